@@ -178,7 +178,10 @@ bool TKovaCinema::Update() {
   }
   if (start_frames_ == 2 || tick != film_->Tick) film_->SetTime(tick);
   if (start_frames_ > 0) --start_frames_;
-  if (root) private_root_->SetClock(root->GameClock(), root->FrameDelta());
+  if (root) {
+    private_root_->SetClock(root->GameClock(), root->FrameDelta());
+    private_root_->SetFrameInterval(root->FrameInterval());
+  }
   private_root_->Update();
   // The film layers pass what they invalidate on to the cinema's layer as it happens; a
   // transition redraws the whole film.

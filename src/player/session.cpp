@@ -235,6 +235,7 @@ bool TSession::Step(int32_t delta) {
   if (frame_input_) frame_input_(frame_number_);
   TKovaBaseList& scene = SceneRoot();
   scene.SetClock(clock_.GameClock, clock_.FrameDelta);
+  scene.SetFrameInterval(clock_.FrameInterval);
   Guarded([&] {
     scene.Process();
     // Without a project (a driver that started the interpreter itself) the interpreter steps alone.

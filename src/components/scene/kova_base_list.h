@@ -100,6 +100,9 @@ class TKovaBaseList : public TKovaComponent {
   }
   int32_t GameClock() const { return game_clock_; }
   int32_t FrameDelta() const { return frame_delta_; }
+  // The target frame time in milliseconds (16 unless the player sets another; never below 1).
+  int32_t FrameInterval() const { return frame_interval_; }
+  void SetFrameInterval(int32_t ms) { frame_interval_ = ms < 1 ? 1 : ms; }
 
   // ---- Size and surfaces ----
   int32_t GetWidth() const override { return width_; }
@@ -300,6 +303,7 @@ class TKovaBaseList : public TKovaComponent {
   bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;
   int32_t display_scale_ = 100;
   int32_t game_clock_ = 0, frame_delta_ = 0;
+  int32_t frame_interval_ = 16;
 };
 
 }  // namespace kova

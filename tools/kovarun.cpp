@@ -20,7 +20,8 @@
 // the scene. With --shot, the screen's picture after the last frame (with the overlay videos over
 // it, as the player shows them) is written to FILE.png as an 8-bit RGB PNG. With --audio, everything the game played is written to FILE.wav (RIFF WAVE,
 // 44100 Hz, 16-bit, stereo): each frame's samples of 16 ms (705 or 706 frames in turn), decoded
-// and mixed on the virtual clock, so that the same game and input give the same bytes every run.
+// and mixed on the virtual clock, so that the same game and input give the same bytes every run
+// (the script's random draws start from the same seed every run, too).
 // Like the player, the program first plays its opening logo (a film of about
 // 1.5 s that a click or Space or Enter skips) and starts the game's script after it; --no-logo
 // starts the script in the first frame.
@@ -72,6 +73,8 @@ namespace {
 using namespace kova;
 
 constexpr int32_t kFrameMs = 16;
+// The seed of the script's random draws in every run.
+constexpr uint64_t kRandomSeed = 0x4B6F7661;
 constexpr long kDefaultFrames = 3600;
 
 struct TOptions {
@@ -311,6 +314,7 @@ int Run(const TOptions& options) {
     session.SetErrorSink([](std::string_view text) { PrintError(text); });
     session.SetFrameInput([&](int64_t frame) { input.Feed(frame, session.SceneRoot()); });
     if (options.no_logo) session.SkipLogo();
+    session.SeedRandom(kRandomSeed);
     if (audio.IsOpen()) {
       session.Media().SetCapture([&audio](std::span<const int16_t> samples) { audio.Write(samples); });
     }

@@ -14,17 +14,19 @@ namespace kova {
 
 namespace {
 
-struct TCabinetArgs {
-  std::string name;
+// The exclude flag and the listed names, each expression evaluated once.
+struct TCabinetNames {
   bool exclude = false;
   std::vector<std::string> names;
 };
 
-// The cabinet's name; with `with_names`, the exclude flag and every name, each evaluated once.
-TCabinetArgs Evaluate(TComCabinet& command, TCallMan& callman, bool with_names) {
-  TCabinetArgs args;
-  if (TKovaParser* name = command.Prop(PR_NAME)) args.name = EvalStr(*name, callman, "");
-  if (!with_names) return args;
+std::string EvaluateCabinetName(TComCabinet& command, TCallMan& callman) {
+  TKovaParser* name = command.Prop(PR_NAME);
+  return name ? EvalStr(*name, callman, "") : std::string();
+}
+
+TCabinetNames EvaluateNames(TComCabinet& command, TCallMan& callman) {
+  TCabinetNames args;
   args.exclude = EvalFlag(command.Exclude, callman, false);
   args.names.reserve(command.Names.size());
   for (const auto& expr : command.Names) args.names.push_back(expr ? EvalStr(*expr, callman, "") : std::string());
@@ -36,7 +38,7 @@ TKovaCabinet* FindCabinet(TKovaBaseList& root, const std::string& name) {
 }
 
 // The matching controls of `from` go to `to`, from the last to the first; never `to` itself.
-void MoveMatching(TKovaControl& from, TKovaControl& to, const TCabinetArgs& args) {
+void MoveMatching(TKovaControl& from, TKovaControl& to, const TCabinetNames& args) {
   for (int32_t i = from.GetControlCount() - 1; i >= 0; --i) {
     TKovaControl* c = from.GetControl(i);
     if (!c || c == &to) continue;
@@ -46,7 +48,7 @@ void MoveMatching(TKovaControl& from, TKovaControl& to, const TCabinetArgs& args
 
 void SaveCabinet(TKovaBaseList& root, TComCabinet& command, TCallMan& callman, int32_t& pc) {
   ++pc;
-  const std::string name = Evaluate(command, callman, false).name;
+  const std::string name = EvaluateCabinetName(command, callman);
   TKovaCabinet* cabinet = FindCabinet(root, name);
   if (!cabinet) {
     cabinet = dynamic_cast<TKovaCabinet*>(root.CreateComponent(KT_CABINET));
@@ -54,17 +56,17 @@ void SaveCabinet(TKovaBaseList& root, TComCabinet& command, TCallMan& callman, i
     if (!name.empty()) cabinet->SetName(name);
     cabinet->SetParent(root.Bases(0));
   }
-  TCabinetArgs args = Evaluate(command, callman, true);
+  const TCabinetNames args = EvaluateNames(command, callman);
   MoveMatching(*root.Bases(root.ActiveIndex() ^ 1), *cabinet, args);
   if (cabinet->GetControlCount() == 0) cabinet->RemoveFromOwner();
 }
 
 void LoadCabinet(TKovaBaseList& root, TComCabinet& command, TCallMan& callman, int32_t& pc) {
   ++pc;
-  const std::string name = Evaluate(command, callman, false).name;
+  const std::string name = EvaluateCabinetName(command, callman);
   TKovaCabinet* cabinet = FindCabinet(root, name);
   if (!cabinet) return;
-  TCabinetArgs args = Evaluate(command, callman, true);
+  const TCabinetNames args = EvaluateNames(command, callman);
   TKovaControl& layer = *root.Bases(root.ActiveIndex() ^ 1);
   for (int32_t i = cabinet->GetControlCount() - 1; i >= 0; --i) {
     TKovaControl* c = cabinet->GetControl(i);

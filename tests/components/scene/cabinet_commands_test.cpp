@@ -103,6 +103,24 @@ TEST_F(CabinetCommandsTest, ACabinetOnTheLayerItFillsFromNeverGoesIntoItself) {
   EXPECT_EQ(Cabinet("drawer"), nullptr);
 }
 
+TEST_F(CabinetCommandsTest, TheCabinetsNameIsEvaluatedOnce) {
+  // The name expression counts its evaluations: "evals := evals + 1", then the name.
+  TKovaControl* a = Box("a");
+  PageWriter page;
+  page.VarNew("evals", 1, Value(I(0)));
+  for (int32_t type : {kSave, kLoad}) {
+    ExprBuilder name;
+    name.Op(ExprBuilder::Plus, "____0", {V("evals"), I(1)}).Op(ExprBuilder::To, "evals", {V("____0")}).Result(S("drawer"));
+    page.Cabinet(type, {{PR_NAME, name}}, Value(B(true)), {});
+  }
+  d.AddPage("once.ksb", page);
+  d.callman.Start("once.ksb");
+  d.Frames(2);
+  EXPECT_EQ(d.Int("evals"), 2);
+  EXPECT_EQ(Cabinet("drawer"), nullptr);
+  EXPECT_EQ(a->GetParent(), &Hidden());
+}
+
 TEST(CabinetNames, MatchByTheListOrByAllButIt) {
   const std::vector<std::string> names = {"a", "b"};
   EXPECT_TRUE(CabinetNameMatches("a", false, names));

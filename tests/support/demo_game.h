@@ -94,15 +94,15 @@ constexpr int32_t SpeedItemCentreY(int32_t item) {
   return kSpeedTop + kSpeedBorder + kSpeedMarginY + item * kSpeedRowHeight + kSpeedRowHeight / 2;
 }
 
-// The chapter screen, reached by the title's Chapters button (beside Quit): a preview menu of
-// picture cards (the file kChapterMenuFile, laid out over kChapterMenu) on kChaptersColour. The
-// pointer over a card lights its face (kCardHoverFace); over the Prologue card the menu also shows
+// The chapter screen, reached by the title's Chapters button (beside Settings, over the clip): a
+// preview menu of picture cards (the file kChapterMenuFile, laid out over kChapterMenu) on
+// kChaptersColour. The pointer over a card lights its face (kCardHoverFace); over the Prologue card the menu also shows
 // a preview of its scene (the card's linked picture) in kChapterPreview: the story's colour with
 // a light band where its message window is. Choosing Prologue flashes the card (a film fading
 // kCardFlash out, played to its end) and goes into the story; Epilogue is locked (disabled by the
 // script: a grey card that takes no hover and no click); Back (or Escape) goes back to the title.
 // The arrow keys move between the cards that can be chosen, Enter or Space chooses.
-inline constexpr Rect kChaptersButton{452, 380, 612, 430};
+inline constexpr Rect kChaptersButton{452, 170, 612, 220};
 inline constexpr uint32_t kChaptersColour = 0x30283C;
 inline constexpr const char* kChapterMenuFile = "chapters.kpm";
 inline constexpr Rect kChapterMenu{40, 70, 600, 450};

@@ -1,7 +1,6 @@
 #include "motion/kova_prev_menu.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "components/scene/image_cache.h"
 #include "components/scene/kova_base.h"

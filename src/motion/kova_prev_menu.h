@@ -113,7 +113,8 @@ class TKovaPrevMenu : public TKovaControl {
   // Drops the buttons and builds them from the file the source names.
   void Build();
   void BuildButtons();
-  // Makes the image of `button` on the menu (its picture not yet set).
+  // Makes an image of the menu at (left, top) in it (no picture yet); EListError when the scene
+  // holds its limit of components.
   TKovaPrevImages* NewImage(int32_t left, int32_t top);
   // A film as a button's picture is moved so that its first frame stands at the button's place.
   void AlignFilm(TKovaPrevImages& image, int32_t left, int32_t top);

@@ -4,13 +4,16 @@
 //   kovademo --help | -h                   this usage on standard output
 //
 // OUT_FOLDER/game.dat holds the project file "kova.kpb", the install set "install.dat", the
-// pages and the pictures. The game (640 x 480): a title screen with four buttons, Settings, Start,
-// Full screen (its caption "Window" while in full screen) and Quit; Start changes to the second
+// pages and the pictures. The game (640 x 480): a title screen with five buttons, Settings, Start,
+// Full screen (its caption "Window" while in full screen), Quit and Chapters; Start changes to the second
 // scene, whose buttons are Back (to the title), Save (slot 1) and Load (slot 1), each leaving a
 // short notice; Settings to the settings screen: a slider sets the volume (0 .. 1000, kept in the
 // variable "volume"; Left and Right step it), a menu the text speed ("@TextDelay"; Up and Down
 // step it, and the screen names the speed in use), and its button Done (or Escape) goes back to
-// the title. Music loops from the start (at the slider's volume) and every button clicks. Each
+// the title; Chapters to the chapter screen, a preview menu of picture cards (its file
+// "chapters.kpm" written here from the menu file's format): Prologue goes into the story after
+// its card's flash, Epilogue is locked, Back (or Escape) goes back to the title. Music loops from
+// the start (at the slider's volume) and every button clicks. Each
 // button is a button component with its own picture (a face inside a border: a BMP
 // file named "NAME.wxa", which an image set loads like a layered picture) and a notify handler
 // ("on_NAME.ksb") that tells the start page's loop which button was clicked. The second scene
@@ -48,6 +51,7 @@
 #include "support/glyph_list_writer.h"
 #include "support/install_set_builder.h"
 #include "support/page_writer.h"
+#include "support/prev_menu_writer.h"
 #include "support/project_writer.h"
 #include "support/sound_writer.h"
 #include "support/video_writer.h"
@@ -78,7 +82,10 @@ struct Button {
   int32_t scene;  // 0 the title, 1 the second scene
   const char* caption;
 };
-enum : int32_t { kStart = 1, kFullScreen, kQuit, kBack, kSave, kLoad, kSettings, kDone };
+enum : int32_t { kStart = 1, kFullScreen, kQuit, kBack, kSave, kLoad, kSettings, kDone, kChapters };
+// What the chapter menu's play-end handler gives "clicked": the first card's number plus the index
+// of the card chosen.
+enum : int32_t { kChapterPrologue = 10, kChapterEpilogue, kChapterBack };
 constexpr Button kButtons[] = {
     {"start", kStart, demo::kStartButton, 0, "Start"},
     {"fullscreen", kFullScreen, demo::kFullScreenButton, 0, "Full screen"},
@@ -88,6 +95,7 @@ constexpr Button kButtons[] = {
     {"load", kLoad, demo::kLoadButton, 1, "Load"},
     {"settings", kSettings, demo::kSettingsButton, 0, "Settings"},
     {"done", kDone, demo::kDoneButton, 2, "Done"},
+    {"chapters", kChapters, demo::kChaptersButton, 0, "Chapters"},
 };
 
 // The creating commands used.
@@ -95,9 +103,11 @@ constexpr int32_t kButtonType = 30, kMenuType = 25, kSliderType = 51, kLabelType
 constexpr int32_t kMesType = 10;  // the message window's
 constexpr int32_t kSoundType = 42;
 constexpr int32_t kMovieType = 12;
+constexpr int32_t kPrevMenuType = 56;
 
 // A button's picture: 24-bit BMP, the face inside the border.
-std::vector<uint8_t> ButtonPicture(const demo::Rect& r) {
+std::vector<uint8_t> ButtonPicture(const demo::Rect& r, uint32_t face = demo::kButtonFace,
+                                   uint32_t border_colour = demo::kButtonBorder) {
   BmpFields bmp;
   bmp.width = r.right - r.left;
   bmp.height = r.bottom - r.top;
@@ -105,7 +115,7 @@ std::vector<uint8_t> ButtonPicture(const demo::Rect& r) {
   for (int32_t y = 0; y < bmp.height; ++y) {
     for (int32_t x = 0; x < bmp.width; ++x) {
       const bool border = x < b || y < b || x >= bmp.width - b || y >= bmp.height - b;
-      bmp.pixels.push_back(border ? demo::kButtonBorder : demo::kButtonFace);
+      bmp.pixels.push_back(border ? border_colour : face);
     }
   }
   return BuildBmp(bmp);
@@ -369,6 +379,170 @@ std::vector<uint8_t> SettingsKeyPage() {
   p.Indent(1).Calc(Assign("clicked", I(kDone)));
   ShowSpeed(p, 0);
   return p.Bytes();
+}
+
+// ---- The chapter screen ----
+
+// A card's place in the chapter menu (its screen rectangle less the menu's corner).
+int32_t InMenuX(const demo::Rect& r) { return r.left - demo::kChapterMenu.left; }
+int32_t InMenuY(const demo::Rect& r) { return r.top - demo::kChapterMenu.top; }
+
+// The Prologue card's preview of the story's screen: its colour, with a light band where the
+// message window stands, inside the border.
+std::vector<uint8_t> PreviewPicture() {
+  const demo::Rect& r = demo::kChapterPreview;
+  const demo::Rect& w = demo::kMessageWindow;
+  BmpFields bmp;
+  bmp.width = r.right - r.left;
+  bmp.height = r.bottom - r.top;
+  const int32_t b = demo::kButtonBorderWidth;
+  for (int32_t y = 0; y < bmp.height; ++y) {
+    for (int32_t x = 0; x < bmp.width; ++x) {
+      const bool border = x < b || y < b || x >= bmp.width - b || y >= bmp.height - b;
+      // The window's rectangle on the screen, scaled to the preview.
+      const bool band = x * demo::kWidth >= w.left * bmp.width && x * demo::kWidth < w.right * bmp.width &&
+                        y * demo::kHeight >= w.top * bmp.height && y * demo::kHeight < w.bottom * bmp.height;
+      bmp.pixels.push_back(border ? demo::kButtonBorder : band ? demo::kPreviewBand : demo::kSceneColour);
+    }
+  }
+  return BuildBmp(bmp);
+}
+
+// The Prologue card's flash: the card in kCardFlash fading out over kCardFlashTicks, a film the
+// card plays once when it is chosen.
+std::vector<uint8_t> FlashFilm() {
+  const demo::Rect& card = demo::kPrologueCard;
+  FilmWriter film(108, "KovaMotion");
+  film.width = card.right - card.left;
+  film.height = card.bottom - card.top;
+  FilmImage flash;
+  flash.base.duration = demo::kCardFlashTicks;
+  flash.block.alpha_start = 255;
+  flash.block.alpha_end = 64;
+  flash.file_name = "prologue_flash.wxa";
+  film.Add(flash);
+  return film.Bytes();
+}
+
+// The chapter menu's file (version 101, which has the locked card's disabled picture): the
+// Prologue card with its hover picture, its flash and its preview (the linked picture shown while
+// the card is under the pointer), the Epilogue card, and Back.
+std::vector<uint8_t> ChapterMenuFile() {
+  const demo::Rect& m = demo::kChapterMenu;
+  PrevMenuFile menu;
+  menu.version = "101";
+  menu.width = m.right - m.left;
+  menu.height = m.bottom - m.top;
+  PrevMenuButton prologue;
+  prologue.x = InMenuX(demo::kPrologueCard);
+  prologue.y = InMenuY(demo::kPrologueCard);
+  prologue.name = "prologue";
+  prologue.image = "prologue.wxa";
+  prologue.alt1 = "prologue_hover.wxa";
+  prologue.alt3 = "prologue_flash.kmt";
+  prologue.sub = "prologue_preview.wxa";
+  prologue.sub_x = InMenuX(demo::kChapterPreview);
+  prologue.sub_y = InMenuY(demo::kChapterPreview);
+  PrevMenuButton epilogue;
+  epilogue.x = InMenuX(demo::kEpilogueCard);
+  epilogue.y = InMenuY(demo::kEpilogueCard);
+  epilogue.name = "epilogue";
+  epilogue.image = "epilogue.wxa";
+  epilogue.alt1 = "epilogue_hover.wxa";
+  epilogue.alt4 = "epilogue_locked.wxa";
+  PrevMenuButton back;
+  back.x = InMenuX(demo::kChapterBack);
+  back.y = InMenuY(demo::kChapterBack);
+  back.name = "back";
+  back.image = "chapter_back.wxa";
+  back.alt1 = "chapter_back_hover.wxa";
+  menu.buttons = {prologue, epilogue, back};
+  return PrevMenuBytes(menu);
+}
+
+// The menu's play-end handler (the chosen card's flash has played): "clicked" := the card's
+// number.
+std::vector<uint8_t> ChapterPage() {
+  PageWriter p;
+  p.Calc(ExprBuilder()
+             .Op(E::Plus, "____0", {I(kChapterPrologue), V("@SelIndex")})
+             .Op(E::To, "clicked", {V("____0")}));
+  return p.Bytes();
+}
+
+// The menu's key handler: Escape goes back to the title as Back does.
+std::vector<uint8_t> ChaptersKeyPage() {
+  PageWriter p;
+  p.If(KeyClicked(demo::kKeyEscape));
+  p.Indent(1).Calc(Assign("clicked", I(kChapterBack)));
+  return p.Bytes();
+}
+
+// The chapter screen's captions, over the menu: the screen's name, each card's name below it and
+// Back's on its button. `under` is what a caption is centred on.
+struct ChapterCaption {
+  const char* name;
+  const char* text;
+  demo::Rect under;
+  int32_t top;
+  uint32_t colour;
+};
+constexpr int32_t kChapterFontHeight = 18;
+constexpr ChapterCaption kChapterCaptions[] = {
+    {"chapter_title", "Chapters", {0, 0, demo::kWidth, 0}, 30, 0xF0F0F0},
+    {"chapter_prologue", "Prologue", demo::kPrologueCard, demo::kPrologueCard.bottom + 8, 0xF0F0F0},
+    {"chapter_epilogue", "Epilogue (locked)", demo::kEpilogueCard, demo::kEpilogueCard.bottom + 8, 0xA0A0A0},
+    {"chapter_back_caption", "Back", demo::kChapterBack,
+     demo::kChapterBack.top + (demo::kChapterBack.bottom - demo::kChapterBack.top - kChapterFontHeight) / 2, 0x202040},
+};
+
+// Makes the chapter screen on the hidden layer: the menu (it takes the keys there), Epilogue
+// locked by its name, and the captions, which the mouse passes through to the menu.
+void MakeChapters(PageWriter& p, int32_t d) {
+  const demo::Rect& m = demo::kChapterMenu;
+  p.Indent(d).Component(kPrevMenuType, {{PR_NAME, Value(S("chapter_menu"))},
+                                        {PR_PARENT, Value(S("\x01"))},  // the hidden layer
+                                        {PR_SOURCE, Value(S(demo::kChapterMenuFile))},
+                                        {PR_LEFT, Value(I(m.left))},
+                                        {PR_TOP, Value(I(m.top))},
+                                        {PR_HANDLEKEY, Value(B(true))},
+                                        {PR_ONPLAYEND, Value(S("on_chapter.ksb"))},
+                                        {PR_ONKEYDOWN, Value(S("on_chapters_key.ksb"))}});
+  p.Calc(ExprBuilder().Call(132, "____0", {S("chapter_menu"), S("epilogue"), B(false)}));  // SetEnabled
+  for (const ChapterCaption& c : kChapterCaptions) {
+    p.Component(kLabelType, {{PR_NAME, Value(S(c.name))},
+                             {PR_PARENT, Value(S("\x01"))},
+                             {PR_TOP, Value(I(c.top))},
+                             {PR_PRIORITY, Value(I(1))},  // over the menu
+                             {PR_FONTHEIGHT, Value(I(kChapterFontHeight))},
+                             {PR_FONTCOLOR, Value(I(ColourRef(c.colour)))},
+                             {PR_ANTIALIAS, Value(B(true))},
+                             {PR_IGNOREMOUSE, Value(I(IM_ALL))}});
+    SetProp(p, c.name, PR_FONTNAME, S(CaptionFace()));
+    CentreCaption(p, c.name, c.text, c.under.CentreX());
+  }
+}
+
+void DeleteChapters(PageWriter& p) {
+  p.ObjDel(Value(S("chapter_menu")));
+  for (const ChapterCaption& c : kChapterCaptions) p.ObjDel(Value(S(c.name)));
+}
+
+void AddChapterFiles(ArchiveBuilder& archive) {
+  const demo::Rect& card = demo::kPrologueCard;
+  archive.Add(demo::kChapterMenuFile, Text(ChapterMenuFile()));
+  archive.Add("prologue.wxa", Text(ButtonPicture(card, demo::kCardFace)));
+  archive.Add("prologue_hover.wxa", Text(ButtonPicture(card, demo::kCardHoverFace)));
+  archive.Add("prologue_flash.wxa", Text(ButtonPicture(card, demo::kCardFlash)));
+  archive.Add("prologue_flash.kmt", Text(FlashFilm()));
+  archive.Add("prologue_preview.wxa", Text(PreviewPicture()));
+  archive.Add("epilogue.wxa", Text(ButtonPicture(card, demo::kCardFace)));
+  archive.Add("epilogue_hover.wxa", Text(ButtonPicture(card, demo::kCardHoverFace)));
+  archive.Add("epilogue_locked.wxa", Text(ButtonPicture(card, demo::kCardLocked, 0x808080)));
+  archive.Add("chapter_back.wxa", Text(ButtonPicture(demo::kChapterBack)));
+  archive.Add("chapter_back_hover.wxa", Text(ButtonPicture(demo::kChapterBack, demo::kBackHoverFace)));
+  archive.Add("on_chapter.ksb", Text(ChapterPage()));
+  archive.Add("on_chapters_key.ksb", Text(ChaptersKeyPage()));
 }
 
 // ---- The message window of the second scene ----
@@ -717,9 +891,9 @@ void SetUp(PageWriter& p) {
   SetUpMessage(p);
 }
 
-// The controls of each scene (0 the title, 1 the second scene, 2 the settings) besides the
-// buttons, and whether each shows with its scene (the notice shows only when Save or Load leaves
-// it).
+// The controls of each scene (0 the title, 1 the second scene, 2 the settings; the chapter screen,
+// 3, makes and deletes its own) besides the buttons, and whether each shows with its scene (the
+// notice shows only when Save or Load leaves it).
 struct SceneControl {
   const char* name;
   int32_t scene;
@@ -762,7 +936,8 @@ void ShowFirst(PageWriter& p) {
 void Show(PageWriter& p, int32_t d, int32_t scene, const demo::Transition& transition) {
   p.Indent(d).Calc(LayerColour(scene == 0   ? demo::kTitleColour
                                : scene == 1 ? demo::kSceneColour
-                                            : demo::kSettingsColour,
+                               : scene == 2 ? demo::kSettingsColour
+                                            : demo::kChaptersColour,
                                "BASE1"));
   SetSceneControls(p, scene, "\x01", false);
   if (scene == 1) StartStory(p, d);
@@ -923,6 +1098,17 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   Show(p, 2, 0, demo::kFromSettings);
   p.Indent(2).MenuClose(Value(S("speed")));
   DeleteCaptions(p);
+  p.Indent(1).Elseif(Is(kChapters));
+  // The chapter screen is made on the hidden layer before it shows.
+  MakeChapters(p, 2);
+  Show(p, 2, 3, demo::kToChapters);
+  p.Indent(1).Elseif(Is(kChapterPrologue));
+  // Into the story from its start, as Start goes; the chapter screen goes once the story shows.
+  Show(p, 2, 1, demo::kToStory);
+  DeleteChapters(p.Indent(2));
+  p.Indent(1).Elseif(Is(kChapterBack));
+  Show(p, 2, 0, demo::kToTitle);
+  DeleteChapters(p.Indent(2));
   p.Indent(0).WhileLoop(NoResult(), loop);
   if (end == p.Next() && wait_end == after_wait) return p.Bytes();
   return StartPage(p.Next(), after_wait);
@@ -963,6 +1149,7 @@ ArchiveBuilder DemoArchive() {
   archive.Add(demo::kClickName, Text(ClickOgg()));
   archive.Add(demo::kClipName, Text(ClipVideo()));
   AddMessagePages(archive);
+  AddChapterFiles(archive);
   return archive;
 }
 

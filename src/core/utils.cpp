@@ -86,6 +86,19 @@ std::string_view GameFileExtension(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+std::string_view GameFileFolder(std::string_view name) {
+  size_t end = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (IsSjisLeadByte(c) && i + 1 < name.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      end = i + 1;
+    }
+  }
+  return name.substr(0, end);
+}
+
 std::string UnescapeText(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -32,6 +32,9 @@ std::string SplitNameSuffix(std::string& name);
 // The extension of a game file name, with its point ("" when the last component has none).
 // Path delimiters "\", "/" and ":" end a component; bytes of double-byte characters never count.
 std::string_view GameFileExtension(std::string_view name);
+// The folder of a game file name: up to and including its last path delimiter ("\", "/" or ":";
+// "" when it has none). Bytes of double-byte characters never count.
+std::string_view GameFileFolder(std::string_view name);
 // "\\" and "\"" lose their backslash, "\n" becomes CR LF; any other backslash stays.
 std::string UnescapeText(std::string_view s);
 

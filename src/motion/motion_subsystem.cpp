@@ -7,6 +7,7 @@
 #include "core/stream.h"
 #include "motion/flip_command.h"
 #include "motion/kova_cinema.h"
+#include "motion/kova_prev_menu.h"
 #include "motion/motion_film.h"
 #include "motion/wipe_factory.h"
 
@@ -14,7 +15,10 @@ namespace kova {
 
 void TMotionSubsystem::Register(TSubsystemRegistry& registry) {
   if (registry.makers) registry.makers->Register(*this);
-  if (registry.kinds) registry.kinds->Register(KT_CINEMA, &TComponentFactory::Make<TKovaCinema>);
+  if (registry.kinds) {
+    registry.kinds->Register(KT_CINEMA, &TComponentFactory::Make<TKovaCinema>);
+    registry.kinds->Register(KT_PREVMENU, &TComponentFactory::Make<TKovaPrevMenu>);
+  }
   if (registry.commands) RegisterFlipCommand(*registry.commands, root_);
 }
 

@@ -1,7 +1,8 @@
-// The motion subsystem: the screen transitions and (to come) the motion films, as the session
-// brings them in (see core/subsystem.h). Its registration puts its makers into the scene's slot
-// (the root container's flip creates its transitions through them) and the behaviour of the flip
-// command into the interpreter's command table. Nothing of it runs on its own.
+// The motion subsystem: the screen transitions and the motion films, as the session brings them in
+// (see core/subsystem.h). Its registration puts its makers into the scene's slot (the root
+// container's flip creates its transitions through them, controls their motion films), its kinds
+// (the cinema and the preview menu) into the factory and the behaviour of the flip command into
+// the interpreter's command table. Nothing of it runs on its own.
 #pragma once
 
 #include <cstdint>

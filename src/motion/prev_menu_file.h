@@ -60,6 +60,8 @@ class TContSelList {
   int32_t TopButtonCount() const;
   // The n-th top-level button (from 0); nullptr when there are fewer.
   TContSelButton* GetTopButton(int32_t n) const;
+  // Every button in file order (the top-level ones are those without a parent).
+  const std::vector<std::unique_ptr<TContSelButton>>& Buttons() const { return buttons_; }
   // Reads a menu file; picture names are resolved against `folder` (ending in "\").
   void LoadFromStream(TStream& stream, std::string_view folder);
 

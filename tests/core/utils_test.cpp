@@ -66,6 +66,15 @@ TEST(Paths, AddPathDelimiter) {
   EXPECT_EQ(AddPathDelimiter("\x95\x5C"), "\x95\x5C\\");
 }
 
+TEST(Paths, GameFileFolder) {
+  EXPECT_EQ(GameFileFolder("menu\\gallery.kpm"), "menu\\");
+  EXPECT_EQ(GameFileFolder("a/b:c\\d.wxa"), "a/b:c\\");
+  EXPECT_EQ(GameFileFolder("top.kpm"), "");
+  // The trail byte of a double-byte character is no delimiter.
+  EXPECT_EQ(GameFileFolder("\x95\x5C.kpm"), "");
+  EXPECT_EQ(GameFileFolder("\x95\x5C\\\x95\x5C.kpm"), "\x95\x5C\\");
+}
+
 TEST(Names, SplitNameSuffix) {
   struct Case {
     const char* name;

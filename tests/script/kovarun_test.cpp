@@ -1587,6 +1587,73 @@ TEST_F(DemoPlayTest, SaveAndLoadLeaveANotice) {
   EXPECT_EQ(notice(Play(90 + demo::kNoticeFrames + 10)).first, 0);
 }
 
+// The chapter screen, a preview menu reached by the title's Chapters button: the pointer over
+// Prologue lights its card and shows its preview, the locked Epilogue takes no hover; the keys
+// move over the cards that can be chosen (Down: Prologue, Down again: Back, past the locked card)
+// and Enter on Back goes back to the title, as Escape does; a click on Prologue plays its flash to
+// its end and then goes into the story, and the chapter screen goes with it.
+TEST_F(DemoPlayTest, TheChapterMenuLeadsIntoTheStoryAndBack) {
+  const demo::Rect& prologue = demo::kPrologueCard;
+  const demo::Rect& epilogue = demo::kEpilogueCard;
+  const demo::Rect& preview = demo::kChapterPreview;
+  const demo::Rect& back = demo::kChapterBack;
+  // A point of a card's face, clear of its border and caption.
+  const auto face = [](const Played& p, const demo::Rect& r) { return p.Rgb(r.left + 10, r.top + 10); };
+  const auto move = [&](int frame, const demo::Rect& r) {
+    Line(std::to_string(frame) + " move " + std::to_string(r.CentreX()) + " " + std::to_string(r.CentreY()));
+  };
+  Click(3, demo::kChaptersButton);
+  const Played shown = Play(30);
+  EXPECT_EQ(shown.Rgb(10, 10), demo::kChaptersColour);
+  EXPECT_EQ(face(shown, prologue), demo::kCardFace);
+  EXPECT_EQ(face(shown, epilogue), demo::kCardLocked);
+  EXPECT_EQ(face(shown, preview), demo::kChaptersColour);
+  EXPECT_EQ(face(shown, back), demo::kButtonFace);
+  move(30, prologue);
+  const Played hovered = Play(32);
+  EXPECT_EQ(face(hovered, prologue), demo::kCardHoverFace);
+  EXPECT_EQ(face(hovered, preview), demo::kSceneColour);
+  EXPECT_EQ(hovered.Rgb(preview.CentreX(), preview.top + 35), demo::kPreviewBand);
+  move(33, epilogue);
+  const Played locked = Play(35);
+  EXPECT_EQ(face(locked, epilogue), demo::kCardLocked);
+  EXPECT_EQ(face(locked, prologue), demo::kCardFace);
+  EXPECT_EQ(face(locked, preview), demo::kChaptersColour);
+  Key(36, demo::kKeyDown);
+  Key(38, demo::kKeyDown);
+  const Played keyed = Play(40);
+  EXPECT_EQ(face(keyed, prologue), demo::kCardFace);
+  EXPECT_EQ(face(keyed, epilogue), demo::kCardLocked);
+  EXPECT_EQ(face(keyed, back), demo::kBackHoverFace);
+  Key(41, demo::kKeyEnter);
+  const Played title = Play(60);
+  EXPECT_EQ(title.Rgb(10, 10), demo::kTitleColour);
+  EXPECT_EQ(face(title, prologue), demo::kTitleColour);
+  EXPECT_EQ(title.EventTimes("on_chapter.ksb").size(), 1u);
+
+  input.str("");
+  Click(3, demo::kChaptersButton);
+  Key(30, demo::kKeyEscape);
+  const Played escaped = Play(50);
+  EXPECT_EQ(escaped.Rgb(10, 10), demo::kTitleColour);
+  EXPECT_TRUE(escaped.EventTimes("on_chapter.ksb").empty());
+
+  input.str("");
+  Click(3, demo::kChaptersButton);
+  Click(30, prologue);  // released in frame 32
+  const Played flash = Play(36);
+  EXPECT_GT(face(flash, prologue) >> 16, demo::kCardHoverFace >> 16) << "no flash on the chosen card";
+  EXPECT_TRUE(flash.EventTimes("on_chapter.ksb").empty());
+  const Played story = Play(80);
+  EXPECT_EQ(story.Rgb(10, 10), demo::kSceneColour);
+  EXPECT_EQ(face(story, back), demo::kSceneColour);
+  const std::vector<int64_t> chosen = story.EventTimes("on_chapter.ksb");
+  ASSERT_EQ(chosen.size(), 1u);
+  // The story waited for the whole flash.
+  EXPECT_GE(chosen[0] - 32 * 16, demo::kCardFlashTicks * 1000 / 60);
+  EXPECT_EQ(story.EventTimes("on_mes_start.ksb").size(), 1u);
+}
+
 }  // namespace
 }  // namespace kova::test
 

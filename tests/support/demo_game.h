@@ -31,6 +31,8 @@ inline constexpr Transition kToStory{1, nullptr};
 inline constexpr Transition kToTitle{6, nullptr};
 inline constexpr Transition kToSettings{2, nullptr};
 inline constexpr Transition kFromSettings{19, "wipe_mask.bmp"};
+// The title to the chapter screen: horizontal curtains (back to the title: the scroll).
+inline constexpr Transition kToChapters{4, nullptr};
 inline constexpr const char* kMaskPicture = "wipe_mask.bmp";
 inline constexpr int32_t kMaskWidth = 160, kMaskHeight = 120;
 inline constexpr int32_t kTransitionMs = 160;
@@ -91,6 +93,30 @@ inline constexpr int32_t kSpeedValueLeft = 300;
 constexpr int32_t SpeedItemCentreY(int32_t item) {
   return kSpeedTop + kSpeedBorder + kSpeedMarginY + item * kSpeedRowHeight + kSpeedRowHeight / 2;
 }
+
+// The chapter screen, reached by the title's Chapters button (beside Settings, over the clip): a
+// preview menu of picture cards (the file kChapterMenuFile, laid out over kChapterMenu) on
+// kChaptersColour. The pointer over a card lights its face (kCardHoverFace); over the Prologue card the menu also shows
+// a preview of its scene (the card's linked picture) in kChapterPreview: the story's colour with
+// a light band where its message window is. Choosing Prologue flashes the card (a film fading
+// kCardFlash out, played to its end) and goes into the story; Epilogue is locked (disabled by the
+// script: a grey card that takes no hover and no click); Back (or Escape) goes back to the title.
+// The arrow keys move between the cards that can be chosen, Enter or Space chooses.
+inline constexpr Rect kChaptersButton{452, 170, 612, 220};
+inline constexpr uint32_t kChaptersColour = 0x30283C;
+inline constexpr const char* kChapterMenuFile = "chapters.kpm";
+inline constexpr Rect kChapterMenu{40, 70, 600, 450};
+inline constexpr Rect kPrologueCard{60, 90, 220, 200};
+inline constexpr Rect kEpilogueCard{240, 90, 400, 200};
+inline constexpr Rect kChapterPreview{420, 90, 580, 200};
+inline constexpr Rect kChapterBack{60, 400, 220, 440};
+inline constexpr uint32_t kCardFace = 0x4A6890, kCardHoverFace = 0x78A0D8, kCardLocked = 0x585858;
+inline constexpr uint32_t kCardFlash = 0xFFF4C0;
+inline constexpr uint32_t kBackHoverFace = 0xF0F0FF;
+// The preview's band, as the message window stands on the story's screen.
+inline constexpr uint32_t kPreviewBand = 0xE8E8E8;
+// The flash's length in ticks of 1/60 s.
+inline constexpr int32_t kCardFlashTicks = 20;
 
 // Every button's picture: a face inside a border kButtonBorderWidth pixels wide.
 inline constexpr uint32_t kButtonFace = 0xC8C8D8;

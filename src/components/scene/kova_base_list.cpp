@@ -176,8 +176,12 @@ int32_t TKovaBaseList::IndexOfComponent(const TKovaObject* c) const {
                                [](const TKovaObject* o) { return o != nullptr; }));
 }
 
-TKovaObject* TKovaBaseList::CreateComponent(uint8_t code) {
+void TKovaBaseList::CheckComponentRoom() const {
   if (GetComponentCount() >= component_limit_) Raise<EListError>(TMsg::TooManyComponents, int(component_limit_));
+}
+
+TKovaObject* TKovaBaseList::CreateComponent(uint8_t code) {
+  CheckComponentRoom();
   return kinds_->Create(this, code);
 }
 

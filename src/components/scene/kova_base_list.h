@@ -147,6 +147,9 @@ class TKovaBaseList : public TKovaComponent {
   // At most this many components live at once; creating one more raises EListError.
   static constexpr int32_t kMaxComponents = 1000000;
   void SetComponentLimit(int32_t limit) { component_limit_ = limit; }
+  // Raises EListError when the scene already holds its limit of components (the check of
+  // CreateComponent, for kinds that make their parts themselves).
+  void CheckComponentRoom() const;
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }
   // The i-th live component in creation order.
   TKovaObject* GetComponent(int32_t i) const override;

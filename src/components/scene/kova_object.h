@@ -155,6 +155,8 @@ class TKovaObject {
   // `clip.Rects2` (the clip manager's question); nothing here.
   virtual void BuildFillRects(TClipData& /*clip*/) {}
   virtual bool ItemHitTest(TPoint) { return false; }
+  // The index of the first item named exactly `name` (a preview menu's buttons); -1 when none.
+  virtual int32_t ItemIndexOf(std::string_view /*name*/) const { return -1; }
   // Called by a creating command on the component it made, before the properties are applied:
   // kinds that keep some of the command's expressions (delays, appear positions) copy them here.
   virtual void TakeCommandExpressions(TComComponent&) {}

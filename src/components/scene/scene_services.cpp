@@ -5,6 +5,7 @@
 #include "components/scene/kova_base_list.h"
 #include "components/scene/prop_dispatch.h"
 #include "core/errors.h"
+#include "core/vocabulary.h"
 #include "graphics/dibx.h"
 
 namespace kova {
@@ -168,6 +169,11 @@ bool TSceneServices::SetItemEnabled(std::string_view name, int32_t index, bool e
   if (!c) return false;
   c->SetItemEnabled(index, enabled);
   return true;
+}
+
+int32_t TSceneServices::PrevMenuItemIndex(std::string_view menu, std::string_view item) const {
+  const TKovaObject* c = root_.FindComponent(menu);
+  return c && c->GetCompoType() == KT_PREVMENU ? c->ItemIndexOf(item) : -1;
 }
 
 bool TSceneServices::ScreenToClient(std::string_view name, TPoint& p) const {

@@ -98,6 +98,8 @@ class TSceneServices : public TScenePort, public TInputPort {
   bool SetItemChecked(std::string_view name, int32_t index, bool checked) override;
   bool GetItemEnabled(std::string_view name, int32_t index, bool& enabled) override;
   bool SetItemEnabled(std::string_view name, int32_t index, bool enabled) override;
+  // The index of the named preview menu's first button named `item`; -1 when none.
+  int32_t PrevMenuItemIndex(std::string_view menu, std::string_view item) const override;
   bool ScreenToClient(std::string_view name, TPoint& p) const override;
   bool ClientToScreen(std::string_view name, TPoint& p) const override;
   // The names of the components of `type` (0: any) whose parent is the one `parent` names;

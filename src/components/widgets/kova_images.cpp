@@ -417,7 +417,7 @@ void TKovaImages::SetSource(const std::string& v) {
   TKovaBaseList* root = Root();
   if (HasExtension(source_, ".wxa")) {
     if (TWexaCollection* cache = root ? root->ImageCache() : nullptr) lists_[0]->Load(*cache, this, source_, false);
-  } else if (HasExtension(source_, ".kmt")) {
+  } else if (IsFilmName(source_)) {
     LoadMotion(source_);
     // A motion whose film cannot be read is dropped: the set stays empty. (The source's motion is
     // the control's own, whatever state a kind with states shows.)
@@ -430,6 +430,8 @@ void TKovaImages::SetSource(const std::string& v) {
   }
   if (shown && lists_[0]->Count() > 0) SetIndex(0);
 }
+
+bool TKovaImages::IsFilmName(const std::string& name) const { return HasExtension(name, ".kmt"); }
 
 void TKovaImages::SetRepeat(bool v) {
   if (v == repeat_) return;

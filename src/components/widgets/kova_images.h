@@ -193,7 +193,7 @@ class TKovaImages : public TKovaCustomImages {
   TKovaImageList& List(int32_t state) const { return *lists_.at(size_t(state)); }
 
   std::string GetSource() const override { return source_; }
-  // ".wxa" loads the picture set, ".kmt" the motion; other names load nothing.
+  // ".wxa" loads the picture set, a film name (IsFilmName) the motion; other names load nothing.
   void SetSource(const std::string& v) override;
   bool GetRepeat() const override { return repeat_; }
   void SetRepeat(bool v) override;
@@ -210,6 +210,10 @@ class TKovaImages : public TKovaCustomImages {
   // data version 104); loading ends by setting the saved index again.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, int32_t version) override;
+
+ protected:
+  // True for a source that names a motion film: ".kmt", compared without regard to case.
+  virtual bool IsFilmName(const std::string& name) const;
 
  private:
   // The record's one description, run by SaveToStream and LoadFromStream.

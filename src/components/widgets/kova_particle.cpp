@@ -395,7 +395,13 @@ TKovaParticleImages* TKovaParticle::Bear(const TBirth& birth) {
   TKovaParticleImages* p = particles_.Spawn();
   if (!p) return nullptr;
   p->SetPartMotion(part_motion_);
-  p->SetParent(this);
+  try {
+    p->SetParent(this);
+  } catch (const EListError&) {
+    // A field at the deepest place of its tree has no room for particles.
+    if (TKovaBaseList* root = Root()) root->DeleteComponent(p);
+    return nullptr;
+  }
   p->SetLeft(birth.x);
   p->SetTop(birth.y);
   p->SetAlpha(alpha_);

@@ -511,6 +511,19 @@ TEST(ParticleTest, BirthsAndParticlesAreBounded) {
     EXPECT_EQ(field->Particles().Count(), 5);
   }
   {
+    SCOPED_TRACE("a field at the deepest place of its tree makes no particle and raises nothing");
+    ParticleScene s;
+    TKovaControl* parent = s.root.ActiveBase();
+    for (int32_t i = 1; i < kMaxTreeDepth; ++i) parent = s.scene.Box("b" + std::to_string(i), {0, 0, 64, 48}, parent);
+    TKovaParticle* field = s.Field(PM_SNOW, 10, 0, 2);
+    field->SetParent(parent);
+    ASSERT_EQ(field->GetParent(), parent);
+    const int32_t components = s.root.GetComponentCount();
+    s.scene.Frame();
+    EXPECT_EQ(field->Particles().Count(), 0);
+    EXPECT_EQ(s.root.GetComponentCount(), components);
+  }
+  {
     SCOPED_TRACE("a field holds at most kMaxParticles");
     ParticleScene s;
     // Fluff that never moves never leaves the field.

@@ -27,6 +27,7 @@
 // Escape on the story goes back to the title. Each change of scene goes through a screen
 // transition of its own (see demo_game.h): the next scene is made on the hidden layer and the flip
 // command shows it. Everything is written with the fixture writers of the test suite.
+// Snow falls over the top of the title: a particle field whose flakes the script places at random.
 //
 // The places and colours below are what the end-to-end tests click and look for.
 #include <algorithm>
@@ -866,9 +867,42 @@ void ShowScreenMode(PageWriter& p, int32_t d) {
   p.Indent(d);
 }
 
+// The snow over the title (see demo_game.h): a flake born every 60 ms at a random place along the
+// band's top, falling 0.6 pixels a step and swaying 2 to 6 pixels, three seconds of it run at once.
+void MakeTitleSnow(PageWriter& p) {
+  constexpr int32_t kParticleNew = 36, kRandomFunc = 26;
+  const demo::Rect& band = demo::kTitleSnow;
+  ExprBuilder x;
+  x.Call(kRandomFunc, "____0", {I(band.right - band.left)}).Result(V("____0"));
+  p.Component(kParticleNew, {{PR_NAME, Value(S("title_snow"))},
+                             {PR_SOURCE, Value(S(demo::kSnowFlakeName))},
+                             {PR_LEFT, Value(I(band.left))},
+                             {PR_TOP, Value(I(band.top))},
+                             {PR_WIDTH, Value(I(band.right - band.left))},
+                             {PR_HEIGHT, Value(I(band.bottom - band.top))},
+                             {PR_ALPHA, Value(I(demo::kSnowAlpha))},
+                             {PR_PARTMOTION, Value(I(PM_SNOW))},
+                             {PR_PARAM1, Value(F(0.6L))},
+                             {PR_PARAM2, Value(F(2))},
+                             {PR_PARAM3, Value(F(6))},
+                             {PR_INDEX, Value(I(3000))},
+                             {PR_APPEARX, x},
+                             {PR_APPEARY, Value(I(0))},
+                             {PR_DELAY, Value(I(60))}});
+}
+
+// A snow flake: a light square.
+std::vector<uint8_t> FlakePicture() {
+  BmpFields bmp;
+  bmp.width = bmp.height = demo::kSnowFlakeSize;
+  bmp.pixels.assign(size_t(bmp.width * bmp.height), demo::kSnowFlake);
+  return BuildBmp(bmp);
+}
+
 // Creates every button, each at its place with its picture and its handler.
 void SetUp(PageWriter& p) {
   constexpr int32_t kCinemaNew = 23;
+  MakeTitleSnow(p);
   p.Component(kCinemaNew, {{PR_NAME, Value(S("title_film"))},
                            {PR_SOURCE, Value(S(demo::kTitleFilmName))},
                            {PR_LEFT, Value(I(demo::kTitleFilm.left))},
@@ -902,7 +936,7 @@ struct SceneControl {
 constexpr SceneControl kSceneControls[] = {
     {"volume_slider", 2, true}, {"mes", 1, true},     {"history", 1, true}, {"history_caption", 1, true},
     {"english", 1, true},       {"notice", 1, false}, {"title_film", 0, true},
-    {"clip", 0, true},
+    {"clip", 0, true},          {"title_snow", 0, true},
 };
 
 // Each control of `scene` shown (or hidden) on `layer` (a name for the PR_PARENT property: "" the
@@ -1145,6 +1179,7 @@ ArchiveBuilder DemoArchive() {
   archive.Add("volume_steps.bmp", Text(StepPicture()));
   archive.Add(demo::kMaskPicture, Text(MaskPicture()));
   archive.Add(demo::kTitleFilmName, Text(TitleFilm()));
+  archive.Add(demo::kSnowFlakeName, Text(FlakePicture()));
   archive.Add(demo::kMusicName, Text(MusicOgg()));
   archive.Add(demo::kClickName, Text(ClickOgg()));
   archive.Add(demo::kClipName, Text(ClipVideo()));

@@ -21,7 +21,7 @@
 // it, as the player shows them) is written to FILE.png as an 8-bit RGB PNG. With --audio, everything the game played is written to FILE.wav (RIFF WAVE,
 // 44100 Hz, 16-bit, stereo): each frame's samples of 16 ms (705 or 706 frames in turn), decoded
 // and mixed on the virtual clock, so that the same game and input give the same bytes every run
-// (the script's random draws start from the same seed every run, too).
+// (the random draws of the script and of the scene start from the same seed every run, too).
 // Like the player, the program first plays its opening logo (a film of about
 // 1.5 s that a click or Space or Enter skips) and starts the game's script after it; --no-logo
 // starts the script in the first frame.
@@ -73,7 +73,7 @@ namespace {
 using namespace kova;
 
 constexpr int32_t kFrameMs = 16;
-// The seed of the script's random draws in every run.
+// The seed of the random draws of the script and of the scene in every run.
 constexpr uint64_t kRandomSeed = 0x4B6F7661;
 constexpr long kDefaultFrames = 3600;
 

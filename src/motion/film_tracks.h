@@ -139,6 +139,18 @@ class TRectFrameList : public TCustomFrameList {
   TPoint GetClipSizeEnd() const override { return ClipSizeEnd; }
   void HideSprite() override;
 
+  // The rectangle i ticks after the start: left, top, right and bottom (inclusive), as offsets
+  // from the film's origin when the film drives a control relatively.
+  struct TSpan {
+    int32_t X = 0, Y = 0, Right = 0, Bottom = 0;
+    int32_t Width() const;
+    int32_t Height() const;
+  };
+  TSpan SpanAt(int32_t i) const;
+  // Puts a sprite under the film's target, or on the layer the film chooses for a track starting
+  // at `start` (nothing when the film draws a target without naming it).
+  void PlaceSprite(TKovaObject& sprite, int64_t start) const;
+
   TPoint PosEnd, PosStart;
   uint8_t XMode = MT_NORMAL, YMode = MT_NORMAL;
   int32_t WidthStart = 0, HeightStart = 0, WidthEnd = 0, HeightEnd = 0;
@@ -255,44 +267,89 @@ class TSoundFrameList : public TCustomFrameList {
   TKovaBaseList* sound_root_ = nullptr;
 };
 
-// Kind 6: a particle system. (It drives the particle component once that exists; until then it
-// keeps its values and shows nothing.)
+// Kind 6: a particle field (TKovaParticle) over an interpolated rectangle, with its emitter's
+// ranges and its three parameters interpolated too. Tracks linked one after another share the
+// field of the first of the chain, so the particles fly on while each link changes the values; the
+// field goes when the chain's last track finds the tick outside the chain, or its file changes.
 class TParticleFrameList : public TRectFrameList {
  public:
   // The rectangle is the film's size.
   explicit TParticleFrameList(IFilmOfTracks* film);
+  // Frees the track's own field.
+  ~TParticleFrameList() override;
 
   uint8_t Kind() const override { return kTrackParticle; }
   std::string GetFileName() const override { return FileName; }
-  void SetFileName(std::string name) override { FileName = std::move(name); }
+  // A different name is stored and the track's field removed.
+  void SetFileName(std::string name) override;
   void ReadRecord(TFilmReader& in, const TFilmRecordContext& context) override;
+  // The picture or film, once, when the game has the file; the names of a ".kmt" film's own
+  // tracks too (each film read once, however the films name each other).
+  void EnumFileNames(TStringList& names) const override;
+  // The rectangle, the emitter, the parameters, clip and alpha of the tick; true inside the span.
+  bool Update(int64_t tick) override;
+
+  // The chain's field, made in the film's owner container when missing (a linked track asks the
+  // first of its chain).
+  TKovaObject* CreateSprite();
+  // The chain's field while it lives (a linked track lets its own go first); nullptr: none.
+  TKovaObject* ChainSprite();
+
+  // Linked start values: the link's end values (of a particle track, for the emitter and the
+  // parameters).
+  int32_t GetAlphaStart() const;
+  int32_t GetEmitCenterStart() const;
+  int32_t GetEmitSpreadStart() const;
+  int32_t GetEmitValueStart(int32_t k) const;
+  double GetParamStart(int32_t k) const;
+  int32_t GetAlphaEnd() const override { return AlphaEnd; }
 
   int32_t AlphaStart = 0, AlphaEnd = 0;
   std::string FileName;
   int32_t Index = 0;
-  bool PartMotion = false;
+  // The particle kind (PM_) handed to the field, as the file stores it.
+  uint8_t PartMotion = 0;
   int32_t EmitCenterStart = 100, EmitCenterEnd = 100;
   int32_t EmitSpreadStart = 1, EmitSpreadEnd = 1;
   int32_t EmitValue1Start = 0, EmitValue2Start = 0, EmitValue1End = 0, EmitValue2End = 0;
   int32_t EmitValue3Start = 1, EmitValue4Start = 1, EmitValue3End = 1, EmitValue4End = 1;
   uint8_t EmitValue1Mode = MT_NORMAL, EmitValue2Mode = MT_NORMAL;
   double Param0Start = 0, Param0End = 0, Param1Start = 0, Param1End = 0, Param2Start = 0, Param2End = 0;
+
+ private:
+  // The first track of the link chain of particle tracks.
+  TParticleFrameList& ChainFirst();
 };
 
-// Kind 7: a fire effect. (It drives the fire component once that exists; until then it keeps its
-// values and shows nothing.)
+// Kind 7: a fire (TKovaFire) over an interpolated rectangle of cells, each cell an interpolated
+// zoom; linked tracks share one fire as particle tracks share one field.
 class TFireFrameList : public TRectFrameList {
  public:
   // A quarter of the film's width wide and 30 high.
   explicit TFireFrameList(IFilmOfTracks* film);
+  // Frees the track's own fire.
+  ~TFireFrameList() override;
 
   uint8_t Kind() const override { return kTrackFire; }
   void ReadRecord(TFilmReader& in, const TFilmRecordContext& context) override;
+  // The rectangle, the zoom (1/256), power and clip of the tick; true inside the span.
+  bool Update(int64_t tick) override;
+
+  TKovaObject* CreateSprite();
+  TKovaObject* ChainSprite();
+
+  double GetZoomXStart() const;
+  double GetZoomYStart() const;
+  double GetZoomXEnd() const override { return ZoomXEnd; }
+  double GetZoomYEnd() const override { return ZoomYEnd; }
 
   // The size of one fire cell; 1.0 is one pixel.
   double ZoomXStart = 4.0, ZoomYStart = 4.0, ZoomXEnd = 4.0, ZoomYEnd = 4.0;
   uint8_t ZoomXMode = MT_NORMAL, ZoomYMode = MT_NORMAL;
   int32_t Power = 100;
+
+ private:
+  TFireFrameList& ChainFirst();
 };
 
 // The frames of the kinds without pictures.

@@ -162,7 +162,7 @@ void TSoundFrameList::ReadRecord(TFilmReader& in, const TFilmRecordContext& cont
 
 void TParticleFrameList::ReadRecord(TFilmReader& in, const TFilmRecordContext& context) {
   FileName = FilmFileName(in, context);
-  PartMotion = in.Bool();
+  PartMotion = in.Byte();
   Index = in.Int32();
   EmitCenterStart = in.Int32();
   EmitCenterEnd = in.Int32();

@@ -156,6 +156,36 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
 
 void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 
+int32_t TRectFrameList::TSpan::Width() const { return Held(int64_t(Right) - X + 1); }
+int32_t TRectFrameList::TSpan::Height() const { return Held(int64_t(Bottom) - Y + 1); }
+
+TRectFrameList::TSpan TRectFrameList::SpanAt(int32_t i) const {
+  TPoint pos_start = GetPosStart(), pos_end = PosEnd;
+  if (Film && Film->MotionMode() && Film->Relative()) {
+    const TPoint o = Film->Origin();
+    pos_start = {Held(int64_t(pos_start.X) - o.X), Held(int64_t(pos_start.Y) - o.Y)};
+    pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
+  }
+  TSpan span;
+  span.X = InterpolateInt(XMode, pos_start.X, pos_end.X, i);
+  span.Y = InterpolateInt(YMode, pos_start.Y, pos_end.Y, i);
+  span.Right = InterpolateInt(XMode, Held(int64_t(pos_start.X) + GetWidthStart() - 1),
+                              Held(int64_t(pos_end.X) + WidthEnd - 1), i);
+  span.Bottom = InterpolateInt(YMode, Held(int64_t(pos_start.Y) + GetHeightStart() - 1),
+                               Held(int64_t(pos_end.Y) + HeightEnd - 1), i);
+  return span;
+}
+
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) const {
+  if (!Film) return;
+  if (TKovaControl* target = Film->Target()) {
+    sprite.SetParent(target);
+  } else if (!Film->DrawsTarget()) {
+    const int32_t parity = Film->WipeParityAt(start) & 1;
+    Film->PlaceOnLayer(sprite, OtherLayer ? parity ^ 1 : parity);
+  }
+}
+
 TBoxFrameList::~TBoxFrameList() { HideSprite(); }
 
 TKovaObject* TBoxFrameList::CreateSprite() {
@@ -173,18 +203,8 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int64_t start = GetStartTick();
   const auto i = int32_t(tick - start);
 
-  TPoint pos_start = GetPosStart(), pos_end = PosEnd;
-  if (Film->MotionMode() && Film->Relative()) {
-    const TPoint o = Film->Origin();
-    pos_start = {Held(int64_t(pos_start.X) - o.X), Held(int64_t(pos_start.Y) - o.Y)};
-    pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
-  }
-  const int32_t x = InterpolateInt(XMode, pos_start.X, pos_end.X, i);
-  const int32_t y = InterpolateInt(YMode, pos_start.Y, pos_end.Y, i);
-  const int32_t right = InterpolateInt(XMode, Held(int64_t(pos_start.X) + GetWidthStart() - 1),
-                                       Held(int64_t(pos_end.X) + WidthEnd - 1), i);
-  const int32_t bottom = InterpolateInt(YMode, Held(int64_t(pos_start.Y) + GetHeightStart() - 1),
-                                        Held(int64_t(pos_end.Y) + HeightEnd - 1), i);
+  const TSpan span = SpanAt(i);
+  const int32_t x = span.X, y = span.Y;
 
   const TRect clip =
       ClipAt(i, GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
@@ -194,18 +214,13 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int32_t border = border_start == BorderWidthEnd ? border_start
                                                          : InterpolateInt(MT_NORMAL, border_start, BorderWidthEnd, i);
   const int32_t border_color = ChannelsAt(*this, GetBorderColorStart(), BorderColorEnd, i);
-  const int32_t width = Held(int64_t(right) - x + 1), height = Held(int64_t(bottom) - y + 1);
+  const int32_t width = span.Width(), height = span.Height();
 
   TKovaObject* c = nullptr;
   if (!motion) {
     c = Sprite;
     if (!c) return true;
-    if (TKovaControl* target = Film->Target()) {
-      c->SetParent(target);
-    } else if (!Film->DrawsTarget()) {
-      const int32_t parity = Film->WipeParityAt(start) & 1;
-      Film->PlaceOnLayer(*c, OtherLayer ? parity ^ 1 : parity);
-    }
+    PlaceSprite(*c, start);
     if (TKovaControl* control = c->AsControl()) control->SetBounds(x, y, width, height);
     c->SetPriority(Order);
   } else {

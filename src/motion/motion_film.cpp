@@ -2,7 +2,7 @@
 
 namespace kova {
 
-TMotionFilm::TMotionFilm(TKovaControl& control) : control_(control) { film_.SetMotion(&control, 0); }
+TMotionFilm::TMotionFilm(TKovaControl& control) : control_(&control) { film_.SetMotion(&control, 0); }
 
 void TMotionFilm::SetTime(int32_t tick) {
   film_.SetTime(tick);

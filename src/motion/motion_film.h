@@ -23,14 +23,22 @@ class TMotionFilm : public ISceneFilm {
   int32_t LoopStart() const override { return film_.LoopStart; }
   bool Relative() const override { return film_.Relative(); }
   void SetOrigin(int32_t x, int32_t y) override { film_.SetOrigin({x, y}); }
-  void SetBasePriority(int32_t priority) override { film_.SetMotion(&control_, priority); }
+  void SetBasePriority(int32_t priority) override {
+    priority_ = priority;
+    film_.SetMotion(control_, priority);
+  }
+  void SetControl(TKovaControl* control) override {
+    control_ = control;
+    film_.SetMotion(control, priority_);
+  }
   int32_t CurrentTick() const override { return tick_; }
   void SetTime(int32_t tick) override;
 
   TFilmManager& Film() { return film_; }
 
  private:
-  TKovaControl& control_;
+  TKovaControl* control_;
+  int32_t priority_ = 0;
   TFilmManager film_;
   int32_t tick_ = -1;
 };

@@ -84,6 +84,8 @@ TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files,
              random_} {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
+  // The scene's draws differ from run to run, as the script's do, until a driver seeds both.
+  SceneRoot().Random().Seed(RandomSeed());
 }
 
 std::optional<bool> TSession::TOpenProject::FileExists(std::string_view name) const {

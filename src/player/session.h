@@ -199,9 +199,12 @@ class TSession {
   // or was skipped by a click (not on its label) or by Space or Enter. Without the resource, or
   // after SkipLogo (before the first step), the script starts at once.
   void SkipLogo() { logo_done_ = true; }
-  // Starts the script's random draws (the Random function, the picture seed) from `seed`, so that a
-  // run on a virtual clock repeats exactly.
-  void SeedRandom(uint64_t seed) { random_.seed(seed); }
+  // Starts the script's random draws (the Random function, the picture seed) and the scene's (the
+  // particle fields') from `seed`, so that a run on a virtual clock repeats exactly.
+  void SeedRandom(uint64_t seed) {
+    random_.seed(seed);
+    SceneRoot().Random().Seed(seed);
+  }
   bool LogoDone() const { return logo_done_; }
 
  private:

@@ -1447,6 +1447,22 @@ std::vector<uint32_t> PixelsIn(const TDIBSurface& picture, const demo::Rect& r) 
   return pixels;
 }
 
+// Snow falls over the top of the title, inside its band only.
+TEST_F(DemoPlayTest, SnowFallsInTheTitlesBand) {
+  const demo::Rect& band = demo::kTitleSnow;
+  auto flakes = [&](const Played& p, int32_t top, int32_t bottom) {
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = band.left; x < band.right; ++x) n += p.Rgb(x, y) != demo::kTitleColour;
+    }
+    return n;
+  };
+  const Played early = Play(20), later = Play(40);
+  EXPECT_GT(flakes(early, band.top, band.bottom), 20 * demo::kSnowFlakeSize * demo::kSnowFlakeSize);
+  EXPECT_EQ(flakes(early, band.bottom, band.bottom + 30), 0);
+  EXPECT_NE(PixelsIn(early.picture, band), PixelsIn(later.picture, band));
+}
+
 // The story's English lines show in a caption over the message window, drawn
 // proportionally, and follow the page: the opening's two lines, the road's one,
 // the choice's two; the window holds the Japanese lines alone. The caption
@@ -1469,6 +1485,13 @@ TEST_F(DemoPlayTest, TheEnglishLinesFollowThePageInACaptionOverTheWindow) {
   EXPECT_LT(caption(opening).Width(), 29 * demo::kEnglishFontHeight * 2 / 3);
   EXPECT_GT(CountInWindow(opening.picture, 0xFFFFFF), 100);
   const std::vector<uint32_t> opening_caption = PixelsIn(opening.picture, e);
+  // The caption's own colour, which the title must not show.
+  const auto caption_ink = [&](const Played& p) {
+    int32_t n = 0;
+    for (uint32_t px : PixelsIn(p.picture, e)) n += Near(px, demo::kEnglishColour);
+    return n;
+  };
+  EXPECT_GT(caption_ink(opening), 20);
 
   Click(130, demo::kSaveButton);
   Click(150, w.CentreX(), w.CentreY());  // the road
@@ -1499,7 +1522,8 @@ TEST_F(DemoPlayTest, TheEnglishLinesFollowThePageInACaptionOverTheWindow) {
   Click(330, demo::kBackButton);
   const Played title = Play(350);
   EXPECT_EQ(title.Rgb(10, 10), demo::kTitleColour);
-  EXPECT_TRUE(InkIn(title.picture, e, demo::kTitleColour).bands.empty());
+  // Only the title's snow falls where the caption was.
+  EXPECT_EQ(caption_ink(title), 0);
 }
 
 // The text speed of the settings screen decides how long the story's first page

@@ -46,6 +46,14 @@ inline constexpr int32_t kTitleFilmTicks = 240;
 inline constexpr uint32_t kTitleFilmPanel[2] = {0x603020, 0x206080};
 inline constexpr uint32_t kTitleFilmSquare = 0xF8E070;
 
+// Snow over the top of the title: a band in which flakes (kSnowFlakeSize square, kSnowFlake at
+// alpha kSnowAlpha) are born along its top edge at random places, sway as they fall and are gone at
+// its bottom edge. The band is full from the start.
+inline constexpr Rect kTitleSnow{24, 16, 616, 128};
+inline constexpr const char* kSnowFlakeName = "flake.wxa";
+inline constexpr uint32_t kSnowFlake = 0xF0F8FF;
+inline constexpr int32_t kSnowFlakeSize = 3, kSnowAlpha = 220;
+
 // The title's video, right of the buttons: a clip of colour fields (kClipColours in turn, each
 // shown for kClipPicturesPerColour pictures at kClipFps) with a light bar running along their
 // lowest quarter, looping, with no sound of its own, drawn over the title's picture. Made with the media library's own encoders (a ".wmv" file).

@@ -114,7 +114,7 @@ void FilmWriter::Add(const FilmTile& t) {
 
 void FilmWriter::Add(const FilmParticle& t) {
   Base(6, t.base);
-  body_.Str(t.file_name).Flag(t.part_motion).I32(t.index);
+  body_.Str(t.file_name).U8(t.part_motion).I32(t.index);
   for (int32_t v : t.emit) body_.I32(v);
   body_.U8(t.emit_value1_mode).U8(t.emit_value2_mode);
   for (double v : t.params) F64(v);

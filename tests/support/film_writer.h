@@ -114,7 +114,7 @@ struct FilmTile {
 struct FilmParticle {
   FilmBase base;
   std::string file_name;
-  bool part_motion = false;
+  uint8_t part_motion = 0;  // the PM_ kind
   int32_t index = 0;
   // EmitCenter start/end, EmitSpread start/end, EmitValue1 start, 2 start, 1 end, 2 end,
   // 3 start, 4 start, 3 end, 4 end.

@@ -23,6 +23,7 @@
 #include "components/scene/scene_host.h"
 #include "components/scene/scene_makers.h"
 #include "components/scene/scene_media.h"
+#include "core/run_random.h"
 
 namespace kova {
 
@@ -103,6 +104,9 @@ class TKovaBaseList : public TKovaComponent {
   // The target frame time in milliseconds (16 unless the player sets another; never below 1).
   int32_t FrameInterval() const { return frame_interval_; }
   void SetFrameInterval(int32_t ms) { frame_interval_ = ms < 1 ? 1 : ms; }
+  // The scene's random draws (particle births and motions); seeded with a fixed seed until the
+  // player seeds it.
+  TRunRandom& Random() { return random_; }
 
   // ---- Size and surfaces ----
   int32_t GetWidth() const override { return width_; }
@@ -150,6 +154,7 @@ class TKovaBaseList : public TKovaComponent {
   // Raises EListError when the scene already holds its limit of components (the check of
   // CreateComponent, for kinds that make their parts themselves).
   void CheckComponentRoom() const;
+  int32_t ComponentLimit() const { return component_limit_; }
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }
   // The i-th live component in creation order.
   TKovaObject* GetComponent(int32_t i) const override;
@@ -307,6 +312,7 @@ class TKovaBaseList : public TKovaComponent {
   int32_t display_scale_ = 100;
   int32_t game_clock_ = 0, frame_delta_ = 0;
   int32_t frame_interval_ = 16;
+  TRunRandom random_;
 };
 
 }  // namespace kova

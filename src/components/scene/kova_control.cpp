@@ -339,14 +339,16 @@ int32_t TKovaControl::ZoomedOffsetY(bool for_draw) const {
 }
 
 int32_t TKovaControl::PositionX() const {
-  int32_t x = (pos_zoomed_ && !motion_) ? ScaleBy(left_, GetZoomX()) : left_;
-  if (motion_) x += motion_x_;
+  const bool moved = PlacingMotion() != nullptr;
+  int32_t x = (pos_zoomed_ && !moved) ? ScaleBy(left_, GetZoomX()) : left_;
+  if (moved) x += motion_x_;
   return x;
 }
 
 int32_t TKovaControl::PositionY() const {
-  int32_t y = (pos_zoomed_ && !motion_) ? ScaleBy(top_, GetZoomY()) : top_;
-  if (motion_) y += motion_y_;
+  const bool moved = PlacingMotion() != nullptr;
+  int32_t y = (pos_zoomed_ && !moved) ? ScaleBy(top_, GetZoomY()) : top_;
+  if (moved) y += motion_y_;
   return y;
 }
 
@@ -374,7 +376,7 @@ int32_t TKovaControl::GetScreenLeft() const {
   if (!parent_) return PositionX() - ZoomedOffsetX(false);
   const int32_t origin = parent_->GetScreenLeft() - parent_->GetScrollX();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
-  if (pos_zoomed_ && !motion_ && !parent_->IsBase() && parent_->GetZoomX() == GetZoomX() &&
+  if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomX() == GetZoomX() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
     int32_t d = left_ - offset_x_;
     if (GetFlipH()) d = theirs->Width() - d - own->Width();
@@ -388,7 +390,7 @@ int32_t TKovaControl::GetScreenTop() const {
   if (!parent_) return PositionY() - ZoomedOffsetY(false);
   const int32_t origin = parent_->GetScreenTop() - parent_->GetScrollY();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
-  if (pos_zoomed_ && !motion_ && !parent_->IsBase() && parent_->GetZoomY() == GetZoomY() &&
+  if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomY() == GetZoomY() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
     int32_t d = top_ - offset_y_;
     if (GetFlipV()) d = theirs->Height() - d - own->Height();

@@ -57,7 +57,8 @@ class TKovaControl : public TKovaComponent {
   TKovaBase* GetBase() override;
   void SetName(const std::string& name) override;
 
-  virtual TKovaMotion* GetMotion() const { return motion_.get(); }
+  // The motion moving the control: its own, else one it shares with others (not owned).
+  virtual TKovaMotion* GetMotion() const { return PlacingMotion(); }
   virtual void AddControl(TKovaControl* c);
   virtual void RemoveControl(TKovaControl* c);
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
@@ -169,6 +170,11 @@ class TKovaControl : public TKovaComponent {
   int32_t PositionY() const;
   // Drops the motion (its destructor resets MotionX/Y and Order).
   void FreeMotion();
+  // A motion of another owner that moves this control while the control has none of its own
+  // (nullptr: none). The owner clears it before freeing the motion.
+  void SetSharedMotion(TKovaMotion* motion) { shared_motion_ = motion; }
+  // The motion whose MotionX and MotionY place the control.
+  TKovaMotion* PlacingMotion() const { return motion_ ? motion_.get() : shared_motion_; }
  private:
   // The record's one description, run by SaveToStream and LoadFromStream; the children are saved
   // and loaded by kind (the count, then code and record of each).
@@ -205,6 +211,7 @@ class TKovaControl : public TKovaComponent {
   bool handle_key_ = false;
   std::string on_key_down_, on_key_up_, on_key_repeat_, on_focus_in_, on_focus_out_;
   std::unique_ptr<TKovaMotion> motion_;
+  TKovaMotion* shared_motion_ = nullptr;
 };
 
 }  // namespace kova

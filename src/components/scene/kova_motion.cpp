@@ -15,14 +15,22 @@ int32_t TickToMs(int32_t tick) { return int32_t(std::nearbyint(double(tick) * 10
 }  // namespace
 
 TKovaMotion::~TKovaMotion() {
-  target_.SetMotionX(0);
-  target_.SetMotionY(0);
-  target_.SetOrder(0);
+  if (!target_) return;
+  target_->SetMotionX(0);
+  target_->SetMotionY(0);
+  target_->SetOrder(0);
 }
 
-bool TKovaMotion::LoadFile(const std::string& name) {
-  TKovaBaseList* root = target_.Root();
-  film_ = root ? root->Makers().LoadFilm(name, target_) : nullptr;
+void TKovaMotion::SetTarget(TKovaControl* target) {
+  target_ = target;
+  if (film_) film_->SetControl(target);
+}
+
+bool TKovaMotion::LoadFile(const std::string& name, TKovaControl* loader) {
+  TKovaControl* made_for = target_ ? target_ : loader;
+  TKovaBaseList* root = made_for ? made_for->Root() : nullptr;
+  film_ = root ? root->Makers().LoadFilm(name, *made_for) : nullptr;
+  if (film_ && made_for != target_) film_->SetControl(target_);
   Restart();
   return film_ != nullptr;
 }
@@ -43,8 +51,9 @@ void TKovaMotion::ApplyCurrentFrame() {
 }
 
 bool TKovaMotion::Step(int32_t delta) {
-  if (!film_) return false;
-  const int32_t left = target_.GetLeft(), top = target_.GetTop();
+  if (!film_ || !target_) return false;
+  TKovaControl& target = *target_;
+  const int32_t left = target.GetLeft(), top = target.GetTop();
   bool force = false;
   if (state_ < 1 && (left != last_left_ || top != last_top_) && film_->Relative()) {
     film_->SetOrigin(left, top);
@@ -58,11 +67,11 @@ bool TKovaMotion::Step(int32_t delta) {
     } else {
       film_->SetOrigin(0, 0);
     }
-    film_->SetBasePriority(target_.Priority());
+    film_->SetBasePriority(target.Priority());
     last_left_ = left;
     last_top_ = top;
   }
-  if (state_ < 1 && !target_.GetAniPaused()) elapsed_ += delta;
+  if (state_ < 1 && !target.GetAniPaused()) elapsed_ += delta;
   frame_ = MsToTick(elapsed_);
   const int32_t count = FrameCount();
   bool finished = false;
@@ -70,12 +79,12 @@ bool TKovaMotion::Step(int32_t delta) {
     // An empty film holds tick 0: it never repeats (no division by its length) and ends at once
     // unless it repeats.
     frame_ = 0;
-    if (!target_.GetRepeat()) {
+    if (!target.GetRepeat()) {
       ended_ = true;
       finished = true;
     }
   } else if (frame_ >= count) {
-    if (!target_.GetRepeat()) {
+    if (!target.GetRepeat()) {
       frame_ = count - 1;
       ended_ = true;
       finished = true;
@@ -89,8 +98,8 @@ bool TKovaMotion::Step(int32_t delta) {
   }
   if (count > 0 && (state_ == 2 || film_->CurrentTick() != frame_ || force)) film_->SetTime(frame_);
   if (state_ > 0) --state_;
-  last_left_ = target_.GetLeft();
-  last_top_ = target_.GetTop();
+  last_left_ = target.GetLeft();
+  last_top_ = target.GetTop();
   return finished;
 }
 

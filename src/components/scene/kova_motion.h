@@ -14,15 +14,21 @@ class TKovaControl;
 
 class TKovaMotion {
  public:
-  explicit TKovaMotion(TKovaControl& target) : target_(target) {}
-  // Resets the target's MotionX, MotionY and Order to 0.
-  ~TKovaMotion();
+  explicit TKovaMotion(TKovaControl& target) : target_(&target) {}
+  // A motion without a target yet.
+  TKovaMotion() = default;
+  // Resets the target's MotionX, MotionY and Order to 0 (nothing without a target).
+  virtual ~TKovaMotion();
   TKovaMotion(const TKovaMotion&) = delete;
   TKovaMotion& operator=(const TKovaMotion&) = delete;
 
-  TKovaControl& Target() const { return target_; }
-  // Loads the film through the scene host; false (and no film) when it cannot be loaded.
-  bool LoadFile(const std::string& name);
+  // The control the film drives (nullptr: none; a step then does nothing).
+  TKovaControl* Target() const { return target_; }
+  // Drives `target` from now on (the film's tracks too); nullptr lets go of the control.
+  void SetTarget(TKovaControl* target);
+  // Loads the film through the scene host; false (and no film) when it cannot be loaded. Without a
+  // target, `loader` (a control of the same scene) reaches the host.
+  bool LoadFile(const std::string& name, TKovaControl* loader = nullptr);
   // Takes a film made elsewhere (films built in code, tests).
   void SetFilm(std::unique_ptr<ISceneFilm> film);
   ISceneFilm* Film() const { return film_.get(); }
@@ -41,8 +47,15 @@ class TKovaMotion {
   bool Ended() const { return ended_; }
   int32_t Frame() const { return frame_; }
 
+ protected:
+  // The tick shown and whether the film is over, as a motion stepped its own way sets them.
+  void SetFrameShown(int32_t frame, bool ended) {
+    frame_ = frame;
+    ended_ = ended;
+  }
+
  private:
-  TKovaControl& target_;
+  TKovaControl* target_ = nullptr;
   std::unique_ptr<ISceneFilm> film_;
   int32_t elapsed_ = 0;
   int32_t state_ = 2;

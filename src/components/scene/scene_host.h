@@ -38,6 +38,9 @@ class ISceneFilm {
   virtual bool Relative() const = 0;
   virtual void SetOrigin(int32_t x, int32_t y) = 0;
   virtual void SetBasePriority(int32_t priority) = 0;
+  // Drives `control` from now on (nullptr: none), the base priority kept. A film shared by several
+  // controls (the particles of one field) is handed from one to the next.
+  virtual void SetControl(TKovaControl* /*control*/) {}
   // The tick the film was last set to (-1 before the first).
   virtual int32_t CurrentTick() const = 0;
   // Applies the tracks' values at `tick` to the target.

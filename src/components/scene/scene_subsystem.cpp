@@ -13,6 +13,7 @@
 #include "components/widgets/kova_label.h"
 #include "components/widgets/kova_map_image.h"
 #include "components/widgets/kova_menu.h"
+#include "components/widgets/kova_particle.h"
 #include "components/widgets/kova_prop_motion.h"
 #include "components/text/kova_mes.h"
 #include "components/widgets/kova_slider.h"
@@ -42,6 +43,7 @@ void RegisterSceneKinds(TComponentFactory& kinds) {
   kinds.Register(KT_CGLABEL, &TComponentFactory::Make<TKovaCGLabel>);
   kinds.Register(KT_PROPMOTION, &TComponentFactory::Make<TKovaPropMotion>);
   kinds.Register(KT_FIRE, &TComponentFactory::Make<TKovaFire>);
+  kinds.Register(KT_PARTICLE, &TComponentFactory::Make<TKovaParticle>);
   kinds.Register(KT_WAVE, &TComponentFactory::Make<TKovaWave>);
 }
 

@@ -10,6 +10,7 @@
 #include "components/scene/component_commands.h"
 #include "components/scene/kova_base_list.h"
 #include "components/widgets/kova_images.h"
+#include "components/widgets/kova_particle.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/vocabulary.h"
@@ -29,7 +30,7 @@ using test::S;
 using test::Solid;
 using test::Value;
 
-constexpr int32_t kImgNew = 9, kMesNew = 10, kMenu = 25;
+constexpr int32_t kImgNew = 9, kMesNew = 10, kMenu = 25, kParticleNew = 36;
 
 // A menu stand-in that keeps its play state.
 class StubMenu : public TKovaControl {
@@ -100,6 +101,25 @@ TEST_F(ComponentCommandsTest, ImgNewMakesAnImageSetWithTheCommandsPropertiesAndD
   // The command's delay expression lengthens the last frame (reached in this frame's update).
   EXPECT_EQ(pic->GetIndex(), 1);
   EXPECT_EQ(pic->RemainingTime(), 10 + 500);
+}
+
+TEST_F(ComponentCommandsTest, ParticleNewHandsItsAppearAndDelayExpressionsToTheField) {
+  PageWriter page;
+  page.Component(kParticleNew, {{PR_NAME, Value(S("snow"))}, {PR_SOURCE, Value(S("a.wxa"))},
+                                {PR_WIDTH, Value(I(40))}, {PR_HEIGHT, Value(I(30))},
+                                {PR_PARTMOTION, Value(I(PM_SNOW))}, {PR_APPEARX, Value(I(7))},
+                                {PR_APPEARY, Value(I(9))}, {PR_DELAY, Value(I(40))}});
+  Run(page);
+  auto* field = dynamic_cast<TKovaParticle*>(Root().FindComponent("snow"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetAlpha(), 255);
+  // Born in the frame's update at the appear position; the next birth 40 ms later.
+  ASSERT_EQ(field->Particles().Count(), 1);
+  EXPECT_EQ(field->Particles().Items(0)->GetLeft(), 7);
+  EXPECT_EQ(field->Particles().Items(0)->GetTop(), 9);
+  EXPECT_EQ(field->Countdown(), 40);
+  d.Frames(3);
+  EXPECT_EQ(field->Particles().Count(), 2);
 }
 
 TEST_F(ComponentCommandsTest, AComponentKeepsItsOwnDefaultForAPropertyItsCommandLacks) {

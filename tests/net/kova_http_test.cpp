@@ -219,6 +219,28 @@ TEST_F(HttpComponentTest, FreeingTheComponentEndsAStalledRequestAtOnce) {
   EXPECT_EQ(d.queue.Count(), 0);
 }
 
+// A game load replaces the scene: the running request ends at once, and the component comes back
+// by its kind, idle, with the base component's record (name, order, tag).
+TEST_F(HttpComponentTest, LoadingASavedSceneEndsTheRequestAndBringsTheComponentBack) {
+  LoopbackHttpServer server(LoopbackHttpServer::Stalling());
+  TKovaHttp* http = Http("h");
+  http->SetTag("kept");
+  http->SetSource(server.Url("/slow"));
+  ASSERT_TRUE(server.WaitForConnections(1));
+  TMemoryStream saved;
+  d.session.SceneRoot().SaveToStream(saved);
+  saved.SetPosition(0);
+  const auto start = TClock::now();
+  d.session.SceneRoot().LoadFromStream(saved, 129);
+  EXPECT_LT(MsSince(start), 1000);
+  auto* loaded = dynamic_cast<TKovaHttp*>(d.session.SceneRoot().FindComponent("h"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Tag(), "kept");
+  EXPECT_FALSE(loaded->GetBusy());
+  d.Frames(3);
+  EXPECT_EQ(d.Int("got"), 0);
+}
+
 // The session stops (the program closes) while requests stall: the stop waits for none of them,
 // and no event is queued.
 TEST(HttpComponentSession, ClosingWhileARequestRunsQueuesNothing) {

@@ -13,6 +13,29 @@ constexpr uint8_t kGeta[2] = {0x81, 0xAC};
 
 constexpr bool Copied(uint8_t c) { return c < 0x81 || c == 0xFF; }
 
+// JisToSjis as two lookups: the lead by row, the trail by the row's parity and the cell.
+struct TJisTables {
+  uint8_t lead[128] = {};
+  uint8_t trail[2][128] = {};
+};
+
+constexpr TJisTables MakeJisTables() {
+  TJisTables t;
+  for (int v = 0; v < 128; ++v) {
+    uint8_t pair[2] = {};
+    JisToSjis(uint8_t(v), 0, pair);
+    t.lead[v] = pair[0];
+    JisToSjis(0, uint8_t(v), pair);
+    t.trail[0][v] = pair[1];
+    JisToSjis(1, uint8_t(v), pair);
+    t.trail[1][v] = pair[1];
+  }
+  return t;
+}
+
+constexpr TJisTables kJis = MakeJisTables();
+static_assert(kJis.lead[0x24] == 0x82 && kJis.trail[0][0x22] == 0xA0);
+
 }  // namespace
 
 void EucToSjis(std::string_view source, std::string& dest) {
@@ -26,6 +49,11 @@ void EucToSjis(std::string_view source, std::string& dest) {
   while (i < n) {
     // Runs of copied bytes (ASCII text, markup) go in one piece.
     size_t run = i;
+    // Eight ASCII bytes at a time, then byte by byte to the run's end.
+    for (uint64_t word; run + 8 <= n; run += 8) {
+      std::memcpy(&word, in + run, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+    }
     while (run < n && Copied(in[run])) ++run;
     if (run > i) {
       std::memcpy(out + o, in + i, run - i);
@@ -43,7 +71,8 @@ void EucToSjis(std::string_view source, std::string& dest) {
       out[o++] = kGeta[1];
       i += 3;
     } else {
-      JisToSjis(c & 0x7F, next & 0x7F, out + o);
+      out[o] = kJis.lead[c & 0x7F];
+      out[o + 1] = kJis.trail[c & 1][next & 0x7F];
       o += 2;
       i += 2;
     }

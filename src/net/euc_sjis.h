@@ -17,7 +17,7 @@ namespace kova {
 
 // The two Shift-JIS bytes of the JIS X 0208 code `row`, `cell` (7-bit values), by the published
 // arithmetic on bytes (mod 256).
-inline void JisToSjis(uint8_t row, uint8_t cell, uint8_t pair[2]) {
+constexpr void JisToSjis(uint8_t row, uint8_t cell, uint8_t pair[2]) {
   pair[0] = static_cast<uint8_t>(((row + 1) >> 1) + (row < 0x5F ? 0x70 : 0xB0));
   if ((row & 1) != 0) {
     pair[1] = static_cast<uint8_t>(cell + (cell < 0x60 ? 0x1F : 0x20));

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libvorbis-dev libfluidsynth-dev timgm6mb-soundfont libcdio-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
+  libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev lua5.4
   libx11-dev xvfb xdotool x11-apps x11-utils openbox
 )

@@ -68,7 +68,7 @@ TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files,
       // stand-in scene registers the behaviours it wants itself.
       registry_{.kinds = &scene_parts_.Kinds(), .commands = ports.scene ? nullptr : &commands_},
       // The subsystems in layer order; each registers as it is added.
-      subsystems_(registry_, {&scene_subsystem_, &motion_subsystem_, &media_subsystem_}),
+      subsystems_(registry_, {&scene_subsystem_, &motion_subsystem_, &media_subsystem_, &net_subsystem_}),
       // The driver's ports over the registered ones.
       ports_{Pick<TScenePort>(ports.scene, registry_.scene, scene_),
              Pick<TInputPort>(ports.input, registry_.input, scene_),

@@ -37,6 +37,7 @@
 #include "core/subsystem.h"
 #include "media/media_subsystem.h"
 #include "motion/motion_subsystem.h"
+#include "net/net_subsystem.h"
 #include "platform/files/ini_file.h"
 #include "platform/media/cdio_drives.h"
 #include "platform/media/media_codecs.h"
@@ -294,6 +295,9 @@ class TSession {
   TMediaSettings sound_settings_;
   TMediaSubsystem media_subsystem_;
   TVideoOverlay video_overlay_{media_subsystem_.Layer()};
+  // The HTTP components' requests: made before the scene and freed after it (each component ends
+  // its own request), their results posted to the mailbox above.
+  TNetSubsystem net_subsystem_{mailbox_};
   // The text's fonts and glyph cache (blank glyphs when the platform gives no fonts).
   plat::TBlankGlyphFonts blank_glyphs_;
   TGlyphLayerFont text_font_{services_.glyphs ? *services_.glyphs : blank_glyphs_};

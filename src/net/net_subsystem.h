@@ -1,0 +1,30 @@
+// The net subsystem: the HTTP components of a session (see core/subsystem.h). It registers the
+// HTTP component's kind and owns the list of the running requests, whose results reach the
+// script through the session's mailbox; its Stop ends them all, so that closing the game while a
+// request runs (or stalls) waits for nothing and queues no event.
+#pragma once
+
+#include <string_view>
+
+#include "core/subsystem.h"
+#include "net/http_request.h"
+#include "script/mailbox.h"
+
+namespace kova {
+
+class TNetSubsystem : public TSubsystem {
+ public:
+  // `mailbox` must outlive the subsystem, and the subsystem every HTTP component.
+  explicit TNetSubsystem(TMailbox& mailbox, THttpLimits limits = {}) : requests_(mailbox, limits) {}
+
+  std::string_view Name() const override { return "net"; }
+  void Register(TSubsystemRegistry& registry) override;
+  void Stop() override { requests_.StopAll(); }
+
+  THttpRequests& Requests() { return requests_; }
+
+ private:
+  THttpRequests requests_;
+};
+
+}  // namespace kova

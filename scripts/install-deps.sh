@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev lua5.4
-  libx11-dev xvfb xdotool x11-apps x11-utils openbox
+  libx11-dev libxfixes-dev xvfb xdotool x11-apps x11-utils openbox
 )
 
 missing=()

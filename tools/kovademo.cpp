@@ -46,6 +46,7 @@
 #include "platform/text/text_codec.h"
 #include "support/archive_builder.h"
 #include "support/bmp_writer.h"
+#include "support/cursor_writer.h"
 #include "support/demo_game.h"
 #include "support/expr_builder.h"
 #include "support/film_writer.h"
@@ -920,6 +921,7 @@ void SetUp(PageWriter& p) {
     SetProp(p, name, PR_LEFT, I(b.rect.left));
     SetProp(p, name, PR_TOP, I(b.rect.top));
     SetProp(p, name, PR_ONNOTIFY, S("on_" + name + ".ksb"));
+    SetProp(p, name, PR_CURSOR, S(demo::kButtonCursor));
     MakeButtonCaption(p, name, b.caption, b.rect);
   }
   SetUpMessage(p);
@@ -1178,6 +1180,7 @@ ArchiveBuilder DemoArchive() {
   archive.Add("volume_thumb.bmp", Text(ThumbPicture()));
   archive.Add("volume_steps.bmp", Text(StepPicture()));
   archive.Add(demo::kMaskPicture, Text(MaskPicture()));
+  archive.Add(demo::kButtonCursor, Text(BuildCursor({HandCursor()})));
   archive.Add(demo::kTitleFilmName, Text(TitleFilm()));
   archive.Add(demo::kSnowFlakeName, Text(FlakePicture()));
   archive.Add(demo::kMusicName, Text(MusicOgg()));

@@ -1,7 +1,8 @@
 // kovalogo: writes the players' opening logo as a C++ source that embeds it. The logo is a game
 // archive holding one film of about 1.5 s: a framed box fading in, with a label saying
-// "KovaPlayer" sliding into it. The source registers the archive as the program resource
-// "MADEWITH" of type "DATA".
+// "KovaPlayer" sliding into it, and the hand pointer the label shows (the pointer file of the
+// test suite's writer). The source registers the archive as the program resource "MADEWITH" of
+// type "DATA".
 //
 // Usage: kovalogo OUT.cpp
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "core/archive.h"
 #include "core/stream.h"
+#include "support/cursor_writer.h"
 
 namespace {
 
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
     TVrFileCollection arc;
     const std::vector<uint8_t> film = LogoFilm();
     arc.AddData(film_name)->Data->WriteBuffer(film.data(), int64_t(film.size()));
+    const std::vector<uint8_t> hand = kova::test::BuildCursor({kova::test::HandCursor()});
+    arc.AddData("MadeWithQuennetLogo\\Hand.cur")->Data->WriteBuffer(hand.data(), int64_t(hand.size()));
     if (!arc.SaveToFile(archive_path)) return Fail(archive_path + ": not written");
   } catch (const std::exception& e) {
     return Fail(e.what());

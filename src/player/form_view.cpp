@@ -72,6 +72,10 @@ void TFormView::TScreenHost::WarpPointer(TPoint p) {
   if (view_.window_.window) view_.window_.window->WarpPointer(plat::TPoint{p.X, p.Y});
 }
 
+void TFormView::TScreenHost::ShowCursor(const std::string& name) {
+  if (view_.window_.window && view_.session_) pointer_.Show(*view_.window_.window, view_.session_->Files(), name);
+}
+
 plat::TMessageAnswer TFormView::TReportingDialogs::ShowMessage(const plat::TMessageBox& box) {
   std::fprintf(stderr, "kovaplayer: %s\n", plat::Cp932ToUtf8(box.text).c_str());
   shown_.emplace_back(box.text);

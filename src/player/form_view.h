@@ -34,6 +34,7 @@
 #include "components/scene/scene_host.h"
 #include "platform/window/dialogs.h"
 #include "player/desktop.h"
+#include "player/pointer_shape.h"
 #include "player/screen_manager.h"
 #include "player/session.h"
 #include "player/sound_settings.h"
@@ -118,10 +119,13 @@ class TFormView : public TScreenPort {
     int32_t ScreenBitCount() override;
     TPoint PointerPosition() override;
     void WarpPointer(TPoint p) override;
+    // The window's pointer: the cursor file's shape, or the arrow.
+    void ShowCursor(const std::string& name) override;
     plat::ITextFieldHost& TextFields() override;
 
    private:
     TFormView& view_;
+    TPointerShape pointer_;
   };
   // The desktop's boxes, each also written to standard error.
   class TReportingDialogs : public plat::IDialogs {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "core/messages.h"
 #include "core/vocabulary.h"
@@ -15,6 +16,7 @@
 #include "player/headless_desktop.h"
 #include "player/program_entry.h"
 #include "player_test_util.h"
+#include "support/cursor_writer.h"
 #include "support/sound_writer.h"
 
 namespace kova::test {
@@ -231,6 +233,68 @@ TEST_F(FormViewTest, TheScriptMovesTheWindowsPointer) {
   view->Dispatch(Ev(TEventKind::MouseMove, 3, 4));
   view->Idle();
   EXPECT_EQ(Window().Warps(), (std::vector<plat::TPoint>{{10, 4 + 9}, {3, 20 + 9}}));
+}
+
+// A control's cursor file shows in the window as the picture it holds, with its hot spot, and the
+// game's default ("@Cursor") over controls without one; a missing or damaged file, and no cursor
+// at all, give the arrow back (a file that failed is reported once).
+TEST_F(FormViewTest, ControlsShowTheirCursorFilesInTheWindow) {
+  ASSERT_TRUE(Open(EndlessPage()));
+  CursorImage hand;
+  hand.width = 2;
+  hand.height = 2;
+  hand.pixels = {0xFF112233, 0x80445566, 0, 0xFFFFFFFF};
+  hand.hot_x = 1;
+  tree.WriteFile("game/pointers/hand.cur", BuildCursor({hand}));
+  tree.WriteFile("game/broken.cur", std::vector<uint8_t>{0, 0, 2, 0, 1, 0});
+  auto box = [&](const char* name, int32_t left, int32_t top, const char* cursor) {
+    auto* c = static_cast<TKovaControl*>(Root().CreateComponent(KT_BOX));
+    c->SetName(name);
+    c->SetParent(Root().ActiveBase());
+    c->SetBounds(left, top, 10, 10);
+    c->SetCursor(cursor);
+  };
+  box("hand", 0, 0, "pointers\\hand.cur");
+  box("broken", 20, 0, "broken.cur");
+  box("missing", 0, 20, "none.cur");
+  box("plain", 20, 20, "");
+  plat::THeadlessWindow& w = Window();
+  auto over = [&](int32_t x, int32_t y) {
+    view->Dispatch(Ev(TEventKind::MouseMove, x, y));
+    view->Idle();
+  };
+  testing::internal::CaptureStderr();
+  over(5, 5);
+  ASSERT_TRUE(w.HasCursorImage());
+  EXPECT_EQ(w.CursorImage().pixels, hand.pixels);
+  EXPECT_EQ(w.CursorHotSpot(), (plat::TPoint{1, 0}));
+  over(6, 6);  // the same shape: the window is not asked again
+  EXPECT_EQ(w.CursorChanges(), 1);
+  struct Step {
+    int32_t x, y;
+    bool shape;
+  };
+  for (const Step& s : {Step{25, 25, false}, Step{25, 5, false}, Step{5, 5, true}, Step{5, 25, false},
+                        Step{25, 5, false}}) {
+    over(s.x, s.y);
+    EXPECT_EQ(w.HasCursorImage(), s.shape) << s.x << "," << s.y;
+  }
+  EXPECT_EQ(w.CursorChanges(), 6);
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::string not_found = MsgTextUtf8(TMsg::FileNotFound);
+  not_found.replace(not_found.find("%s"), 2, "none.cur");
+  EXPECT_EQ(err, "kovaplayer: broken.cur:" + std::string(MsgTextUtf8(TMsg::CursorInvalid)) + "\nkovaplayer: " +
+                     not_found + "\n");
+
+  view->Session()->Store().Globals.Cursor = "pointers\\hand.cur";
+  over(25, 26);  // plain
+  EXPECT_TRUE(w.HasCursorImage());
+  over(40, 40);  // the layer itself
+  EXPECT_TRUE(w.HasCursorImage());
+  EXPECT_EQ(w.CursorChanges(), 7);
+  view->Session()->Store().Globals.Cursor.clear();
+  over(41, 40);
+  EXPECT_FALSE(w.HasCursorImage());
 }
 
 // Full screen covers the desktop with the picture scaled, aspect kept; leaving puts the window

@@ -2,9 +2,10 @@
 // demo game written by kovademo. Buttons are clicked with xdotool, the screen is grabbed with xwd
 // and its pixels checked after each click (the scene's background, its buttons' pictures and the
 // title's clip playing over the title), in a window and in full screen (the picture scaled to the
-// desktop); the second scene's Save writes the save file and its Load brings the game back where
-// it was saved; the window manager's close request (WM_DELETE_WINDOW) ends the player with status
-// 0. Run bare and under a window manager; skipped, with the reason, only where Xvfb cannot run.
+// desktop); a button shows the demo's hand pointer (read back through XFIXES); the second scene's
+// Save writes the save file and its Load brings the game back where it was saved; the window
+// manager's close request (WM_DELETE_WINDOW) ends the player with status 0. Run bare and under a
+// window manager; skipped, with the reason, only where Xvfb cannot run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "close_request.h"
+#include "pointer_image.h"
+#include "support/cursor_writer.h"
 #include "support/demo_game.h"
 #include "support/game_tree.h"
 #include "support/x_desktop_test.h"
@@ -150,6 +153,24 @@ class PlayerOnX : public XDesktopTest {
     if (first < 0) return 0;
     return full_ ? (last - first + 1) * demo::kWidth / width_ : last - first + 1;
   }
+  void MovePointer(int32_t game_x, int32_t game_y) {
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(ScreenX(game_x)), std::to_string(ScreenY(game_y))}), 0);
+  }
+  // Waits up to about 5 s for the pointer to be the hand of the demo's buttons (its size, hot
+  // spot, outline, fill and the clear pixels around it), or, with `hand` false, anything else.
+  bool PointerIsHand(bool hand) const {
+    const CursorImage drawn = HandCursor();
+    for (int i = 0; i < 50; ++i) {
+      const std::optional<PointerImage> p = ReadPointer(server_->Display());
+      const bool is_hand = p && p->width == drawn.width && p->height == drawn.height && p->hot_x == kHandHotX &&
+                           p->hot_y == kHandHotY && p->At(kHandHotX, 0) == 0xFF000000u &&
+                           p->At(kHandHotX - 1, 1) == 0xFF000000u && p->At(kHandHotX, 1) == 0xFFFFFFFFu &&
+                           p->At(0, 0) == 0u && p->At(31, 31) == 0u;
+      if (p && is_hand == hand) return true;
+      Pause(100);
+    }
+    return false;
+  }
   void Click(const demo::Rect& button) {
     ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(ScreenX(button.CentreX())),
                           std::to_string(ScreenY(button.CentreY())), "click", "1"}),
@@ -182,6 +203,13 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
   }
   // The title's clip plays over the title.
   EXPECT_TRUE(ClipShows(s)) << PlayerErrors();
+  // Over a button the pointer is the buttons' hand, over the background the system's pointer.
+  if (CanReadPointer()) {
+    MovePointer(demo::kQuitButton.left + 10, demo::kQuitButton.top + 5);
+    EXPECT_TRUE(PointerIsHand(true)) << PlayerErrors();
+    MovePointer(10, 10);
+    EXPECT_TRUE(PointerIsHand(false)) << PlayerErrors();
+  }
 
   // Start: the second scene, with only its own buttons.
   Click(demo::kStartButton);

@@ -16,6 +16,7 @@
 #include "script/event_queue.h"
 #include "script/param_collection.h"
 #include "support/archive_builder.h"
+#include "support/cursor_writer.h"
 #include "support/expr_builder.h"
 #include "support/frame_driver.h"
 #include "support/install_set_builder.h"
@@ -23,6 +24,7 @@
 #include "support/midi_writer.h"
 #include "support/prev_menu_writer.h"
 #include "support/page_writer.h"
+#include "support/png_writer.h"
 #include "support/project_writer.h"
 #include "support/sound_writer.h"
 #include "support/text_cost_fixtures.h"
@@ -249,6 +251,40 @@ void WritePrevMenus() {
   Write("prev_menu", "count_beyond_records", PrevMenuBytes(counted));
 }
 
+// Small pointers of every kind the reader draws: each bitmap depth with its mask, a PNG image,
+// several images to choose from, an icon directory and an animated pointer.
+void WriteCursors() {
+  auto image = [](int32_t side, uint16_t bits, uint16_t hot) {
+    CursorImage c;
+    c.width = c.height = side;
+    c.bits = bits;
+    c.hot_x = c.hot_y = hot;
+    for (int32_t i = 0; i < side * side; ++i) {
+      c.pixels.push_back(bits <= 8 ? uint32_t(i) % (1u << bits) : 0x80000000u | uint32_t(i) * 0x010203u);
+      c.mask.push_back(uint8_t(i % 3 == 0));
+    }
+    if (bits <= 8)
+      for (uint32_t k = 0; k < (1u << bits) && k < 16; ++k) c.palette.push_back(k * 0x111111u);
+    return c;
+  };
+  for (uint16_t bits : {1, 4, 8, 24, 32}) Write("cursor", "bits" + std::to_string(bits), BuildCursor({image(5, bits, 2)}));
+  CursorImage no_alpha = image(4, 32, 1);
+  for (uint32_t& p : no_alpha.pixels) p &= 0xFFFFFF;
+  Write("cursor", "bits32_masked", BuildCursor({no_alpha}));
+  PngDesc png_desc;
+  png_desc.width = png_desc.height = 4;
+  png_desc.color_type = 6;
+  for (uint16_t i = 0; i < 64; ++i) png_desc.samples.push_back(uint16_t(i * 4));
+  CursorImage png;
+  png.width = png.height = 4;
+  png.png = BuildPng(png_desc);
+  png.hot_x = 3;
+  Write("cursor", "png", BuildCursor({png}));
+  Write("cursor", "choice", BuildCursor({image(3, 8, 1), image(4, 32, 2), png, image(6, 4, 0)}));
+  Write("cursor", "icon", BuildCursor({image(4, 24, 0)}, 1));
+  Write("cursor", "animated", BuildAnimatedCursor({BuildCursor({image(3, 32, 1)}), BuildCursor({image(3, 1, 0)})}));
+}
+
 TEST(FuzzCorpus, WriteSeeds) {
   const char* enabled = std::getenv("KOVA_WRITE_FUZZ_CORPUS");
   if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set KOVA_WRITE_FUZZ_CORPUS=1 to rewrite the seeds";
@@ -261,6 +297,7 @@ TEST(FuzzCorpus, WriteSeeds) {
   WriteSounds();
   WriteMidi();
   WritePrevMenus();
+  WriteCursors();
 }
 
 }  // namespace

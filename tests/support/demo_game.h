@@ -62,6 +62,9 @@ inline constexpr const char* kClipName = "clip.wmv";
 inline constexpr uint32_t kClipColours[] = {0xD05050, 0x50B060, 0x5070D0, 0xD0C050};
 inline constexpr int32_t kClipFps = 10, kClipPicturesPerColour = 5;
 
+// The pointer every button shows while the pointer is over it (the pointer writer's hand).
+inline constexpr const char* kButtonCursor = "hand.cur";
+
 // The title screen's buttons.
 inline constexpr Rect kSettingsButton{220, 170, 420, 220};
 inline constexpr Rect kStartButton{220, 240, 420, 290};

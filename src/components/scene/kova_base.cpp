@@ -5,6 +5,7 @@
 #include "core/utils.h"
 #include "core/vocabulary.h"
 #include "graphics/dibx.h"
+#include "script/param_collection.h"
 
 namespace kova {
 namespace {
@@ -110,11 +111,10 @@ void TKovaBase::UpdateCursor(TKovaControl* hit) {
   TKovaBaseList* root = Root();
   if (!root) return;
   std::string wanted = hit->GetCursorAt(mouse_pos_);
-  if (wanted.empty()) wanted = root->SceneHost().DefaultCursor();
+  // Without a cursor of its own, the game's default ("@Cursor").
+  if (wanted.empty() && root->Store()) wanted = root->Store()->Globals.Cursor;
   if (!wanted.empty()) cursor_name_ = wanted;
-  if (wanted == shown_cursor_) return;
-  shown_cursor_ = wanted;
-  root->SceneHost().ShowCursor(wanted);
+  root->ShowCursor(wanted);
 }
 
 void TKovaBase::MouseStep() {

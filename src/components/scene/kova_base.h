@@ -81,8 +81,6 @@ class TKovaBase : public TKovaControl {
   TPoint mouse_pos_;
   TKovaControl* hover_ = nullptr;
   std::string cursor_name_;
-  // The cursor file shown now ("" for the default pointer).
-  std::string shown_cursor_;
 };
 
 }  // namespace kova

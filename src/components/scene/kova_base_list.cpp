@@ -369,6 +369,12 @@ void TKovaBaseList::SetMediaEnabled(bool v) {
 
 // ---- The frame ----
 
+void TKovaBaseList::ShowCursor(const std::string& name) {
+  if (name == shown_cursor_) return;
+  shown_cursor_ = name;
+  host_->ShowCursor(name);
+}
+
 void TKovaBaseList::Process() {
   if (focus_recalc_) {
     SetFocusControl(ActiveBase()->FindKeyControl());

@@ -219,6 +219,12 @@ class TKovaBaseList : public TKovaComponent {
   int32_t DisplayScale() const { return display_scale_; }
   void SetDisplayScale(int32_t v) { display_scale_ = v; }
 
+  // ---- The pointer ----
+  // Asks the host for the pointer shape of the cursor file `name` ("" for the default pointer)
+  // when the window shows another one. The window has one pointer whichever layer is active and
+  // whatever the scene was reset to, so what it shows is kept here, not on the layers.
+  void ShowCursor(const std::string& name);
+
   // ---- The frame ----
   // The input step: focus recalculation, latches, the active layer's mouse step, key events,
   // auto-repeat.
@@ -281,6 +287,8 @@ class TKovaBaseList : public TKovaComponent {
   TComponentFactory* kinds_;
   std::array<std::unique_ptr<TKovaBase>, 2> layers_;
   int32_t width_ = 0, height_ = 0;
+  // The cursor file the window shows ("" for the default pointer).
+  std::string shown_cursor_;
   std::unique_ptr<TDIBX> root_surface_;
   int32_t transition_kind_ = 0;
   std::unique_ptr<ISceneWipe> transition_;

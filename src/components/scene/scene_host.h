@@ -96,8 +96,6 @@ class TSceneHost {
   // Shows the pointer shape of the cursor file `name` (a game file); the empty name restores the
   // default pointer. Only called when the shape changes.
   virtual void ShowCursor(const std::string& /*name*/) {}
-  // The game-wide default cursor file, empty when none.
-  virtual std::string DefaultCursor() { return {}; }
   // The pointer position in game coordinates (given to new layers).
   virtual TPoint PointerPosition() { return {}; }
   // Moves the pointer to `p` in view coordinates (the script's cursor variables); nothing here.

@@ -110,10 +110,7 @@ std::unique_ptr<TSdlWindow> TSdlWindow::Create(TSdlVideo&, std::string_view capt
 }
 
 TSdlWindow::~TSdlWindow() {
-  if (cursor_) {
-    SDL_SetCursor(SDL_GetDefaultCursor());
-    SDL_FreeCursor(cursor_);
-  }
+  cursor_.reset();
   SDL_DestroyWindow(window_);
 }
 
@@ -263,16 +260,16 @@ void TSdlWindow::WarpPointer(TPoint game) {
 }
 
 void TSdlWindow::SetCursorImage(const TImageArgb* image, TPoint hot_spot) {
-  SDL_Cursor* cursor = nullptr;
+  std::unique_ptr<SDL_Cursor, TCursorFree> cursor;
   if (image) {
     if (SDL_Surface* surface = SurfaceOf(*image)) {
-      cursor = SDL_CreateColorCursor(surface, hot_spot.x, hot_spot.y);
+      cursor.reset(SDL_CreateColorCursor(surface, hot_spot.x, hot_spot.y));
       SDL_FreeSurface(surface);
     }
   }
-  SDL_SetCursor(cursor ? cursor : SDL_GetDefaultCursor());
-  if (cursor_) SDL_FreeCursor(cursor_);
-  cursor_ = cursor;
+  // The new pointer (or the arrow) is shown before the old one is freed.
+  SDL_SetCursor(cursor ? cursor.get() : SDL_GetDefaultCursor());
+  cursor_ = std::move(cursor);
 }
 
 void TSdlWindow::SetIcon(const TImageArgb& icon) {

@@ -105,7 +105,15 @@ class TSdlWindow : public IWindow {
   TWindowPlacement before_full_screen_;
   bool full_screen_ = false;
   bool covering_ = false;  // full screen made by covering the display (no window manager)
-  SDL_Cursor* cursor_ = nullptr;
+  // The pointer made from the game's picture (nullptr: the system's arrow). It is shown while it
+  // lives; the arrow is put back before it is freed.
+  struct TCursorFree {
+    void operator()(SDL_Cursor* cursor) const {
+      if (SDL_GetCursor() == cursor) SDL_SetCursor(SDL_GetDefaultCursor());
+      SDL_FreeCursor(cursor);
+    }
+  };
+  std::unique_ptr<SDL_Cursor, TCursorFree> cursor_;
   IDialogs* dialogs_ = nullptr;
 };
 

@@ -76,6 +76,8 @@ void THeadlessWindow::WarpPointer(TPoint game) { warps_.push_back(Viewport().ToW
 void THeadlessWindow::SetCursorImage(const TImageArgb* image, TPoint hot_spot) {
   has_cursor_ = image != nullptr;
   cursor_hot_ = image ? hot_spot : TPoint{};
+  cursor_image_ = image ? *image : TImageArgb{};
+  ++cursor_changes_;
 }
 
 void THeadlessWindow::ShowWarning(std::string_view title, std::string_view text) {

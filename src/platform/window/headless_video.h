@@ -85,6 +85,9 @@ class THeadlessWindow : public IWindow {
   void SetEcho(bool echo) { echo_ = echo; }
   bool HasCursorImage() const { return has_cursor_; }
   TPoint CursorHotSpot() const { return cursor_hot_; }
+  const TImageArgb& CursorImage() const { return cursor_image_; }
+  // The calls of SetCursorImage so far.
+  int32_t CursorChanges() const { return cursor_changes_; }
   const TImageArgb& Icon() const { return icon_; }
   bool TextInputOn() const { return text_input_; }
   const TScreenRect& TextInputField() const { return text_field_; }
@@ -108,6 +111,8 @@ class THeadlessWindow : public IWindow {
   bool echo_ = false;
   bool has_cursor_ = false;
   TPoint cursor_hot_;
+  TImageArgb cursor_image_;
+  int32_t cursor_changes_ = 0;
   TImageArgb icon_;
   bool text_input_ = false;
   TScreenRect text_field_;

@@ -15,6 +15,7 @@
 
 #include "platform/window/frame_pixels.h"
 #include "platform/geometry.h"
+#include "platform/window/image_argb.h"
 #include "platform/window/viewport.h"
 
 namespace kova::plat {
@@ -54,14 +55,6 @@ struct TWindowPlacement {
   TSize client;
   bool bordered = true;
   friend bool operator==(const TWindowPlacement&, const TWindowPlacement&) = default;
-};
-
-// A picture handed to the window (icon, pointer): 32-bit pixels 0xAARRGGBB, top row first, rows
-// packed.
-struct TImageArgb {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;
 };
 
 class IWindow {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils.h"
+#include "script/param_collection.h"
 #include "support/scene_driver.h"
 
 namespace kova {
@@ -123,6 +124,50 @@ TEST(MouseStepTest, PointerShapeChangesOncePerChange) {
     scene.Frame();
   }
   EXPECT_EQ(scene.host.cursors, (std::vector<std::string>{"hand.cur", "", "hand.cur"}));
+}
+
+// Over a control without a cursor the game's default ("@Cursor") shows; without one, the
+// default pointer.
+TEST(MouseStepTest, TheGamesDefaultCursorShowsOverControlsWithoutOne) {
+  TParamCollection store;
+  SceneDriver scene(test::SceneWiring{.store = &store});
+  scene.Box("a", TRect{0, 0, 10, 10})->SetCursor("hand.cur");
+  scene.Box("b", TRect{20, 0, 30, 10});
+  auto move = [&](int x) {
+    scene.Input(TInputKind::Move, x, 5);
+    scene.Frame();
+  };
+  move(25);
+  store.Globals.Cursor = "wait.ani";
+  move(26);
+  move(5);
+  move(40);
+  store.Globals.Cursor.clear();
+  move(41);
+  EXPECT_EQ(scene.host.cursors, (std::vector<std::string>{"wait.ani", "hand.cur", "wait.ani", ""}));
+  EXPECT_EQ(scene.root.ActiveBase()->CursorName(), "wait.ani");  // the last file a layer chose
+}
+
+// The window has one pointer: after a flip or a reset, the new active layer changes it when it
+// differs from what the window shows, whatever that layer chose before.
+TEST(MouseStepTest, ThePointerShapeFollowsTheWindowAcrossFlipsAndResets) {
+  SceneDriver scene;
+  scene.Box("a", TRect{0, 0, 10, 10})->SetCursor("hand.cur");
+  scene.Box("other", TRect{0, 0, 10, 10}, scene.root.Bases(1))->SetCursor("pen.cur");
+  scene.Input(TInputKind::Move, 5, 5);
+  scene.Frame();
+  scene.root.Flip(1, WP_NONE, 0, 0, true, false);
+  scene.Input(TInputKind::Move, 20, 5);
+  scene.Frame();
+  scene.root.Flip(0, WP_NONE, 0, 0, true, false);
+  scene.Input(TInputKind::Move, 20, 6);
+  scene.Frame();  // layer 0 never showed the default pointer, and the window shows it already
+  scene.Input(TInputKind::Move, 5, 5);
+  scene.Frame();
+  scene.root.Reset();
+  scene.Input(TInputKind::Move, 6, 5);
+  scene.Frame();
+  EXPECT_EQ(scene.host.cursors, (std::vector<std::string>{"hand.cur", "", "hand.cur", ""}));
 }
 
 TEST(KeyTest, HeldKeyRepeatsAfterTheDelayThenEveryInterval) {

@@ -77,9 +77,12 @@ class TMediaBackend::TVoice : public IAudioInput {
   void Attach() { bus_.Attach(*this); }
 
   bool GetAutoRepeat() const { return repeat_.load(); }
+  // Turning repeat on after the decoder met the end, while frames of the pass are still to play
+  // (a short sound decodes whole as soon as it is made), has the decoder loop on from there.
   void SetAutoRepeat(bool repeat) {
     repeat_.store(repeat);
     std::lock_guard lock(mutex_);
+    if (repeat && ended_ && !failed_ && count_ > 0) ended_ = false;
     changed_.notify_all();
   }
   int32_t GetVol() {

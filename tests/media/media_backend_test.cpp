@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
@@ -129,6 +130,22 @@ TEST_F(MediaBackendTest, RepeatLoopsWithoutAGapAndPositionStartsAgain) {
   for (int64_t f = 0; f < 70000; ++f) ASSERT_EQ(out[size_t(2 * f)], TFakeDecoder::RampAt(f % 1000)) << "frame " << f;
   Pull(500);
   EXPECT_EQ(backend_.GetPosition(v), 500 * 1000 / 44100);
+  EXPECT_FALSE(backend_.IsEnd(v));
+}
+
+TEST_F(MediaBackendTest, RepeatTurnedOnAfterAShortSoundWasDecodedWholeStillLoops) {
+  auto probe = std::make_shared<TDecoderProbe>();
+  auto decoder = std::make_unique<TFakeDecoder>(1000, true);
+  decoder->Probe(probe);
+  const TVoiceHandle v = AddVoice(std::move(decoder));
+  // The decoder reads the whole sound and then meets its end before repeat is asked for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (probe->reads < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_GE(probe->reads, 2);
+  backend_.SetAutoRepeat(v, true);
+  backend_.Play(v);
+  const std::vector<int16_t> out = Pull(3500);
+  for (int64_t f = 0; f < 3500; ++f) ASSERT_EQ(out[size_t(2 * f)], TFakeDecoder::RampAt(f % 1000)) << "frame " << f;
   EXPECT_FALSE(backend_.IsEnd(v));
 }
 

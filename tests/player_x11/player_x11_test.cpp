@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "close_request.h"
@@ -188,7 +190,9 @@ class PlayerOnX : public XDesktopTest {
       for (int32_t x = r.left; x < r.right; ++x) {
         const uint32_t px = s.At(ScreenX(x), ScreenY(y));
         bool near = true;
-        for (int shift : {0, 8, 16}) near = near && std::abs(int((px >> shift) & 0xff) - int((colour >> shift) & 0xff)) <= 8;
+        for (int shift : {0, 8, 16}) {
+          near = near && std::abs(int((px >> shift) & 0xff) - int((colour >> shift) & 0xff)) <= 8;
+        }
         n += near;
       }
     }
@@ -196,10 +200,10 @@ class PlayerOnX : public XDesktopTest {
   }
   // Does one step of the tour with the X server's input.
   void DoTourStep(const demo::TourStep& step) {
-    static constexpr std::pair<int32_t, const char*> kKeys[] = {{demo::kKeyEnter, "Return"}, {demo::kKeyEscape, "Escape"},
-                                                               {demo::kKeySpace, "space"},  {demo::kKeyLeft, "Left"},
-                                                               {demo::kKeyUp, "Up"},        {demo::kKeyRight, "Right"},
-                                                               {demo::kKeyDown, "Down"}};
+    static constexpr std::pair<int32_t, const char*> kKeys[] = {
+        {demo::kKeyEnter, "Return"}, {demo::kKeyEscape, "Escape"}, {demo::kKeySpace, "space"},
+        {demo::kKeyLeft, "Left"},    {demo::kKeyUp, "Up"},         {demo::kKeyRight, "Right"},
+        {demo::kKeyDown, "Down"}};
     switch (step.action) {
       case demo::TourAction::Wait:
         break;
@@ -213,7 +217,8 @@ class PlayerOnX : public XDesktopTest {
         ClickAt(step.x, step.y, "4");
         break;
       case demo::TourAction::Key: {
-        const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return k.first == step.key; });
+        const auto* key =
+            std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return k.first == step.key; });
         ASSERT_NE(key, std::end(kKeys)) << step.key;
         ASSERT_EQ(RunProgram({"xdotool", "key", key->second}), 0);
         break;

@@ -1693,7 +1693,9 @@ TEST_F(DemoPlayTest, TheChapterMenuLeadsIntoTheStoryAndBack) {
 std::vector<int16_t> LeftSamples(const std::string& wav) {
   const std::string bytes = ReadText(wav);
   std::vector<int16_t> left;
-  for (size_t i = 44; i + 3 < bytes.size(); i += 4) left.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
+    left.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  }
   return left;
 }
 
@@ -1901,11 +1903,9 @@ TEST_F(DemoPlayTest, TheTourPlaysTheWholeDemoToItsEnd) {
   // A run stopped at the settings screen has the same picture and the same sound up to there.
   const int32_t stop = demo::TourSettledFrame(step("faster text"));
   const std::string part_shot = tree.Path("part.png"), part_wav = tree.Path("part.wav");
-  ASSERT_EQ(RunProgram(KOVARUN_PATH,
-                       {folder, "--input", tour, "--frames", std::to_string(stop), "--shot", part_shot, "--audio", part_wav},
-                       "", err),
-            0)
-      << ReadText(err);
+  const std::vector<std::string> part_args = {folder,    "--input", tour,    "--frames", std::to_string(stop),
+                                              "--shot",  part_shot, "--audio", part_wav};
+  ASSERT_EQ(RunProgram(KOVARUN_PATH, part_args, "", err), 0) << ReadText(err);
   EXPECT_EQ(ReadText(part_shot), ReadText(tree.Path("tour-" + std::to_string(stop) + ".png")));
   const std::vector<int16_t> part = LeftSamples(part_wav);
   ASSERT_EQ(part.size(), FrameSample(stop + 1));

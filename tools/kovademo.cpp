@@ -16,7 +16,7 @@
 // to the title; Chapters to the chapter screen, a preview menu of picture cards (its file
 // "chapters.kpm" written here from the menu file's format): Prologue goes into the story after
 // its card's flash, Epilogue is locked, Back (or Escape) goes back to the title. Music loops from
-// the start (at the slider's volume) and every button clicks. Each
+// the start (at the slider's volume) and every button clicks while the sound is on. Each
 // button is a button component with its own picture (a face inside a border: a BMP
 // file named "NAME.wxa", which an image set loads like a layered picture) and a notify handler
 // ("on_NAME.ksb") that tells the start page's loop which button was clicked. The second scene
@@ -1123,8 +1123,9 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   const int32_t after_wait = p.Next();
   p.Calc(Assign("choice", V("clicked")));
   p.Calc(Assign("clicked", I(0)));
-  // The sound switch turns first, so that it clicks only when it turns the sound on: a sound
-  // started while the sound is off would wait, paused, and play once it is on again.
+  // The sound switch turns first, and only a game with its sound on clicks: a click started while
+  // the sound is off would wait, paused, and play once it is on again (or, through the mixer when
+  // DirectSound is off, play at once).
   p.If(Is(kSound));
   p.Indent(2).Calc(sound_toggle);
   ShowSound(p, 2);

@@ -3,17 +3,20 @@
 //   kovademo OUT_FOLDER
 //   kovademo --help | -h                   this usage on standard output
 //
+// Beside it, OUT_FOLDER/tour.input holds the tour of the demo (support/demo_tour.h) as recorded
+// input for `kovarun --input`: from the opening logo through every screen to Quit.
 // OUT_FOLDER/game.dat holds the project file "kova.kpb", the install set "install.dat", the
 // pages and the pictures. The game (640 x 480): a title screen with five buttons, Settings, Start,
 // Full screen (its caption "Window" while in full screen), Quit and Chapters; Start changes to the second
 // scene, whose buttons are Back (to the title), Save (slot 1) and Load (slot 1), each leaving a
 // short notice; Settings to the settings screen: a slider sets the volume (0 .. 1000, kept in the
 // variable "volume"; Left and Right step it), a menu the text speed ("@TextDelay"; Up and Down
-// step it, and the screen names the speed in use), and its button Done (or Escape) goes back to
-// the title; Chapters to the chapter screen, a preview menu of picture cards (its file
+// step it, and the screen names the speed in use), a button switches all sound off and on
+// ("@SoundON"; Space too; its caption names the state), and its button Done (or Escape) goes back
+// to the title; Chapters to the chapter screen, a preview menu of picture cards (its file
 // "chapters.kpm" written here from the menu file's format): Prologue goes into the story after
 // its card's flash, Epilogue is locked, Back (or Escape) goes back to the title. Music loops from
-// the start (at the slider's volume) and every button clicks. Each
+// the start (at the slider's volume) and every button clicks while the sound is on. Each
 // button is a button component with its own picture (a face inside a border: a BMP
 // file named "NAME.wxa", which an image set loads like a layered picture) and a notify handler
 // ("on_NAME.ksb") that tells the start page's loop which button was clicked. The second scene
@@ -35,6 +38,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +53,7 @@
 #include "support/bmp_writer.h"
 #include "support/cursor_writer.h"
 #include "support/demo_game.h"
+#include "support/demo_tour.h"
 #include "support/expr_builder.h"
 #include "support/film_writer.h"
 #include "support/glyph_list_writer.h"
@@ -84,10 +90,11 @@ struct Button {
   int32_t scene;  // 0 the title, 1 the second scene
   const char* caption;
 };
-enum : int32_t { kStart = 1, kFullScreen, kQuit, kBack, kSave, kLoad, kSettings, kDone, kChapters };
+enum : int32_t { kStart = 1, kFullScreen, kQuit, kBack, kSave, kLoad, kSettings, kDone, kChapters, kSound };
 // What the chapter menu's play-end handler gives "clicked": the first card's number plus the index
 // of the card chosen.
-enum : int32_t { kChapterPrologue = 10, kChapterEpilogue, kChapterBack };
+enum : int32_t { kChapterPrologue = 20, kChapterEpilogue, kChapterBack };
+static_assert(int32_t(kChapterPrologue) > int32_t(kSound), "the cards' numbers must not be taken for a button's");
 constexpr Button kButtons[] = {
     {"start", kStart, demo::kStartButton, 0, "Start"},
     {"fullscreen", kFullScreen, demo::kFullScreenButton, 0, "Full screen"},
@@ -98,6 +105,7 @@ constexpr Button kButtons[] = {
     {"settings", kSettings, demo::kSettingsButton, 0, "Settings"},
     {"done", kDone, demo::kDoneButton, 2, "Done"},
     {"chapters", kChapters, demo::kChaptersButton, 0, "Chapters"},
+    {"sound", kSound, demo::kSoundButton, 2, "Sound: On"},
 };
 
 // The creating commands used.
@@ -256,7 +264,8 @@ struct Caption {
 };
 constexpr Caption kCaptions[] = {{"volume_caption", "Volume", 60, demo::kVolumeTop + 2},
                                  {"speed_caption", "Text speed", 60, demo::kSpeedTop + 8},
-                                 {"speed_value", "", demo::kSpeedValueLeft, demo::kSpeedTop + 8}};
+                                 {"speed_value", "", demo::kSpeedValueLeft, demo::kSpeedTop + 8},
+                                 {"sound_label", "Sound", 60, demo::kSoundButton.top + 10}};
 
 // "speed_value" := the name of the speed "@TextDelay" gives.
 void ShowSpeed(PageWriter& p, int32_t d) {
@@ -266,6 +275,16 @@ void ShowSpeed(PageWriter& p, int32_t d) {
   SetProp(p.Indent(d + 1), "speed_value", PR_TEXT, S("Now: Fast"));
   p.Indent(d).Else();
   SetProp(p.Indent(d + 1), "speed_value", PR_TEXT, S("Now: Normal"));
+  p.Indent(d);
+}
+
+// The sound switch's caption names the state "@SoundON" gives.
+void ShowSound(PageWriter& p, int32_t d) {
+  const int32_t centre = demo::kSoundButton.CentreX();
+  p.Indent(d).If(Compare(E::Equal, V("@SoundON"), B(true)));
+  CentreCaption(p.Indent(d + 1), "sound_caption", "Sound: On", centre);
+  p.Indent(d).Else();
+  CentreCaption(p.Indent(d + 1), "sound_caption", "Sound: Off", centre);
   p.Indent(d);
 }
 
@@ -368,7 +387,7 @@ std::vector<uint8_t> SpeedPage() {
 }
 
 // The settings screen's keys (the slider's key handler): Down one speed faster,
-// Up one slower, Escape back to the title as Done does.
+// Up one slower, Space the sound switch, Escape back to the title as Done does.
 std::vector<uint8_t> SettingsKeyPage() {
   PageWriter p;
   p.If(KeyClicked(demo::kKeyDown));
@@ -377,6 +396,8 @@ std::vector<uint8_t> SettingsKeyPage() {
   p.Indent(0).Elseif(KeyClicked(demo::kKeyUp));
   p.Indent(1).If(Compare(E::Small, V("@TextDelay"), I(demo::kTextDelays[0])));
   p.Indent(2).Calc(Step("@TextDelay", E::Plus, I(40)));
+  p.Indent(0).Elseif(KeyClicked(demo::kKeySpace));
+  p.Indent(1).Calc(Assign("clicked", I(kSound)));
   p.Indent(0).Elseif(KeyClicked(demo::kKeyEscape));
   p.Indent(1).Calc(Assign("clicked", I(kDone)));
   ShowSpeed(p, 0);
@@ -1074,6 +1095,8 @@ ExprBuilder Is(int32_t id) { return Compare(E::Equal, V("choice"), I(id)); }
 std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   ExprBuilder toggle;  // @FullScr := (@FullScr = 0)
   toggle.Op(E::Equal, "____0", {V("@FullScr"), I(0)}).Op(E::To, "@FullScr", {V("____0")});
+  ExprBuilder sound_toggle;  // @SoundON := (@SoundON = 0): pauses or resumes every sound
+  sound_toggle.Op(E::Equal, "____0", {V("@SoundON"), I(0)}).Op(E::To, "@SoundON", {V("____0")});
   PageWriter p;
   p.VarNew("clicked", 1, Value(I(0)));
   p.VarNew("choice", 1, Value(I(0)));
@@ -1100,8 +1123,15 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   const int32_t after_wait = p.Next();
   p.Calc(Assign("choice", V("clicked")));
   p.Calc(Assign("clicked", I(0)));
-  Click(p);
-  p.If(Is(kStart));
+  // The sound switch turns first, and only a game with its sound on clicks: a click started while
+  // the sound is off would wait, paused, and play once it is on again (or, through the mixer when
+  // DirectSound is off, play at once).
+  p.If(Is(kSound));
+  p.Indent(2).Calc(sound_toggle);
+  ShowSound(p, 2);
+  p.Indent(1).If(Compare(E::Equal, V("@SoundON"), B(true)));
+  Click(p.Indent(2));
+  p.Indent(1).If(Is(kStart));
   Show(p, 2, 1, demo::kToStory);
   p.Indent(1).Elseif(Is(kFullScreen));
   p.Indent(2).Calc(toggle);
@@ -1127,6 +1157,7 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   p.Indent(1).Elseif(Is(kSettings));
   // The screen's own captions and menu are made on the hidden layer before it shows.
   MakeCaptions(p.Indent(2), 2);
+  ShowSound(p, 2);
   OpenSpeedMenu(p.Indent(2));
   Show(p, 2, 2, demo::kToSettings);
   p.Indent(1).Elseif(Is(kDone));
@@ -1193,7 +1224,8 @@ ArchiveBuilder DemoArchive() {
 
 constexpr const char* kUsage =
     "usage: kovademo OUT_FOLDER\n"
-    "  writes the demo game into OUT_FOLDER/game.dat (the folder is made when missing;\n"
+    "  writes the demo game into OUT_FOLDER/game.dat and its tour, recorded input for\n"
+    "  kovarun --input, into OUT_FOLDER/tour.input (the folder is made when missing;\n"
     "  \"--\" before a folder whose name starts with \"-\")\n"
     "  -h, --help  show this and end\n";
 
@@ -1231,15 +1263,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> bytes = DemoArchive().Build();
-  const std::string path = folder + "/game.dat";
-  try {
-    // A new file beside the old one, renamed over it once whole: an existing game.dat (or a link
-    // in its place) is never truncated or written through.
-    kova::ReplaceFileContents(path, bytes);
-  } catch (const kova::EKovaError& e) {
-    std::fprintf(stderr, "kovademo: %s: %s\n", path.c_str(), kova::plat::Cp932ToUtf8(e.Message()).c_str());
-    return 1;
+  const std::string tour = demo::TourInput();
+  const std::string path = folder + "/game.dat", tour_path = folder + "/" + demo::kTourFile;
+  for (const auto& [file, contents] :
+       {std::pair{path, std::span<const uint8_t>(bytes)},
+        {tour_path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tour.data()), tour.size())}}) {
+    try {
+      // A new file beside the old one, renamed over it once whole: an existing file (or a link in
+      // its place) is never truncated or written through.
+      kova::ReplaceFileContents(file, contents);
+    } catch (const kova::EKovaError& e) {
+      std::fprintf(stderr, "kovademo: %s: %s\n", file.c_str(), kova::plat::Cp932ToUtf8(e.Message()).c_str());
+      return 1;
+    }
   }
-  std::printf("kovademo: wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+  std::printf("kovademo: wrote %s (%zu bytes) and its tour, %s\n", path.c_str(), bytes.size(), tour_path.c_str());
   return 0;
 }

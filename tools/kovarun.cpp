@@ -1,7 +1,7 @@
 // kovarun: runs a game folder without a display, for tests and for checking a game.
 //
-//   kovarun GAME_FOLDER [--frames N] [--log FILE] [--input FILE] [--shot FILE.png] [--audio FILE.wav]
-//           [--no-logo]
+//   kovarun GAME_FOLDER [--frames N] [--log FILE] [--input FILE] [--shot FILE.png [--shot-at N,...]]
+//           [--audio FILE.wav] [--no-logo]
 //   kovarun --help | -h                 this usage on standard output
 //
 // Opens the game the way the player does (GAME_FOLDER is the game's base folder: its loose files
@@ -18,7 +18,9 @@
 // of its frame the way the player window feeds its events: the edit or memo with the keyboard
 // takes the keys and the text, a click into a field gives it the keyboard, and the rest reaches
 // the scene. With --shot, the screen's picture after the last frame (with the overlay videos over
-// it, as the player shows them) is written to FILE.png as an 8-bit RGB PNG. With --audio, everything the game played is written to FILE.wav (RIFF WAVE,
+// it, as the player shows them) is written to FILE.png as an 8-bit RGB PNG; --shot-at N,... (frames
+// counted from 1, the option may be repeated) writes the picture after each of those frames too,
+// as FILE-N.png beside it. With --audio, everything the game played is written to FILE.wav (RIFF WAVE,
 // 44100 Hz, 16-bit, stereo): each frame's samples of 16 ms (705 or 706 frames in turn), decoded
 // and mixed on the virtual clock, so that the same game and input give the same bytes every run
 // (the random draws of the script and of the scene start from the same seed every run, too).
@@ -83,6 +85,7 @@ struct TOptions {
   std::string log_file;
   std::string input_file;
   std::string shot_file;
+  std::vector<long> shot_frames;  // --shot-at: frames after which the picture is written too
   std::string audio_file;
   bool no_logo = false;
   bool help = false;  // --help or -h: the usage, nothing run
@@ -90,7 +93,7 @@ struct TOptions {
 
 void Usage(FILE* to) {
   std::fputs("usage: kovarun GAME_FOLDER [--frames N] [--log FILE|-] [--input FILE] [--shot FILE.png]\n"
-             "               [--audio FILE.wav] [--no-logo]\n"
+             "               [--shot-at N,...] [--audio FILE.wav] [--no-logo]\n"
              "  --frames N      run at most N frames of 16 ms (default 3600)\n"
              "  --log FILE      write the script's trace lines to FILE (\"-\": standard output)\n"
              "  --input FILE    feed recorded input: one event a line, FRAME EVENT [ARGS], frames from 1,\n"
@@ -98,12 +101,37 @@ void Usage(FILE* to) {
              "                  rup X Y, wheelup, wheeldown, keydown VK, keyup VK, text STRING (the\n"
              "                  rest of the line, UTF-8, typed into the edit or memo with the keyboard)\n"
              "  --shot FILE.png write the screen's picture after the last frame as an RGB PNG\n"
+             "  --shot-at N,... also write it after each frame N (from 1) as FILE-N.png\n"
              "  --audio FILE.wav write what the game plays as a WAVE file (44100 Hz, 16-bit, stereo;\n"
              "                  each 16 ms frame's samples on the virtual clock)\n"
              "  --no-logo       start the game at once, without the opening logo\n"
              "  -h, --help      show this and end\n"
              "  \"--\" ends the options (for a folder whose name starts with \"-\")\n",
              to);
+}
+
+// Appends the frame numbers of a list "N,N,..." (each 1 or more); false when it is malformed.
+bool ParseFrames(std::string_view list, std::vector<long>& frames) {
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    long n = 0;
+    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size() || n < 1) return false;
+    frames.push_back(n);
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// The name of the picture after frame `frame`: FILE.png as FILE-N.png (FILE-N when the name has no
+// extension).
+std::string ShotAtName(const std::string& shot_file, long frame) {
+  const size_t slash = shot_file.rfind('/');
+  const size_t dot = shot_file.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string stem = has_ext ? shot_file.substr(0, dot) : shot_file;
+  return stem + "-" + std::to_string(frame) + (has_ext ? shot_file.substr(dot) : std::string());
 }
 
 // False for a bad command line: an unknown option (anything else starting with "-" before "--"),
@@ -136,6 +164,8 @@ bool ParseArgs(int argc, char** argv, TOptions& options) {
       options.input_file = argv[++i];
     } else if (arg == "--shot" && i + 1 < argc) {
       options.shot_file = argv[++i];
+    } else if (arg == "--shot-at" && i + 1 < argc) {
+      if (!ParseFrames(argv[++i], options.shot_frames)) return false;
     } else if (arg == "--audio" && i + 1 < argc) {
       options.audio_file = argv[++i];
     } else if (arg == "--no-logo") {
@@ -144,7 +174,8 @@ bool ParseArgs(int argc, char** argv, TOptions& options) {
       return false;
     }
   }
-  return have_folder;
+  // The pictures of --shot-at are named after the --shot file.
+  return have_folder && (options.shot_frames.empty() || !options.shot_file.empty());
 }
 
 // The folder of this program (for the install set and "game.dat" beside the program).
@@ -332,7 +363,26 @@ int Run(const TOptions& options) {
     if (!session.Open(launch)) {
       if (!dialogs.Shown(session.StopMessage())) PrintError(session.StopMessage());
     } else {
-      const long frame = session.Run(options.frames, kFrameMs);
+      // The shot is what the player shows: the scene's picture with the overlay videos over it.
+      bool shots_written = true;
+      const auto shoot = [&](const std::string& path) {
+        TDIBX shown;
+        ComposeOverlay(session.SceneHost().Screen(), session.VideoOverlay(), shown);
+        if (SaveSurfacePng(shown, path)) return;
+        std::fprintf(stderr, "kovarun: %s: the picture could not be written\n", path.c_str());
+        shots_written = false;
+      };
+      // The frames are stepped here (as the session's Run steps them) so that a picture can be
+      // taken after any of them.
+      long frame = 0;
+      while (frame < options.frames && session.Running()) {
+        ++frame;
+        if (!session.Step(kFrameMs)) break;
+        if (std::find(options.shot_frames.begin(), options.shot_frames.end(), frame) != options.shot_frames.end()) {
+          shoot(ShotAtName(options.shot_file, frame));
+        }
+      }
+      session.Run(0, kFrameMs);  // a session still running after its frames stops with FramesRunOut
       switch (session.StopReason()) {
         case TStopReason::Terminated:
           std::fprintf(stderr, "kovarun: the game terminated at frame %ld\n", frame);
@@ -355,13 +405,8 @@ int Run(const TOptions& options) {
         std::fprintf(stderr, "kovarun: %d save%s could not be written\n", int(failed), failed == 1 ? "" : "s");
         if (status == 0) status = 4;
       }
-      // The shot is what the player shows: the scene's picture with the overlay videos over it.
-      TDIBX shown;
-      if (!options.shot_file.empty()) ComposeOverlay(session.SceneHost().Screen(), session.VideoOverlay(), shown);
-      if (!options.shot_file.empty() && !SaveSurfacePng(shown, options.shot_file)) {
-        std::fprintf(stderr, "kovarun: %s: the picture could not be written\n", options.shot_file.c_str());
-        status = 1;
-      }
+      if (!options.shot_file.empty()) shoot(options.shot_file);
+      if (!shots_written) status = 1;
     }
   }
   if (!audio.Close()) {

@@ -4,8 +4,10 @@
 // title's clip playing over the title), in a window and in full screen (the picture scaled to the
 // desktop); a button shows the demo's hand pointer (read back through XFIXES); the second scene's
 // Save writes the save file and its Load brings the game back where it was saved; the window
-// manager's close request (WM_DELETE_WINDOW) ends the player with status 0. Run bare and under a
-// window manager; skipped, with the reason, only where Xvfb cannot run.
+// manager's close request (WM_DELETE_WINDOW) ends the player with status 0. The demo's tour
+// (support/demo_tour.h) is played in the player too, step by step with the X server's own input,
+// to its Quit. Run bare and under a window manager; skipped, with the reason, only where Xvfb
+// cannot run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,15 +17,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "close_request.h"
 #include "pointer_image.h"
 #include "support/cursor_writer.h"
 #include "support/demo_game.h"
+#include "support/demo_tour.h"
 #include "support/game_tree.h"
 #include "support/x_desktop_test.h"
 
@@ -171,10 +176,54 @@ class PlayerOnX : public XDesktopTest {
     }
     return false;
   }
-  void Click(const demo::Rect& button) {
-    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(ScreenX(button.CentreX())),
-                          std::to_string(ScreenY(button.CentreY())), "click", "1"}),
+  void Click(const demo::Rect& button) { ClickAt(button.CentreX(), button.CentreY()); }
+  // A click of the button `button` (1 the left, 4 the wheel up) at a game pixel.
+  void ClickAt(int32_t game_x, int32_t game_y, const char* button = "1") {
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(ScreenX(game_x)), std::to_string(ScreenY(game_y)),
+                          "click", button}),
               0);
+  }
+  // The pixels within `r` (game pixels, 1:1 in a window) that show `colour` within 8 per channel.
+  int32_t CountNear(const Screen& s, const demo::Rect& r, uint32_t colour) const {
+    int32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      for (int32_t x = r.left; x < r.right; ++x) {
+        const uint32_t px = s.At(ScreenX(x), ScreenY(y));
+        bool near = true;
+        for (int shift : {0, 8, 16}) {
+          near = near && std::abs(int((px >> shift) & 0xff) - int((colour >> shift) & 0xff)) <= 8;
+        }
+        n += near;
+      }
+    }
+    return n;
+  }
+  // Does one step of the tour with the X server's input.
+  void DoTourStep(const demo::TourStep& step) {
+    static constexpr std::pair<int32_t, const char*> kKeys[] = {
+        {demo::kKeyEnter, "Return"}, {demo::kKeyEscape, "Escape"}, {demo::kKeySpace, "space"},
+        {demo::kKeyLeft, "Left"},    {demo::kKeyUp, "Up"},         {demo::kKeyRight, "Right"},
+        {demo::kKeyDown, "Down"}};
+    switch (step.action) {
+      case demo::TourAction::Wait:
+        break;
+      case demo::TourAction::Click:
+        ClickAt(step.x, step.y);
+        break;
+      case demo::TourAction::Move:
+        MovePointer(step.x, step.y);
+        break;
+      case demo::TourAction::WheelUp:
+        ClickAt(step.x, step.y, "4");
+        break;
+      case demo::TourAction::Key: {
+        const auto* key =
+            std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return k.first == step.key; });
+        ASSERT_NE(key, std::end(kKeys)) << step.key;
+        ASSERT_EQ(RunProgram({"xdotool", "key", key->second}), 0);
+        break;
+      }
+    }
   }
 
   GameTree tree_;
@@ -279,6 +328,54 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
 
   // The close request: the player ends, with status 0.
   ASSERT_TRUE(SendCloseRequest(server_->Display(), window_));
+  const int status = WaitExit(player_, 15000);
+  EXPECT_EQ(status, 0) << PlayerErrors();
+  if (status != -1) player_ = -1;
+}
+
+// The tour in the player: each step's input, then its screen awaited (the background of the title,
+// the settings, the chapters or the story) and the rest of its time waited, as in the recorded
+// tour. Along the way: the choice's links show and the next page replaces them (so the steps
+// stayed in step with the story), the save file is written, the loaded game has the page saved,
+// and Quit ends the player with status 0.
+TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
+  StartPlayer();
+  ASSERT_TRUE(FindWindow()) << "no player window\n" << PlayerErrors();
+  const std::string save = tree_.Path("demo/save.dat");
+  Screen s;
+  for (size_t i = 0; i < std::size(demo::kTour); ++i) {
+    const demo::TourStep& step = demo::kTour[i];
+    SCOPED_TRACE(step.name);
+    const auto started = std::chrono::steady_clock::now();
+    DoTourStep(step);
+    if (i + 1 == std::size(demo::kTour)) break;  // Quit
+    const uint32_t background = step.screen == demo::TourScreen::Title      ? demo::kTitleColour
+                                : step.screen == demo::TourScreen::Settings ? demo::kSettingsColour
+                                : step.screen == demo::TourScreen::Chapters ? demo::kChaptersColour
+                                : step.screen == demo::TourScreen::Story    ? demo::kSceneColour
+                                                                            : 0;
+    if (step.screen != demo::TourScreen::Logo) {
+      // (The screen grabbed last is the one checked below, from after the transition's time.)
+      ASSERT_TRUE(WaitForColour(ScreenX(10), ScreenY(10), background, s)) << PlayerErrors();
+    }
+    const std::string name = step.name;
+    if (name == "the choice") {
+      EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kLinkColour), 100) << PlayerErrors();
+    } else if (name == "go to the sea") {
+      EXPECT_EQ(CountNear(s, demo::kMessageWindow, demo::kLinkColour), 0) << PlayerErrors();
+      EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50) << PlayerErrors();
+    } else if (name == "save") {
+      for (int t = 0; t < 100 && !std::filesystem::exists(save); ++t) Pause(100);
+      EXPECT_TRUE(std::filesystem::exists(save)) << "no save file\n" << PlayerErrors();
+      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+    } else if (name == "load") {
+      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+      EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50);
+    }
+    // The rest of the step's time.
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    Pause(std::max(0, step.frames * 16 - int(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())));
+  }
   const int status = WaitExit(player_, 15000);
   EXPECT_EQ(status, 0) << PlayerErrors();
   if (status != -1) player_ = -1;

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "script/test_game.h"
 #include "support/run_program.h"
 #include "support/demo_game.h"
+#include "support/demo_tour.h"
 #include "support/glyph_list_writer.h"
 #include "support/map_file_writer.h"
 #include "support/picture_fixtures.h"
@@ -218,6 +221,14 @@ TEST_F(KovarunTest, AMissingFolderACorruptArchiveOrABadCommandLineFailCleanly) {
   EXPECT_NE(broken.err.find(MsgTextUtf8(TMsg::ArchiveCorrupt) + 2), std::string::npos) << broken.err;
   EXPECT_EQ(Run({tree.Path("game"), "--frames", "-3"}).status, 2);
   EXPECT_EQ(Run({tree.Path("game"), "--bogus"}).status, 2);
+  // Pictures after chosen frames are named after the last one's file, so they need it; each
+  // frame counts from 1.
+  for (const char* frames : {"5", "0", "3,,4", "3,", "x"}) {
+    EXPECT_EQ(Run({tree.Path("game"), "--shot", tree.Path("s.png"), "--shot-at", frames}).status,
+              frames == std::string("5") ? 1 : 2)
+        << frames;
+  }
+  EXPECT_EQ(Run({tree.Path("game"), "--shot-at", "5"}).status, 2);
 }
 
 // A game whose start page only sets the active layer's colour (through the SetProp function), waits
@@ -1676,6 +1687,229 @@ TEST_F(DemoPlayTest, TheChapterMenuLeadsIntoTheStoryAndBack) {
   // The story waited for the whole flash.
   EXPECT_GE(chosen[0] - 32 * 16, demo::kCardFlashTicks * 1000 / 60);
   EXPECT_EQ(story.EventTimes("on_mes_start.ksb").size(), 1u);
+}
+
+// The left channel's samples of a WAVE file kovarun wrote (its 44-byte header skipped).
+std::vector<int16_t> LeftSamples(const std::string& wav) {
+  const std::string bytes = ReadText(wav);
+  std::vector<int16_t> left;
+  for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
+    left.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  }
+  return left;
+}
+
+// The first sample of a frame (counted from 1): each frame of 16 ms ends at the sample its time
+// reaches at 44100 Hz.
+size_t FrameSample(int32_t frame) { return size_t(int64_t(frame - 1) * 16 * 44100 / 1000); }
+
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+// The amplitude of the click's tone in `n` samples from `from` (a single-frequency DFT).
+double ClickTone(const std::vector<int16_t>& s, size_t from, size_t n = 1024) {
+  const double w = 2 * std::numbers::pi * demo::kClickFrequency / 44100;
+  double re = 0, im = 0;
+  for (size_t i = 0; i < n && from + i < s.size(); ++i) {
+    re += s[from + i] * std::cos(w * double(i));
+    im += s[from + i] * std::sin(w * double(i));
+  }
+  return 2 * std::hypot(re, im) / double(n);
+}
+
+// The demo's tour (the steps of support/demo_tour.h, the "tour.input" kovademo writes beside the
+// game) played by kovarun in one run from the opening logo to Quit, which ends the game by its
+// Terminate command (exit status 0). Every step's handler runs while the step lasts; the pictures
+// after the chosen steps show each screen by its colours and elements; the sound holds the music
+// while the sound is on, nothing at all while it is off, the click's tone where a button is clicked
+// and a quieter music once the volume is lowered. A run stopped at the settings screen gives the
+// same picture and the same sound as the whole run had up to there.
+TEST_F(DemoPlayTest, TheTourPlaysTheWholeDemoToItsEnd) {
+  plat::TFontconfigSource font_source;
+  if (!font_source.FindFamily("IPAGothic")) GTEST_SKIP() << "the IPA Gothic font is not installed";
+  using demo::kTour;
+  const std::string tour = folder + "/" + demo::kTourFile;
+  ASSERT_EQ(ReadText(tour), demo::TourInput());
+  const std::string shot = tree.Path("tour.png"), wav = tree.Path("tour.wav"), log = tree.Path("tour.txt");
+  const std::string err = tree.Path("tour_err.txt");
+  const int status = RunProgram(KOVARUN_PATH,
+                                {folder, "--input", tour, "--log", log, "--shot", shot, "--shot-at",
+                                 demo::TourShotFrames(), "--audio", wav},
+                                "", err);
+  const std::string errors = ReadText(err);
+  ASSERT_EQ(status, 0) << errors;
+  const auto step = [](const char* name) {
+    const int32_t i = demo::TourStepNamed(name);
+    EXPECT_GE(i, 0) << name;
+    return size_t(std::max(i, 0));
+  };
+
+  // Quit ends it while its step lasts.
+  const size_t quit = step("quit");
+  long end = 0;
+  ASSERT_EQ(std::sscanf(errors.c_str(), "kovarun: the game terminated at frame %ld", &end), 1) << errors;
+  EXPECT_GE(end, demo::TourFrame(quit));
+  EXPECT_LT(end, demo::TourFrame(quit + 1));
+
+  // Each step's handler runs as an event inside the step (times in ms: 16 a frame).
+  const std::vector<std::string> trace = Lines(ReadText(log));
+  for (size_t i = 0; i < std::size(kTour); ++i) {
+    if (!kTour[i].handler) continue;
+    const int64_t from = int64_t(demo::TourFrame(i)) * 16, to = int64_t(demo::TourFrame(i + 1)) * 16;
+    const bool ran = std::any_of(trace.begin(), trace.end(), [&](const std::string& line) {
+      if (line.size() <= 11 || line.substr(11) != std::string("<Event>") + kTour[i].handler + "(1)") return false;
+      const int64_t t = std::stoll(line.substr(0, 8), nullptr, 16);
+      return t >= from && t < to;
+    });
+    EXPECT_TRUE(ran) << kTour[i].name << ": " << kTour[i].handler << " did not run in ms " << from << " .. " << to;
+  }
+
+  // The pictures, each after its step has settled.
+  std::map<std::string, Played> at;
+  for (size_t i = 0; i < std::size(kTour); ++i) {
+    if (!kTour[i].shot) continue;
+    TFileStream file(tree.Path("tour-" + std::to_string(demo::TourSettledFrame(i)) + ".png"), plat::TFileMode::Read);
+    ReadPng(file, at[kTour[i].name].picture);
+  }
+  const auto shows = [&](const char* name, uint32_t background) {
+    SCOPED_TRACE(name);
+    const Played& p = at.at(name);
+    EXPECT_EQ(p.Rgb(10, 10), background);
+    EXPECT_EQ(p.Rgb(demo::kWidth - 10, demo::kHeight - 10), background);
+  };
+  // The logo: its panel in the middle of a black screen.
+  EXPECT_EQ(at.at("logo").Rgb(10, 10), 0u);
+  EXPECT_NE(at.at("logo").Rgb(demo::kWidth / 2, demo::kHeight / 2), 0u);
+  // The title: snow in its band, the film's panel and the clip playing one of its colours.
+  shows("title", demo::kTitleColour);
+  const Played& title = at.at("title");
+  int32_t flakes = 0;
+  for (uint32_t px : PixelsIn(title.picture, demo::kTitleSnow)) flakes += px != demo::kTitleColour;
+  EXPECT_GT(flakes, 20 * demo::kSnowFlakeSize * demo::kSnowFlakeSize);
+  EXPECT_NE(title.Rgb(demo::kTitleFilm.left + 100, demo::kTitleFilm.top + 140), demo::kTitleColour);
+  const uint32_t clip = title.Rgb(demo::kClip.CentreX(), demo::kClip.top + 20);
+  EXPECT_TRUE(std::any_of(std::begin(demo::kClipColours), std::end(demo::kClipColours), [&](uint32_t c) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int32_t(clip >> shift & 0xFF) - int32_t(c >> shift & 0xFF)) > 40) return false;
+    }
+    return true;
+  })) << std::hex << clip;
+  // The settings screen: the sound switch's caption says "Sound: Off" (wider than "Sound: On")
+  // once it is off, and "On" again after Space; the volume two steps down; the text speed named
+  // anew.
+  shows("settings", demo::kSettingsColour);
+  const demo::Rect& sound = demo::kSoundButton;
+  const demo::Rect sound_face{sound.left + 5, sound.top + 5, sound.right - 5, sound.bottom - 5};
+  const Ink on = InkIn(at.at("settings").picture, sound_face, demo::kButtonFace);
+  const Ink off = InkIn(at.at("sound off").picture, sound_face, demo::kButtonFace);
+  EXPECT_GT(on.Width(), 30);
+  EXPECT_GT(off.Width(), on.Width());
+  const Played& faster = at.at("faster text");
+  EXPECT_EQ(PixelsIn(faster.picture, sound_face), PixelsIn(at.at("settings").picture, sound_face));
+  const int32_t track_y = demo::kTrackTop + demo::kTrackHeight / 2;
+  const int32_t volume = demo::kVolumeMax - 2 * demo::kVolumeStep;
+  EXPECT_EQ(faster.Rgb(demo::ThumbLeft(volume) + 2, track_y), demo::kThumbColours[0]);
+  EXPECT_EQ(faster.Rgb(demo::ThumbLeft(volume) + demo::kThumbWidth + 2, track_y), demo::kTrackEmpty);
+  const demo::Rect speed_value{demo::kSpeedValueLeft, demo::kSpeedTop, demo::kWidth, demo::kSpeedTop + 40};
+  EXPECT_NE(PixelsIn(faster.picture, speed_value), PixelsIn(at.at("settings").picture, speed_value));
+  // The chapters: the locked Epilogue, and the Prologue lit with its preview under the pointer.
+  shows("chapters", demo::kChaptersColour);
+  const auto face = [&](const char* name, const demo::Rect& r) { return at.at(name).Rgb(r.left + 10, r.top + 10); };
+  EXPECT_EQ(face("chapters", demo::kPrologueCard), demo::kCardFace);
+  EXPECT_EQ(face("chapters", demo::kEpilogueCard), demo::kCardLocked);
+  EXPECT_EQ(face("chapters", demo::kChapterPreview), demo::kChaptersColour);
+  EXPECT_EQ(face("prologue's preview", demo::kPrologueCard), demo::kCardHoverFace);
+  EXPECT_EQ(face("prologue's preview", demo::kChapterPreview), demo::kSceneColour);
+  // The story: Japanese text in the window under its English caption; the choice's links; the
+  // history, longer than a page and without the caption; the page again after it.
+  const auto english = [&](const char* name) {
+    int32_t n = 0;
+    for (uint32_t px : PixelsIn(at.at(name).picture, demo::kEnglishCaption)) n += Near(px, demo::kEnglishColour);
+    return n;
+  };
+  const auto lines = [&](const char* name) {
+    return InkIn(at.at(name).picture, demo::kMessageWindow, demo::kSceneColour).bands.size();
+  };
+  for (const char* page : {"prologue", "the choice", "last page", "history", "back to the story", "save", "load"}) {
+    shows(page, demo::kSceneColour);
+  }
+  for (const char* page : {"prologue", "last page", "back to the story"}) {
+    EXPECT_GT(CountInWindow(at.at(page).picture, demo::kMessageColour), 100) << page;
+    EXPECT_EQ(CountInWindow(at.at(page).picture, demo::kLinkColour), 0) << page;
+    EXPECT_GT(english(page), 20) << page;
+    EXPECT_EQ(lines(page), 2u) << page;
+  }
+  EXPECT_GT(CountInWindow(at.at("the choice").picture, demo::kLinkColour), 100);
+  EXPECT_EQ(CountInWindow(at.at("the choice").picture, demo::kMessageColour), 0);
+  EXPECT_GT(lines("history"), 4u);
+  EXPECT_EQ(english("history"), 0);
+  EXPECT_EQ(PixelsIn(at.at("back to the story").picture, demo::kMessageWindow),
+            PixelsIn(at.at("last page").picture, demo::kMessageWindow));
+  // The notices of the save and of the load, which brings the saved page back.
+  const auto notice = [&](const char* name) { return PixelsIn(at.at(name).picture, demo::kNotice); };
+  const auto lit = [&](const char* name) {
+    int32_t n = 0;
+    for (uint32_t px : notice(name)) n += Near(px, demo::kNoticeColour);
+    return n;
+  };
+  EXPECT_GT(lit("save"), 20);
+  EXPECT_GT(lit("load"), 20);
+  EXPECT_NE(notice("save"), notice("load"));
+  EXPECT_EQ(PixelsIn(at.at("load").picture, demo::kMessageWindow),
+            PixelsIn(at.at("last page").picture, demo::kMessageWindow));
+  // Back on the title for Quit, which ends the game before another picture is drawn.
+  shows("escape to the title", demo::kTitleColour);
+  EXPECT_EQ(lit("escape to the title"), 0);
+  TFileStream last_file(shot, plat::TFileMode::Read);
+  Played last;
+  ReadPng(last_file, last.picture);
+  EXPECT_EQ(last.Rgb(10, 10), demo::kTitleColour);
+
+  // The sound.
+  const std::vector<int16_t> left = LeftSamples(wav);
+  ASSERT_EQ(left.size(), FrameSample(int32_t(end)));  // every frame's samples up to the one Quit ended
+  const auto first = [&](const char* name) { return FrameSample(demo::TourFrame(step(name))); };
+  const auto after = [&](const char* name) { return FrameSample(demo::TourFrame(step(name) + 1)); };
+  // Nothing plays under the logo; the music from the title on.
+  EXPECT_EQ(Rms(left, 0, first("title")), 0);
+  const double loud = Rms(left, first("title") + 44100, after("title"));
+  EXPECT_GT(loud, 1500);
+  // Nothing at all while the sound is off (after the frame that turned it off), and no click.
+  const size_t silent = first("sound off") + FrameSample(4);
+  EXPECT_TRUE(std::all_of(left.begin() + ptrdiff_t(silent), left.begin() + ptrdiff_t(after("sound off")),
+                          [](int16_t v) { return v == 0; }));
+  // The music again once it is on, quieter after the volume went down.
+  EXPECT_GT(Rms(left, first("sound on") + 4410, after("sound on")), 1500);
+  const double quieter = Rms(left, first("chapters") + 8820, after("chapters"));
+  EXPECT_GT(quieter, 500);
+  EXPECT_LT(quieter, loud * 0.8);
+  // A button's click: its tone in the first frames after the click and not just before it; none
+  // when the sound goes off, and one when it comes back on.
+  const auto tone_after = [&](const char* name) {
+    double most = 0;
+    for (int32_t f = 0; f < 12; ++f) most = std::max(most, ClickTone(left, first(name) + FrameSample(f + 1)));
+    return most;
+  };
+  const auto tone_before = [&](const char* name) { return ClickTone(left, first(name) - 2048); };
+  for (const char* clicked : {"settings", "sound on", "done", "save", "back to the title", "load"}) {
+    EXPECT_GT(tone_after(clicked), 2000) << clicked;
+    EXPECT_LT(tone_before(clicked), 400) << clicked;
+  }
+  EXPECT_LT(tone_after("sound off"), 400);
+
+  // A run stopped at the settings screen has the same picture and the same sound up to there.
+  const int32_t stop = demo::TourSettledFrame(step("faster text"));
+  const std::string part_shot = tree.Path("part.png"), part_wav = tree.Path("part.wav");
+  const std::vector<std::string> part_args = {folder,    "--input", tour,    "--frames", std::to_string(stop),
+                                              "--shot",  part_shot, "--audio", part_wav};
+  ASSERT_EQ(RunProgram(KOVARUN_PATH, part_args, "", err), 0) << ReadText(err);
+  EXPECT_EQ(ReadText(part_shot), ReadText(tree.Path("tour-" + std::to_string(stop) + ".png")));
+  const std::vector<int16_t> part = LeftSamples(part_wav);
+  ASSERT_EQ(part.size(), FrameSample(stop + 1));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), left.begin()));
 }
 
 }  // namespace

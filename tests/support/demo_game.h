@@ -9,8 +9,8 @@ namespace kova::test::demo {
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t CentreX() const { return (left + right) / 2; }
-  int32_t CentreY() const { return (top + bottom) / 2; }
+  constexpr int32_t CentreX() const { return (left + right) / 2; }
+  constexpr int32_t CentreY() const { return (top + bottom) / 2; }
 };
 
 inline constexpr int32_t kWidth = 640;
@@ -104,6 +104,10 @@ inline constexpr int32_t kSpeedValueLeft = 300;
 constexpr int32_t SpeedItemCentreY(int32_t item) {
   return kSpeedTop + kSpeedBorder + kSpeedMarginY + item * kSpeedRowHeight + kSpeedRowHeight / 2;
 }
+// The sound switch of the settings screen: a button whose caption names the state ("Sound: On",
+// "Sound: Off"); a click or Space turns all the game's sound off ("@SoundON" false: the music
+// pauses) or on again (the music goes on where it paused). No click sounds while it is off.
+inline constexpr Rect kSoundButton{200, 320, 360, 360};
 
 // The chapter screen, reached by the title's Chapters button (beside Settings, over the clip): a
 // preview menu of picture cards (the file kChapterMenuFile, laid out over kChapterMenu) on

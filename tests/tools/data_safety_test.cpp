@@ -1,6 +1,7 @@
 // The helper programs never destroy data: kvarc extract writes beside its output and refuses the
 // archive itself, kvarc pack follows no link, writes no entry it cannot read and leaves other
-// files alone, kvarc list shows no raw control bytes, kovademo replaces its output whole.
+// files alone, kvarc list shows no raw control bytes, kovademo replaces its output (the game and its
+// tour) whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,14 +162,19 @@ TEST_F(ToolTest, ListEscapesControlBytes) {
 TEST_F(ToolTest, KovademoReplacesItsOutputWhole) {
   fs::create_directories(Path("demo"));
   Write(Path("elsewhere"), "not the demo");
+  Write(Path("also elsewhere"), "not the tour");
   ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("demo/game.dat").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("also elsewhere").c_str(), Path("demo/tour.input").c_str()), 0);
   const RunResult r = Run(KOVADEMO_PATH, {Path("demo")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Read(Path("elsewhere")), "not the demo");
-  struct stat st {};
-  ASSERT_EQ(::lstat(Path("demo/game.dat").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(Names(Path("demo")), std::vector<std::string>{"game.dat"});
+  EXPECT_EQ(Read(Path("also elsewhere")), "not the tour");
+  for (const char* name : {"demo/game.dat", "demo/tour.input"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+  }
+  EXPECT_EQ(Names(Path("demo")), (std::vector<std::string>{"game.dat", "tour.input"}));
   TVrFileCollection demo;
   demo.OpenEx(Path("demo/game.dat"), true);
   EXPECT_GE(demo.EntryCount(), 3);  // the project file, the install set, the start page

@@ -87,13 +87,6 @@ pid_t Spawn(const std::vector<std::string>& args, int fd, const std::vector<std:
   return pid;
 }
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  int status;
-  ::waitpid(pid, &status, 0);
-}
-
 int WaitExit(pid_t pid, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -105,6 +98,18 @@ int WaitExit(pid_t pid, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
+
+// Asks the process to end; one that has not ended within two seconds is killed.
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  if (WaitExit(pid, 2000) == -1 && ::kill(pid, 0) == 0) {
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+  }
+}
+
 
 bool XServer::Start(std::string& why, const std::string& screen) {
   int fds[2];
@@ -133,10 +138,7 @@ bool XServer::Start(std::string& why, const std::string& screen) {
 }
 
 void XServer::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status;
-  ::waitpid(pid_, &status, 0);
+  kova::test::Stop(pid_);
   pid_ = -1;
 }
 

@@ -304,6 +304,10 @@ void WriteVideos() {
   resized.resized_width = 24;
   resized.resized_height = 8;
   Write("video", "avi_resized", VideoBytes(resized));
+  VideoSpec narrow = avi;  // a width the converter's groups of pixels do not divide
+  narrow.width = 18;
+  narrow.height = 10;
+  Write("video", "avi_width_18", VideoBytes(narrow));
   Write("wma", "mono_22k", WmaTone({1, 22050, 4410, 440.0, 0.5}));
   Write("wma", "stereo_44k", WmaTone({2, 44100, 4410, 660.0, 0.5}));
 }

@@ -167,6 +167,33 @@ TEST_P(VideoDecoder, SoundTrackIsTheToneInTheBusFormat) {
   EXPECT_NEAR(peak, 16384, 2000);
 }
 
+// A sound track whose header gives a rate past what the player converts (a damaged header) is no
+// sound: the resampler's tables for a rate of a hundred million frames a second would take more
+// than 100 MB, for a billion gigabytes.
+TEST(VideoSoundRates, ARateBeyondTheConvertersIsNoSound) {
+  plat::QuietMediaLibraryLog();
+  VideoSpec clip = Clip("avi");
+  const Bytes bytes = VideoBytes(clip);
+  if (bytes.empty()) GTEST_SKIP() << "no AVI muxer";
+  plat::TMediaVideoCodecs codecs;
+  ASSERT_NE(codecs.OpenVideoSound(Source(bytes)), nullptr);
+  // The sound's rate stands in its format record as 44100 (4 bytes, little-endian), followed by
+  // its bytes a second.
+  for (uint32_t rate : {384001u, 100000000u}) {
+    Bytes damaged = bytes;
+    const uint8_t from[8] = {0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0};  // 44100, 176400
+    size_t patched = 0;
+    for (size_t at = 0; at + sizeof from <= damaged.size(); ++at) {
+      if (std::memcmp(damaged.data() + at, from, sizeof from) != 0) continue;
+      const uint32_t to[2] = {rate, rate * 4};
+      std::memcpy(damaged.data() + at, to, sizeof to);
+      ++patched;
+    }
+    ASSERT_GT(patched, 0u);
+    EXPECT_EQ(codecs.OpenVideoSound(Source(damaged)), nullptr) << rate;
+  }
+}
+
 // The offset within +-2000 frames at which `part` best matches `all` from `frame`.
 int64_t BestOffset(const std::vector<int16_t>& all, const std::vector<int16_t>& part, int64_t frame) {
   int64_t best = 0;

@@ -25,6 +25,12 @@ struct TPoint {
 // Red in bits 0-7, green in bits 8-15, blue in bits 16-23.
 using TColor = uint32_t;
 
+// The int32_t nearest to `v`. Positions and sizes (read from saved games, set by scripts) may lie
+// anywhere in the 32-bit range: sums of them are made in 64 bits and held to it.
+constexpr int32_t ClampToInt32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
 constexpr TRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return TRect{left, top, right, bottom};
 }

@@ -17,7 +17,8 @@
 
 namespace kova::plat {
 
-// One decoded picture: `width` x `height` pixels, rows packed top row first.
+// One decoded picture: `width` x `height` pixels, rows packed top row first, in the first
+// width x height words of `pixels` (words after them, if any, are working room of the decoder).
 struct TVideoPicture {
   int32_t width = 0;
   int32_t height = 0;

@@ -81,7 +81,7 @@ const std::vector<uint8_t>& TFontPixel::Dilated(int32_t b) const {
 }
 
 TPoint TFontPixel::Placement(const TRect& cell, int32_t border) const {
-  const int32_t free = std::min(cell.Width(), Height) - width_;
+  const int32_t free = ClampToInt32(int64_t(std::min(cell.Width(), Height)) - width_);
   int32_t shift = 0;
   if (LeftBearing + AdvanceRemainder < free) {
     const int64_t a = Abc.A, b = Abc.B, c = Abc.C;
@@ -92,7 +92,8 @@ TPoint TFontPixel::Placement(const TRect& cell, int32_t border) const {
     }
     shift = std::max(0, shift - LeftBearing);
   }
-  return TPoint{cell.Left + shift + LeftBearing + border, cell.Top + TopOffset + border};
+  return TPoint{ClampToInt32(int64_t(cell.Left) + shift + LeftBearing + border),
+                ClampToInt32(int64_t(cell.Top) + TopOffset + border)};
 }
 
 // TFontPixel::Draw is in font_pixel_draw.cpp.

@@ -136,9 +136,9 @@ constexpr size_t kMaxVarGlyphs = 65536;
 
 TWdPage* TWdGlyph::GetPage() { return Parent ? Parent->GetPage() : nullptr; }
 
-int32_t TWdGlyph::AbsX() const { return Parent ? Parent->AbsX() + X : X; }
-int32_t TWdGlyph::AbsY() const { return Parent ? Parent->AbsY() + Y : Y; }
-int32_t TWdGlyph::PageY() const { return Parent ? Parent->PageY() + Y : Y; }
+int32_t TWdGlyph::AbsX() const { return Parent ? ClampToInt32(int64_t(Parent->AbsX()) + X) : X; }
+int32_t TWdGlyph::AbsY() const { return Parent ? ClampToInt32(int64_t(Parent->AbsY()) + Y) : Y; }
+int32_t TWdGlyph::PageY() const { return Parent ? ClampToInt32(int64_t(Parent->PageY()) + Y) : Y; }
 
 std::string TWdGlyph::CharText() const {
   std::string s;
@@ -150,7 +150,7 @@ void TWdGlyph::Invalidate() {
   const int32_t w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;
   const int32_t x = AbsX(), y = AbsY();
-  Owner->AddDirty(TRect{x, y, x + w, y + h});
+  Owner->AddDirty(TRect{x, y, ClampToInt32(int64_t(x) + w), ClampToInt32(int64_t(y) + h)});
 }
 
 void TWdGlyph::Assign(const TWdGlyph& source) { SetBounds(source.X, source.Y, source.W, source.H); }
@@ -309,14 +309,17 @@ void TWdRow::Arrange() {
 
 TWdGlyph* TWdRow::GlyphAt(int32_t x, int32_t y) {
   for (TWdGlyph* g : children_) {
-    if (g->GetAlpha() == 255 && x >= g->X && x < g->X + g->Width() && y >= g->Y && y < g->Y + g->Height()) return g;
+    if (g->GetAlpha() == 255 && x >= g->X && x < int64_t(g->X) + g->Width() && y >= g->Y &&
+        y < int64_t(g->Y) + g->Height()) {
+      return g;
+    }
   }
   return nullptr;
 }
 
 void TWdRow::Compose() {
   const TRect& u = Owner->UpdateRect;
-  const int32_t x = AbsX(), y = AbsY();
+  const int64_t x = AbsX(), y = AbsY();
   if (x < u.Right && x + W > u.Left && y < u.Bottom && y + H > u.Top) TWdComposite::Compose();
 }
 

@@ -64,34 +64,38 @@ void TWdPage::Clear() {
 }
 
 void TWdPage::Arrange() {
-  int32_t bottom = 0;
+  // Rows and floats may lie anywhere a document's settings put them: the sums are made in 64 bits.
+  int64_t bottom = 0;
   for (TWdGlyph* r : children_) {
     auto* row = static_cast<TWdRow*>(r);
     row->Arrange();
-    bottom = std::max(bottom, row->Y + row->H);
+    bottom = std::max(bottom, int64_t(row->Y) + row->H);
     for (TWdGlyph* g : row->Children()) {
-      if (g->IsFloat()) bottom = std::max(bottom, row->Y + g->Y + g->H);
+      if (g->IsFloat()) bottom = std::max(bottom, int64_t(row->Y) + g->Y + g->H);
     }
   }
-  H = bottom;
+  H = ClampToInt32(bottom);
 }
 
 TWdGlyph* TWdPage::GlyphAt(int32_t x, int32_t y) {
-  x -= Owner->OriginX;
-  y -= Owner->OriginY;
-  if (x < 0 || x >= Width() || y < 0 || y >= Owner->PageHeight) return nullptr;
-  y += ScrollTop;
+  const int64_t px = int64_t(x) - Owner->OriginX;
+  int64_t py = int64_t(y) - Owner->OriginY;
+  if (px < 0 || px >= Width() || py < 0 || py >= Owner->PageHeight) return nullptr;
+  py += ScrollTop;
   for (TWdGlyph* r : children_) {
-    if (r->Y <= y && y < r->Y + r->H) {
-      if (TWdGlyph* g = r->GlyphAt(x - r->X, y - r->Y)) return g;
+    if (r->Y <= py && py < int64_t(r->Y) + r->H) {
+      const int64_t rx = px - r->X, ry = py - r->Y;
+      if (rx >= INT32_MIN && rx <= INT32_MAX) {
+        if (TWdGlyph* g = r->GlyphAt(int32_t(rx), int32_t(ry))) return g;
+      }
       break;
     }
   }
   for (TWdGlyph* r : children_) {
     for (TWdGlyph* g : static_cast<TWdRow*>(r)->Children()) {
       if (g->GetAlign() == 0) continue;
-      const int32_t gx = r->X + g->X, gy = r->Y + g->Y;
-      if (x >= gx && x < gx + g->Width() && y >= gy && y < gy + g->Height()) return g;
+      const int64_t gx = int64_t(r->X) + g->X, gy = int64_t(r->Y) + g->Y;
+      if (px >= gx && px < gx + g->Width() && py >= gy && py < gy + g->Height()) return g;
     }
   }
   return nullptr;
@@ -171,9 +175,11 @@ void TWdPage::Progress(int32_t elapsed, bool& finished, std::string& text) {
       if (g->IsAnimated()) AnimatedList.push_back(g);
       const TWdGlyph* next = NextToReveal();
       if (!next) {
-        doc.Caret = TPoint{g->AbsX() - doc.OriginX + g->Width(), r->AbsY() - doc.OriginY};
+        doc.Caret = TPoint{ClampToInt32(int64_t(g->AbsX()) - doc.OriginX + g->Width()),
+                           ClampToInt32(int64_t(r->AbsY()) - doc.OriginY)};
       } else {
-        doc.Caret = TPoint{next->AbsX() - doc.OriginX, next->AbsY() - doc.OriginY};
+        doc.Caret = TPoint{ClampToInt32(int64_t(next->AbsX()) - doc.OriginX),
+                           ClampToInt32(int64_t(next->AbsY()) - doc.OriginY)};
       }
       if (g->Kind() == WK_CHAR) {
         text += g->GetText();

@@ -18,6 +18,14 @@ namespace {
 constexpr int32_t kMaxWorkSide = 8192;
 constexpr int64_t kMaxWorkArea = int64_t(1) << 24;
 
+// A glyph this far from the work surface's origin is not drawn there.
+constexpr int64_t kFarCell = int64_t(1) << 24;
+
+// A glyph's cell on the work surface, its sides held to the 32-bit range.
+TRect CellAt(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return TRect{ClampToInt32(left), ClampToInt32(top), ClampToInt32(right), ClampToInt32(bottom)};
+}
+
 TRect Union(const TRect& a, const TRect& b) {
   if (a.Left >= a.Right || a.Top >= a.Bottom) return b;
   if (b.Left >= b.Right || b.Top >= b.Bottom) return a;
@@ -106,8 +114,12 @@ void TWdChar::Render(bool hide) {
   const int32_t size = d.Size > 0 ? d.Size : std::max(0, doc.FontSize);
   cache->SetQuality(doc.Quality);
 
-  const int32_t x = AbsX() - page->AbsX();
-  const int32_t y = PageY();
+  // Where the glyph lies on its page: anywhere a document's settings put it. One that far from
+  // the work surface (at most 8192 pixels a side) draws nothing there; the cells of the others are
+  // summed in 64 bits and held to the 32-bit range.
+  const int64_t x = int64_t(AbsX()) - page->AbsX();
+  const int64_t y = PageY();
+  if (x < -kFarCell || x > kFarCell || y < -kFarCell || y > kFarCell) return;
   TGlyphDrawArgs args;
   args.Colors.Text = uint32_t(color.ColorToPixel(TextColorRef()));
   args.Colors.Border = uint32_t(color.ColorToPixel(BorderColorRef()));
@@ -144,10 +156,11 @@ void TWdChar::Render(bool hide) {
         const bool dbl = IsSjisLeadByte(ruby[i]) && i + 1 < ruby.size();
         if (dbl) code = uint16_t(code << 8 | uint8_t(ruby[i + 1]));
         i += dbl ? 2 : 1;
-        const int32_t rx = x + int32_t(std::nearbyint(double(2 * k - 1) * step)) - (dbl ? ruby_size / 2 : ruby_size / 4);
+        const double offset = std::clamp(std::nearbyint(double(2 * k - 1) * step), -1e15, 1e15);
+        const int64_t rx = x + int64_t(offset) - (dbl ? ruby_size / 2 : ruby_size / 4);
         TFontPixelRef g = cache->GetGlyph(code, font, ruby_size, ruby_style);
         TGlyphDrawArgs r = args;
-        r.Cell = TRect{rx, y, rx + ruby_size, y + ruby_size};
+        r.Cell = CellAt(rx, y, rx + ruby_size, y + ruby_size);
         DrawnRect = Union(DrawnRect, g->Draw(color, cover, r));
       }
     }
@@ -155,7 +168,7 @@ void TWdChar::Render(bool hide) {
 
   args.LeftDiffers = !SameEdges(*this, before);
   args.RightDiffers = !SameEdges(*this, after);
-  args.Cell = TRect{x, y + ruby_band, x + Width(), y + Height()};
+  args.Cell = CellAt(x, y + ruby_band, x + Width(), y + Height());
   TFontPixelRef g = cache->GetGlyph(Code, font, size, style);
   DrawnRect = Union(DrawnRect, g->Draw(color, cover, args));
 }

@@ -39,10 +39,9 @@ bool Near(uint32_t got, uint32_t want) {
 
 // Every pixel of `picture` is near `colour`.
 ::testing::AssertionResult Solid(const TVideoPicture& picture, uint32_t colour) {
-  if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
-    return ::testing::AssertionFailure() << "pixels " << picture.pixels.size();
-  }
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+  const size_t count = size_t(picture.width) * size_t(picture.height);
+  if (picture.pixels.size() < count) return ::testing::AssertionFailure() << "pixels " << picture.pixels.size();
+  for (size_t i = 0; i < count; ++i) {
     if (!Near(picture.pixels[i], colour)) {
       return ::testing::AssertionFailure() << std::hex << "pixel " << std::dec << i << " is " << std::hex
                                            << (picture.pixels[i] & 0xffffff) << ", not " << colour;
@@ -168,6 +167,33 @@ TEST_P(VideoDecoder, SoundTrackIsTheToneInTheBusFormat) {
   EXPECT_NEAR(peak, 16384, 2000);
 }
 
+// A sound track whose header gives a rate past what the player converts (a damaged header) is no
+// sound: the resampler's tables for a rate of a hundred million frames a second would take more
+// than 100 MB, for a billion gigabytes.
+TEST(VideoSoundRates, ARateBeyondTheConvertersIsNoSound) {
+  plat::QuietMediaLibraryLog();
+  VideoSpec clip = Clip("avi");
+  const Bytes bytes = VideoBytes(clip);
+  if (bytes.empty()) GTEST_SKIP() << "no AVI muxer";
+  plat::TMediaVideoCodecs codecs;
+  ASSERT_NE(codecs.OpenVideoSound(Source(bytes)), nullptr);
+  // The sound's rate stands in its format record as 44100 (4 bytes, little-endian), followed by
+  // its bytes a second.
+  for (uint32_t rate : {384001u, 100000000u}) {
+    Bytes damaged = bytes;
+    const uint8_t from[8] = {0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0};  // 44100, 176400
+    size_t patched = 0;
+    for (size_t at = 0; at + sizeof from <= damaged.size(); ++at) {
+      if (std::memcmp(damaged.data() + at, from, sizeof from) != 0) continue;
+      const uint32_t to[2] = {rate, rate * 4};
+      std::memcpy(damaged.data() + at, to, sizeof to);
+      ++patched;
+    }
+    ASSERT_GT(patched, 0u);
+    EXPECT_EQ(codecs.OpenVideoSound(Source(damaged)), nullptr) << rate;
+  }
+}
+
 // The offset within +-2000 frames at which `part` best matches `all` from `frame`.
 int64_t BestOffset(const std::vector<int16_t>& all, const std::vector<int16_t>& part, int64_t frame) {
   int64_t best = 0;
@@ -254,6 +280,34 @@ TEST(VideoDecoderSizes, PicturesOfAnotherSizeAreScaledToTheFirst) {
   }
 }
 
+// The library's converter to the screen's pixels writes whole groups of pixels, past the end of a
+// row whose width is not a multiple of its group, and its fast form leaves the last pixels of such
+// rows black: pictures of any width decode whole and right (the spill past the last row stays in
+// the picture's buffer; the sanitizers do not see the library's writes, the fuzz target found them
+// as a damaged heap).
+TEST(VideoDecoderSizes, PicturesOfAnyWidthDecodeWhole) {
+  plat::QuietMediaLibraryLog();
+  for (auto [w, h] : {std::pair{30, 2}, {18, 10}, {52, 6}, {854, 4}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    VideoSpec clip = Clip("avi");
+    clip.width = w;
+    clip.height = h;
+    const Bytes bytes = VideoBytes(clip);
+    if (bytes.empty()) GTEST_SKIP() << "no MPEG-4 encoder";
+    plat::TMediaVideoCodecs codecs;
+    auto video = codecs.OpenVideo(Source(bytes), kBudget);
+    ASSERT_NE(video, nullptr);
+    TVideoPicture picture;
+    int count = 0;
+    while (video->ReadPicture(picture)) {
+      ASSERT_EQ(picture.width, w);
+      EXPECT_TRUE(Solid(picture, clip.colours[size_t(count / 2)])) << "picture " << count;
+      ++count;
+    }
+    EXPECT_EQ(count, 12);
+  }
+}
+
 // Opens `bytes` and reads what it gives: never more pictures than the bytes could hold, each of
 // the video's size, and a seek and the sound track likewise.
 void ReadsSafely(const Bytes& bytes) {
@@ -269,7 +323,7 @@ void ReadsSafely(const Bytes& bytes) {
         ASSERT_LT(++count, 1000) << "pictures without end";
         ASSERT_EQ(picture.width, video->Width());
         ASSERT_EQ(picture.height, video->Height());
-        ASSERT_EQ(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
+        ASSERT_GE(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
       }
       video->Seek(500);
     }

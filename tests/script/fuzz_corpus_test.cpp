@@ -17,10 +17,13 @@
 #include "script/param_collection.h"
 #include "support/archive_builder.h"
 #include "support/cursor_writer.h"
+#include "support/cd_image_writer.h"
 #include "support/expr_builder.h"
 #include "support/frame_driver.h"
+#include "support/game_tree.h"
 #include "support/install_set_builder.h"
 #include "support/le_writer.h"
+#include "support/map_file_writer.h"
 #include "support/midi_writer.h"
 #include "support/prev_menu_writer.h"
 #include "support/page_writer.h"
@@ -28,6 +31,7 @@
 #include "support/project_writer.h"
 #include "support/sound_writer.h"
 #include "support/text_cost_fixtures.h"
+#include "support/video_writer.h"
 
 namespace kova::test {
 namespace {
@@ -137,6 +141,18 @@ void WriteProjects() {
     p.Var(ProjectVariable::Flag("b", true));
     p.folder_lines = {"disc1", "disc2"};
     Write("project", "v" + std::to_string(v), p.Build());
+  }
+}
+
+// The defaults entry of the game's archive: the project's head and variables, then folder and
+// disk pairs.
+void WriteProjectDefaults() {
+  for (int v : {103, 106, 109}) {
+    ProjectBuilder p;
+    p.version = v;
+    p.Var(ProjectVariable::Int("n", 3)).Var(ProjectVariable::Str("s", "x"));
+    p.folder_disks = {{"disc1", 1}, {"disc2\\sub", 2}, {"common", 0}};
+    Write("project_defaults", "v" + std::to_string(v), p.BuildDefaults());
   }
 }
 
@@ -285,6 +301,69 @@ void WriteCursors() {
   Write("cursor", "animated", BuildAnimatedCursor({BuildCursor({image(3, 32, 1)}), BuildCursor({image(3, 1, 0)})}));
 }
 
+void WriteSettings() {
+  const std::string files[][2] = {
+      {"sound_crlf", "[Sound]\r\nDirectSound=0\r\nDelayTime=300\r\n\r\n[Software\\KOVA-FUZZ]\r\nCDDrive=E:\r\n"},
+      {"bom_lf_quoted", "\xEF\xBB\xBF; settings\n[sound]\n  delaytime = \"200\" \nDirectSound='1'\n[A]\nB=1"},
+      {"sjis_sections", "k=0\n[]\nk=1\n[Software\\\x83\x65\x83\x58\x83\x67]\nCDDrive=F\n[Sound\nDelayTime=+5\n"},
+      // A line ended by stray carriage returns keeps its meaning when the file is written again.
+      {"stray_carriage_returns", "$\xBF\xBF\xBF\xBF\xBF\xBF\n\n[\r\r"},
+  };
+  for (const auto& [name, text] : files) Write("ini", name, Bytes(text.begin(), text.end()));
+}
+
+void WriteMaps() {
+  MapFileWriter shapes;
+  shapes.Rect("r", 0, 0, 15, 15).Ellipse("e", 10, 10, 40, 30).Polygon("p", {{0, 40}, {30, 60}, {5, 70}});
+  Write("map", "shapes", shapes.Bytes());
+  MapFileWriter odd;  // a star drawn in one stroke, an ellipse of one pixel, boxes turned round
+  odd.Polygon("star", {{50, 0}, {80, 90}, {0, 30}, {100, 30}, {20, 90}});
+  odd.Ellipse("dot", 5, 5, 5, 5).Rect("back", 30, 30, 10, 10).Polygon("line", {{0, 0}, {9, 9}}, 7);
+  Write("map", "odd_shapes", odd.Bytes());
+  MapFileWriter far;  // shapes far off the picture and as wide as numbers go
+  far.Rect("wide", -2147483647 - 1, -5, 2147483647, 5).Ellipse("off", 100000, 100000, 100400, 100300);
+  far.Polygon("huge", {{-2000000000, -2000000000}, {2000000000, 0}, {0, 2000000000}});
+  Write("map", "far_shapes", far.Bytes());
+}
+
+void WriteVideos() {
+  VideoSpec asf;
+  asf.colours = {0xff0000, 0x00ff00};
+  asf.pictures_per_colour = 2;
+  Write("video", "asf_sound", VideoBytes(asf));
+  VideoSpec avi = asf;
+  avi.container = "avi";
+  avi.sound = false;
+  Write("video", "avi", VideoBytes(avi));
+  VideoSpec resized = avi;
+  resized.resize_at = 2;
+  resized.resized_width = 24;
+  resized.resized_height = 8;
+  Write("video", "avi_resized", VideoBytes(resized));
+  VideoSpec narrow = avi;  // a width the converter's groups of pixels do not divide
+  narrow.width = 18;
+  narrow.height = 10;
+  Write("video", "avi_width_18", VideoBytes(narrow));
+  Write("wma", "mono_22k", WmaTone({1, 22050, 4410, 440.0, 0.5}));
+  Write("wma", "stereo_44k", WmaTone({2, 44100, 4410, 660.0, 0.5}));
+}
+
+void WriteCueSheets() {
+  GameTree tree;
+  const auto sheet = [&](const std::vector<CdImageTrack>& tracks) {
+    const std::vector<uint8_t> text = GameTree::ReadHostFile(CdImageWriter::Write(tree, "d", tracks));
+    int32_t sectors = 0;
+    for (const CdImageTrack& t : tracks) sectors += t.sectors;
+    return Prefixed({uint8_t(sectors)}, text);
+  };
+  Write("cue", "two_tracks", sheet({{20}, {30, true}}));
+  Write("cue", "one_track", sheet({{5}}));
+  const std::string mixed =
+      "FILE \"d.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+      "    PREGAP 00:02:00\n    INDEX 00 00:00:10\n    INDEX 01 00:00:20\n";
+  Write("cue", "data_then_audio", Prefixed({40}, Bytes(mixed.begin(), mixed.end())));
+}
+
 TEST(FuzzCorpus, WriteSeeds) {
   const char* enabled = std::getenv("KOVA_WRITE_FUZZ_CORPUS");
   if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set KOVA_WRITE_FUZZ_CORPUS=1 to rewrite the seeds";
@@ -292,12 +371,17 @@ TEST(FuzzCorpus, WriteSeeds) {
   WriteInstallSets();
   WritePages();
   WriteProjects();
+  WriteProjectDefaults();
   WriteSaves();
   WriteTables();
   WriteSounds();
   WriteMidi();
   WritePrevMenus();
   WriteCursors();
+  WriteSettings();
+  WriteMaps();
+  WriteVideos();
+  WriteCueSheets();
 }
 
 }  // namespace

@@ -168,6 +168,24 @@ TEST(DocumentDraw, PictureLevels) {
   }
 }
 
+// A document's numbers may lie anywhere in the 32-bit range (a saved message window's settings):
+// rows pushed down by the widest line spacing, an origin at the edge of the range, a page as high
+// as can be. Laying out, drawing and finding glyphs hold their sums to the range; the rows, at the
+// very edge, are drawn nowhere on the target.
+TEST(DocumentDraw, NumbersAtTheEdgeOfTheRange) {
+  DocRig rig(32);
+  rig.doc.LineSpace = INT32_MAX;
+  rig.doc.PageHeight = INT32_MAX;
+  rig.doc.OriginX = INT32_MAX - 8;
+  rig.doc.OriginY = INT32_MAX - 8;
+  TWdPage& page = rig.Show("<RUBY VALUE=ab>X</RUBY><BR>Y<BR>Z");
+  EXPECT_EQ(page.RowCount(), 3);
+  EXPECT_EQ(page.Row(2)->Y, INT32_MAX);
+  EXPECT_EQ(page.GlyphAt(INT32_MAX, INT32_MAX), page.Row(0)->FirstLaidGlyph());
+  EXPECT_EQ(page.GlyphAt(INT32_MIN, INT32_MIN), nullptr);
+  EXPECT_TRUE(rig.InkColumns(0, 48).empty());
+}
+
 TEST(DocumentDraw, NoGlyphCacheDrawsNothing) {
   DocRig rig(32);
   rig.doc.GlyphCache = nullptr;

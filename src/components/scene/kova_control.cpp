@@ -326,34 +326,32 @@ bool TKovaControl::GetPlaying() const {
 
 int32_t TKovaControl::ZoomedOffsetX(bool for_draw) const {
   const int32_t zoom = GetZoomX();
-  int32_t v = zoom != 256 ? ScaleBy(offset_x_, zoom) : offset_x_;
-  if (GetFlipH()) v = for_draw ? width_ - v : width_ - 1 - v;
-  return v;
+  const int32_t v = zoom != 256 ? ScaleBy(offset_x_, zoom) : offset_x_;
+  if (!GetFlipH()) return v;
+  return ClampToInt32(int64_t(width_) - (for_draw ? 0 : 1) - v);
 }
 
 int32_t TKovaControl::ZoomedOffsetY(bool for_draw) const {
   const int32_t zoom = GetZoomY();
-  int32_t v = zoom != 256 ? ScaleBy(offset_y_, zoom) : offset_y_;
-  if (GetFlipV()) v = for_draw ? height_ - v : height_ - 1 - v;
-  return v;
+  const int32_t v = zoom != 256 ? ScaleBy(offset_y_, zoom) : offset_y_;
+  if (!GetFlipV()) return v;
+  return ClampToInt32(int64_t(height_) - (for_draw ? 0 : 1) - v);
 }
 
 int32_t TKovaControl::PositionX() const {
   const bool moved = PlacingMotion() != nullptr;
-  int32_t x = (pos_zoomed_ && !moved) ? ScaleBy(left_, GetZoomX()) : left_;
-  if (moved) x += motion_x_;
-  return x;
+  const int32_t x = (pos_zoomed_ && !moved) ? ScaleBy(left_, GetZoomX()) : left_;
+  return moved ? ClampToInt32(int64_t(x) + motion_x_) : x;
 }
 
 int32_t TKovaControl::PositionY() const {
   const bool moved = PlacingMotion() != nullptr;
-  int32_t y = (pos_zoomed_ && !moved) ? ScaleBy(top_, GetZoomY()) : top_;
-  if (moved) y += motion_y_;
-  return y;
+  const int32_t y = (pos_zoomed_ && !moved) ? ScaleBy(top_, GetZoomY()) : top_;
+  return moved ? ClampToInt32(int64_t(y) + motion_y_) : y;
 }
 
-int32_t TKovaControl::GetDrawLeft() const { return PositionX() - ZoomedOffsetX(true); }
-int32_t TKovaControl::GetDrawTop() const { return PositionY() - ZoomedOffsetY(true); }
+int32_t TKovaControl::GetDrawLeft() const { return ClampToInt32(int64_t(PositionX()) - ZoomedOffsetX(true)); }
+int32_t TKovaControl::GetDrawTop() const { return ClampToInt32(int64_t(PositionY()) - ZoomedOffsetY(true)); }
 
 namespace {
 
@@ -373,44 +371,50 @@ bool GridPosition(int32_t d, int32_t picture_size, int32_t parent_size, int32_t&
 }  // namespace
 
 int32_t TKovaControl::GetScreenLeft() const {
-  if (!parent_) return PositionX() - ZoomedOffsetX(false);
-  const int32_t origin = parent_->GetScreenLeft() - parent_->GetScrollX();
+  const int64_t own_x = int64_t(PositionX()) - ZoomedOffsetX(false);
+  if (!parent_) return ClampToInt32(own_x);
+  const int64_t origin = int64_t(parent_->GetScreenLeft()) - parent_->GetScrollX();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomX() == GetZoomX() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
-    int32_t d = left_ - offset_x_;
-    if (GetFlipH()) d = theirs->Width() - d - own->Width();
+    int64_t d = int64_t(left_) - offset_x_;
+    if (GetFlipH()) d = int64_t(theirs->Width()) - d - own->Width();
     int32_t x = 0;
-    if (GridPosition(d, theirs->Width(), parent_->GetWidth(), x)) return origin + x;
+    if (GridPosition(ClampToInt32(d), theirs->Width(), parent_->GetWidth(), x)) return ClampToInt32(origin + x);
   }
-  return origin + PositionX() - ZoomedOffsetX(false);
+  return ClampToInt32(origin + own_x);
 }
 
 int32_t TKovaControl::GetScreenTop() const {
-  if (!parent_) return PositionY() - ZoomedOffsetY(false);
-  const int32_t origin = parent_->GetScreenTop() - parent_->GetScrollY();
+  const int64_t own_y = int64_t(PositionY()) - ZoomedOffsetY(false);
+  if (!parent_) return ClampToInt32(own_y);
+  const int64_t origin = int64_t(parent_->GetScreenTop()) - parent_->GetScrollY();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomY() == GetZoomY() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
-    int32_t d = top_ - offset_y_;
-    if (GetFlipV()) d = theirs->Height() - d - own->Height();
+    int64_t d = int64_t(top_) - offset_y_;
+    if (GetFlipV()) d = int64_t(theirs->Height()) - d - own->Height();
     int32_t y = 0;
-    if (GridPosition(d, theirs->Height(), parent_->GetHeight(), y)) return origin + y;
+    if (GridPosition(ClampToInt32(d), theirs->Height(), parent_->GetHeight(), y)) return ClampToInt32(origin + y);
   }
-  return origin + PositionY() - ZoomedOffsetY(false);
+  return ClampToInt32(origin + own_y);
 }
 
 TPoint TKovaControl::GetAnchorPos() const {
   TPoint p{PositionX(), PositionY()};
   if (parent_) {
-    p.X += parent_->GetScreenLeft() - parent_->GetScrollX();
-    p.Y += parent_->GetScreenTop() - parent_->GetScrollY();
+    p.X = ClampToInt32(int64_t(p.X) + parent_->GetScreenLeft() - parent_->GetScrollX());
+    p.Y = ClampToInt32(int64_t(p.Y) + parent_->GetScreenTop() - parent_->GetScrollY());
   }
   return p;
 }
 
-TPoint TKovaControl::ClientToScreen(TPoint p) const { return TPoint{p.X + GetScreenLeft(), p.Y + GetScreenTop()}; }
-TPoint TKovaControl::ScreenToClient(TPoint p) const { return TPoint{p.X - GetScreenLeft(), p.Y - GetScreenTop()}; }
+TPoint TKovaControl::ClientToScreen(TPoint p) const {
+  return TPoint{ClampToInt32(int64_t(p.X) + GetScreenLeft()), ClampToInt32(int64_t(p.Y) + GetScreenTop())};
+}
+TPoint TKovaControl::ScreenToClient(TPoint p) const {
+  return TPoint{ClampToInt32(int64_t(p.X) - GetScreenLeft()), ClampToInt32(int64_t(p.Y) - GetScreenTop())};
+}
 
 void TKovaControl::PositionChanged() {
   for (TKovaControl* c : Controls()) c->PositionChanged();

@@ -53,19 +53,20 @@ TKovaBase* TKovaObject::GetBase() {
 
 TRect TKovaObject::GetBoundsRect() const {
   const int32_t x = GetScreenLeft(), y = GetScreenTop();
-  return TRect{x, y, x + GetWidth(), y + GetHeight()};
+  return TRect{x, y, ClampToInt32(int64_t(x) + GetWidth()), ClampToInt32(int64_t(y) + GetHeight())};
 }
 
 TRect TKovaObject::GetBounds() const {
   const int32_t x = GetLeft(), y = GetTop();
-  return TRect{x, y, x + GetWidth(), y + GetHeight()};
+  return TRect{x, y, ClampToInt32(int64_t(x) + GetWidth()), ClampToInt32(int64_t(y) + GetHeight())};
 }
 
 TRect TKovaObject::GetClipRect() const {
   const int32_t w = GetClipWidth(), h = GetClipHeight();
   if (w <= 0 || h <= 0) return TRect{};
-  const int32_t x = GetScreenLeft() + GetClipLeft(), y = GetScreenTop() + GetClipTop();
-  return TRect{x, y, x + w, y + h};
+  const int32_t x = ClampToInt32(int64_t(GetScreenLeft()) + GetClipLeft());
+  const int32_t y = ClampToInt32(int64_t(GetScreenTop()) + GetClipTop());
+  return TRect{x, y, ClampToInt32(int64_t(x) + w), ClampToInt32(int64_t(y) + h)};
 }
 
 bool TKovaObject::ClipRect(TRect& r, const TRect& clip) {

@@ -107,8 +107,8 @@ class TKovaObject {
   virtual int32_t GetOrigHeight() const { return GetHeight(); }
   virtual void SetOrigWidth(int32_t) {}
   virtual void SetOrigHeight(int32_t) {}
-  virtual int32_t GetScreenLeft() const { return GetLeft() - GetOffsetX(); }
-  virtual int32_t GetScreenTop() const { return GetTop() - GetOffsetY(); }
+  virtual int32_t GetScreenLeft() const { return ClampToInt32(int64_t(GetLeft()) - GetOffsetX()); }
+  virtual int32_t GetScreenTop() const { return ClampToInt32(int64_t(GetTop()) - GetOffsetY()); }
   virtual int32_t GetDrawLeft() const { return GetLeft() - GetOffsetX(); }
   virtual int32_t GetDrawTop() const { return GetTop() - GetOffsetY(); }
   // At (GetScreenLeft, GetScreenTop), GetWidth x GetHeight.

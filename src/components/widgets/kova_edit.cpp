@@ -57,8 +57,8 @@ void TKovaEdit::Sync() {
     field_->SetVisible(false);
     return;
   }
-  const int32_t left = GetScreenLeft(), top = GetScreenTop();
-  field_->SetBounds(plat::TScreenRect{left, top, left + GetWidth(), top + GetHeight()});
+  const TRect b = GetBoundsRect();
+  field_->SetBounds(plat::TScreenRect{b.Left, b.Top, b.Right, b.Bottom});
   field_->SetVisible(true);
   TKovaBaseList* root = Root();
   if (root && root->FocusControl() == this) field_->Focus();
@@ -68,8 +68,8 @@ bool TKovaEdit::Update() {
   const bool finished = TKovaControl::Update();
   // A motion or a parent's scroll moves the component without telling it.
   const bool shown = IsOnActiveBase();
-  const int32_t left = GetScreenLeft(), top = GetScreenTop();
-  const plat::TScreenRect at{left, top, left + GetWidth(), top + GetHeight()};
+  const TRect b = GetBoundsRect();
+  const plat::TScreenRect at{b.Left, b.Top, b.Right, b.Bottom};
   if (shown != field_->Visible() || (shown && at != field_->Bounds())) Sync();
   TKovaBaseList* root = Root();
   if (field_->Focused() && (!root || root->FocusControl() != this)) field_->Blur();

@@ -24,6 +24,12 @@ int64_t RoundEven(double v) {
   return int64_t(std::clamp(r, double(INT32_MIN), double(INT32_MAX)));
 }
 
+// The rectangle of `w` x `h` at (left, top), its sides held to the 32-bit range (a slider may lie
+// anywhere, of any size).
+TRect RectAt(int64_t left, int64_t top, int64_t w, int64_t h) {
+  return TRect{ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + w), ClampToInt32(top + h)};
+}
+
 int32_t FloorMod(int32_t a, int32_t m) {
   const int32_t r = a % m;
   return r < 0 ? r + m : r;
@@ -178,48 +184,33 @@ void TKovaSlider::ValueToThumb() {
 }
 
 TRect TKovaSlider::GetTrackRect() const {
-  const int32_t x = GetScreenLeft(), y = GetScreenTop();
-  TRect r;
+  const int64_t x = GetScreenLeft(), y = GetScreenTop();
   if (Vertical()) {
-    r.Left = x + (GetWidth() - track_.cx) / 2;
-    r.Top = y + button_.cy + (scroll_bar_ ? 0 : thumb_.cy / 2);
-  } else {
-    r.Left = x + button_.cx + (scroll_bar_ ? 0 : thumb_.cx / 2);
-    r.Top = y + (GetHeight() - track_.cy) / 2;
+    return RectAt(x + (int64_t(GetWidth()) - track_.cx) / 2, y + button_.cy + (scroll_bar_ ? 0 : thumb_.cy / 2),
+                  track_.cx, track_.cy);
   }
-  r.Right = r.Left + track_.cx;
-  r.Bottom = r.Top + track_.cy;
-  return r;
+  return RectAt(x + button_.cx + (scroll_bar_ ? 0 : thumb_.cx / 2), y + (int64_t(GetHeight()) - track_.cy) / 2,
+                track_.cx, track_.cy);
 }
 
 TRect TKovaSlider::GetThumbRect() const {
-  const int32_t x = GetScreenLeft(), y = GetScreenTop();
-  TRect r;
+  const int64_t x = GetScreenLeft(), y = GetScreenTop();
   if (Vertical()) {
-    r.Left = x + (GetWidth() - thumb_.cx) / 2;
-    r.Top = y + button_.cy + (scroll_bar_ ? thumb_pos_ : track_.cy - thumb_pos_);
-  } else {
-    r.Left = x + button_.cx + thumb_pos_;
-    r.Top = y + (GetHeight() - thumb_.cy) / 2;
+    return RectAt(x + (int64_t(GetWidth()) - thumb_.cx) / 2,
+                  y + button_.cy + (scroll_bar_ ? int64_t(thumb_pos_) : int64_t(track_.cy) - thumb_pos_), thumb_.cx,
+                  thumb_.cy);
   }
-  r.Right = r.Left + thumb_.cx;
-  r.Bottom = r.Top + thumb_.cy;
-  return r;
+  return RectAt(x + button_.cx + thumb_pos_, y + (int64_t(GetHeight()) - thumb_.cy) / 2, thumb_.cx, thumb_.cy);
 }
 
 TRect TKovaSlider::GetButtonRect(int32_t i) const {
-  const int32_t x = GetScreenLeft(), y = GetScreenTop();
-  TRect r;
+  const int64_t x = GetScreenLeft(), y = GetScreenTop();
   if (Vertical()) {
-    r.Left = x + (GetWidth() - button_.cx) / 2;
-    r.Top = i == 0 ? y : y + GetHeight() - button_.cy;
-  } else {
-    r.Left = i == 0 ? x : x + GetWidth() - button_.cx;
-    r.Top = y + (GetHeight() - button_.cy) / 2;
+    return RectAt(x + (int64_t(GetWidth()) - button_.cx) / 2, i == 0 ? y : y + GetHeight() - button_.cy, button_.cx,
+                  button_.cy);
   }
-  r.Right = r.Left + button_.cx;
-  r.Bottom = r.Top + button_.cy;
-  return r;
+  return RectAt(i == 0 ? x : x + GetWidth() - button_.cx, y + (int64_t(GetHeight()) - button_.cy) / 2, button_.cx,
+                button_.cy);
 }
 
 // ---- Hit tests ----

@@ -65,21 +65,21 @@ void TKovaTile::SetDistanceY(int32_t v) {
 }
 
 int32_t TKovaTile::GetScreenLeft() const {
-  int32_t x = GetLeft();
-  if (const TKovaControl* parent = GetParent()) x += parent->GetScreenLeft() - parent->GetScrollX();
+  int64_t x = GetLeft();
+  if (const TKovaControl* parent = GetParent()) x += int64_t(parent->GetScreenLeft()) - parent->GetScrollX();
   if (GetMotion()) x += GetMotionX();
-  return x;
+  return ClampToInt32(x);
 }
 
 int32_t TKovaTile::GetScreenTop() const {
-  int32_t y = GetTop();
-  if (const TKovaControl* parent = GetParent()) y += parent->GetScreenTop() - parent->GetScrollY();
+  int64_t y = GetTop();
+  if (const TKovaControl* parent = GetParent()) y += int64_t(parent->GetScreenTop()) - parent->GetScrollY();
   if (GetMotion()) y += GetMotionY();
-  return y;
+  return ClampToInt32(y);
 }
 
-int32_t TKovaTile::GetDrawLeft() const { return GetLeft() + (GetMotion() ? GetMotionX() : 0); }
-int32_t TKovaTile::GetDrawTop() const { return GetTop() + (GetMotion() ? GetMotionY() : 0); }
+int32_t TKovaTile::GetDrawLeft() const { return ClampToInt32(int64_t(GetLeft()) + (GetMotion() ? GetMotionX() : 0)); }
+int32_t TKovaTile::GetDrawTop() const { return ClampToInt32(int64_t(GetTop()) + (GetMotion() ? GetMotionY() : 0)); }
 
 void TKovaTile::SetupFromTrack(const TTrackFrame& f) {
   SetWidth(f.width);

@@ -99,7 +99,10 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   while (!rest.empty()) {
     const size_t lf = rest.find('\n');
     std::string_view line = rest.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return at a line's end belongs to the line end ("\r\r\n" of a file converted
+    // twice): kept in the line, it would be taken for the line end once the line is written again
+    // with a plain "\n", and the line would change its meaning.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines_.emplace_back(line);
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);

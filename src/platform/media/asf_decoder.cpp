@@ -25,6 +25,9 @@ namespace {
 constexpr int kOutRate = 44100;
 constexpr int kOutChannels = 2;
 constexpr int kMaxChannels = 8;
+// The highest rate taken as sound, as the rate converter's. The resampler's tables grow with the
+// rate: a damaged header's rate of a billion frames a second would ask for gigabytes.
+constexpr int kMaxRate = 384000;
 // A container seek is worth it only this far from where the decoder is.
 constexpr int64_t kSeekAheadFrames = 2 * kOutRate;
 // A container seek lands this far before the frame asked, so the decoder settles (its first
@@ -54,7 +57,9 @@ class TContainerSound : public IPcmDecoder {
     codec_ctx_->thread_count = 1;  // no threads of the library's own: the voice's worker decodes
     if (avcodec_open2(codec_ctx_, codec, nullptr) < 0) return false;
     const int channels = codec_ctx_->ch_layout.nb_channels;
-    if (channels < 1 || channels > kMaxChannels || codec_ctx_->sample_rate < 1) return false;
+    if (channels < 1 || channels > kMaxChannels || codec_ctx_->sample_rate < 1 || codec_ctx_->sample_rate > kMaxRate) {
+      return false;
+    }
     in_rate_ = codec_ctx_->sample_rate;
     in_format_ = codec_ctx_->sample_fmt;
     in_channels_ = channels;

@@ -17,6 +17,9 @@ namespace kova::plat {
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
+// Words after a picture that the converter may write into (a quarter of a kilobyte; it writes at
+// most 15 pixels past the last row).
+constexpr size_t kConverterRoom = 64;
 // A decoder that gives no picture for this many of its packets in a row has none to give.
 constexpr int kMaxBarrenPackets = 1024;
 
@@ -192,13 +195,19 @@ class TFfVideoDecoder : public IVideoDecoder {
   // `frame` scaled to the video's size in XRGB8888 into `picture`.
   bool Convert(AVFrame* frame, TVideoPicture& picture) {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
+    // The library's fast converter leaves the last pixels of a row black when the width is not a
+    // multiple of 16: such pictures go through its exact one.
+    const int flags = SWS_BILINEAR | (width_ % 16 != 0 ? SWS_ACCURATE_RND : 0);
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), width_, height_,
-                                AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     picture.width = width_;
     picture.height = height_;
     picture.time_ms = TimeOf(frame);
-    picture.pixels.resize(size_t(width_) * size_t(height_));
+    // The converter writes whole groups of pixels, past the end of a row whose width is not a
+    // multiple of its group (up to 15 pixels past the last one). The words after the picture give
+    // it that room; they are not part of the picture.
+    picture.pixels.resize(size_t(width_) * size_t(height_) + kConverterRoom);
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr, nullptr};
     const int strides[4] = {width_ * 4, 0, 0, 0};
     const int rows = sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -78,6 +78,33 @@ TEST(ControlGeometryTest, NestedPositionsFollowParentsAndScroll) {
   EXPECT_EQ(inner->GetMotionX(), 0);
 }
 
+// Positions and sizes may lie anywhere in the 32-bit range (a saved game, a script): what is
+// computed from them is held to that range instead of running past it.
+TEST(ControlGeometryTest, FarPositionsHoldToTheIntegerRange) {
+  SceneDriver scene;
+  StubBox* outer = scene.Box("outer", TRect{0, 0, 10, 10});
+  outer->SetLeft(INT32_MAX - 5);
+  outer->SetTop(INT32_MIN + 5);
+  outer->scroll_x = -100;
+  StubBox* inner = scene.Box("inner", TRect{0, 0, 10, 10}, outer);
+  inner->SetLeft(1000);
+  inner->SetTop(-1000);
+  inner->SetOffsetX(INT32_MIN);
+  inner->SetWidth(INT32_MAX);
+  EXPECT_EQ(inner->GetScreenLeft(), INT32_MAX);
+  EXPECT_EQ(inner->GetScreenTop(), INT32_MIN);
+  EXPECT_EQ(inner->GetBoundsRect(), (TRect{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN + 10}));
+  EXPECT_EQ(inner->ClientToScreen(TPoint{INT32_MAX, INT32_MIN}), (TPoint{INT32_MAX, INT32_MIN}));
+  inner->flip_h = true;
+  EXPECT_EQ(inner->GetDrawLeft(), INT32_MIN + 1001);  // 1000 less the offset flipped over the width
+  inner->SetMotionX(INT32_MAX);
+  EXPECT_EQ(inner->GetAnchorPos().X, INT32_MAX);
+  // Drawn and hit-tested without harm.
+  scene.root.Process();
+  scene.root.Update();
+  scene.root.Draw();
+}
+
 TEST(ControlNamingTest, TakingANameRenamesItsHolder) {
   struct Case {
     std::vector<std::string> others;  // names held by other controls, the first one is taken

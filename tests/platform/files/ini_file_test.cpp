@@ -128,6 +128,21 @@ TEST(IniFile, WriteChangesOnlyItsKey) {
   EXPECT_EQ(Read(fresh), "[Sound]\r\nDirectSound=1\r\nDelayTime=200\r\n");
 }
 
+// Carriage returns at a line's end are line-end bytes: a line keeps its meaning when a write puts
+// it back with the file's own line end.
+TEST(IniFile, StrayCarriageReturnsEndTheLine) {
+  TempFolder dir;
+  const std::string path = dir.File("cr.ini");
+  Write(path, "x=0\n[S]\nk=1\r\r\n[\r\r");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("S", "k", -1), 1);
+  ASSERT_TRUE(ini.WriteString("", "k", "v"));
+  EXPECT_EQ(Read(path), "x=0\n[S]\nk=1\n[\nk=v\n");
+  const TIniFile again(path);
+  EXPECT_EQ(again.ReadString("", "k", ""), "v");
+  EXPECT_EQ(again.ReadInteger("S", "k", -1), 1);
+}
+
 // The file is replaced whole: a link keeps pointing at it, its mode stays, and a write that
 // cannot happen leaves everything as it was, with the reason told.
 TEST(IniFile, ReplacesTheFileAtomically) {

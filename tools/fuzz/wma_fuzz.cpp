@@ -1,0 +1,39 @@
+// libFuzzer target for WMA/ASF sound as the sound component plays it through FFmpeg: any input is
+// handed whole to the WMA decoder, read through (in the bus's format), sought to a third and read
+// again, then converted to another rate and channel count and read. No input may crash or hang;
+// data that is no sound opens nothing.
+//
+// Build and run as the other targets (tools/fuzz/archive_fuzz.cpp), with the seed corpus
+// tests/fuzz/corpus/wma:
+//   build-fuzz/bin/kova_wma_fuzz corpus -max_len=16384
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/media/media_codecs.h"
+
+namespace {
+
+void Drain(kova::plat::IPcmDecoder& decoder) {
+  uint8_t buffer[4096];
+  for (int i = 0; i < 1024 && decoder.Read(buffer, sizeof buffer) > 0; ++i) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kova;
+  static const bool quiet = (plat::QuietMediaLibraryLog(), true);
+  (void)quiet;
+  static plat::TMediaCodecs codecs;
+  if (auto decoder = codecs.OpenWma(std::vector<uint8_t>(data, data + size))) {
+    Drain(*decoder);
+    decoder->SeekFrame(decoder->TotalFrames() / 3);
+    Drain(*decoder);
+  }
+  if (auto decoder = codecs.OpenWma(std::vector<uint8_t>(data, data + size))) {
+    if (auto mono = codecs.Convert(std::move(decoder), plat::TPcmFormat{1, 22050, 16})) Drain(*mono);
+  }
+  return 0;
+}

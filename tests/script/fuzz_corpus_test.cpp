@@ -364,6 +364,23 @@ void WriteCueSheets() {
   Write("cue", "data_then_audio", Prefixed({40}, Bytes(mixed.begin(), mixed.end())));
 }
 
+// Web servers' answers: with and without a length, a header-less page, a relocation, an error,
+// EUC-JP text with every kind of character, line ends of every kind.
+void WriteHttpResponses() {
+  const std::string euc = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF \x8E\xB1\x8E\xB2 \x8F\xB0\xA1 abc";
+  const std::string answers[][2] = {
+      {"length", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\nA\r\nB\r\nC"},
+      {"no_length", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nline one\nline two\rline three\r\n"},
+      {"headerless", "<HTML><BODY>page</BODY></HTML>\r\n"},
+      {"relocation", "HTTP/1.0 302 Found\r\nLocation: /elsewhere?x=1\r\nContent-Length: 0\r\n\r\n"},
+      {"not_found", "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here\n"},
+      {"interim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+      {"euc_text", "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=EUC-JP\r\n\r\n" + euc + "\r\n" + euc},
+      {"short_body", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly this"},
+  };
+  for (const auto& [name, text] : answers) Write("http_response", name, Bytes(text.begin(), text.end()));
+}
+
 TEST(FuzzCorpus, WriteSeeds) {
   const char* enabled = std::getenv("KOVA_WRITE_FUZZ_CORPUS");
   if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set KOVA_WRITE_FUZZ_CORPUS=1 to rewrite the seeds";
@@ -382,6 +399,7 @@ TEST(FuzzCorpus, WriteSeeds) {
   WriteMaps();
   WriteVideos();
   WriteCueSheets();
+  WriteHttpResponses();
 }
 
 }  // namespace

@@ -142,8 +142,28 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Fail("usage: kovalogo OUT.cpp");
-  const std::string out = argv[1];
+  constexpr const char* kUsage =
+      "usage: kovalogo OUT.cpp\n"
+      "  writes the opening logo's archive (OUT.cpp.kv) and a source file that carries it (OUT.cpp);\n"
+      "  run by the build\n"
+      "  -h, --help  show this and end\n"
+      "  \"--\" before a file name that starts with \"-\"\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--") {
+    args.erase(args.begin());
+  } else if (!args.empty() && args[0].starts_with("-")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (args.size() != 1) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string out = args[0];
   const std::string archive_path = out + ".kv";
   // The film's name in code page 932 ("ロゴ" is 83 8D 83 53).
   const std::string film_name = "MadeWithQuennetLogo\\QN\x83\x8D\x83\x53.kcm";

@@ -91,7 +91,10 @@ class ProgramOptionsTest : public ::testing::Test {
     std::vector<std::string> work;  // arguments placed after the option
   };
   static std::vector<Program> Programs() {
-    std::vector<Program> programs = {{KOVADEMO_PATH, {}}, {KOVARUN_PATH, {"game"}}, {KVARC_PATH, {"pack", "out", "."}}};
+    std::vector<Program> programs = {{KOVADEMO_PATH, {}},
+                                     {KOVARUN_PATH, {"game"}},
+                                     {KVARC_PATH, {"pack", "out", "."}},
+                                     {KOVALOGO_PATH, {"logo.cpp"}}};
 #ifdef KOVAPLAYER_PATH
     programs.push_back({KOVAPLAYER_PATH, {"game"}});
 #endif

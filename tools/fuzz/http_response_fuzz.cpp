@@ -9,7 +9,6 @@
 //   build-fuzz/bin/kova_http_response_fuzz corpus -max_len=8192
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,38 +17,10 @@
 #include "net/kova_http.h"
 #include "support/loopback_http_server.h"
 
-namespace {
-
-// The server answers every connection with the input of the run.
-class TAnswers {
- public:
-  TAnswers()
-      : server_([this](kova::test::LoopbackHttpServer::Connection& c) {
-          std::string answer;
-          {
-            std::lock_guard lock(mutex_);
-            answer = answer_;
-          }
-          c.Send(answer);
-        }) {}
-  void Set(std::string_view answer) {
-    std::lock_guard lock(mutex_);
-    answer_ = std::string(answer);
-  }
-  uint16_t Port() const { return server_.Port(); }
-
- private:
-  std::mutex mutex_;
-  std::string answer_;
-  kova::test::LoopbackHttpServer server_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
-  static TAnswers answers;
-  answers.Set(std::string_view(reinterpret_cast<const char*>(data), size));
+  // A server of its own for every input: it keeps a thread for each connection until it stops.
+  test::LoopbackHttpServer server(test::LoopbackHttpServer::Reply(std::string(reinterpret_cast<const char*>(data), size)));
   THttpLimits limits;
   limits.connect_ms = 2000;
   limits.stall_ms = 2000;
@@ -59,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.SetReceiveStream(&body);
   client.SetURL("http://fuzz.invalid/page.txt");
   client.SetProxy("127.0.0.1");
-  client.SetProxyPort(std::to_string(answers.Port()));
+  client.SetProxyPort(std::to_string(server.Port()));
   try {
     client.Get();
   } catch (const std::exception&) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "components/scene/component_factory.h"
-#include "components/scene/scene_subsystem.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
 #include "components/text/kova_history.h"
@@ -90,12 +89,12 @@ std::map<std::string, std::vector<uint8_t>> SavingGamePages() {
 }
 
 // The component kinds registered with the factory: each saves and loads in the round trip.
-std::vector<uint8_t> FactoryKinds() {
-  TComponentFactory factory;
-  RegisterSceneKinds(factory);
+// The kinds a session's factory makes: those of the scene and those its higher layers register
+// (the cinema, the preview menu, the sound, the video, the HTTP component).
+std::vector<uint8_t> FactoryKinds(TSession& s) {
   std::vector<uint8_t> kinds;
   for (int code = 2; code < 128; ++code) {
-    if (factory.Has(uint8_t(code))) kinds.push_back(uint8_t(code));
+    if (s.Scene().Kinds().Has(uint8_t(code))) kinds.push_back(uint8_t(code));
   }
   return kinds;
 }
@@ -182,7 +181,13 @@ class GameSaveTest : public ::testing::Test {
     shelf->SetTag("kept");
     scene.CreateComponent(KT_CABINET, "drawer", "shelf");
     // One component of every kind the player has, in its first state.
-    for (uint8_t kind : FactoryKinds()) ASSERT_NE(scene.CreateComponent(kind, KindName(kind), ""), nullptr);
+    // Every kind a saved scene can name (all codes from 2 to 27 but 10) has a class.
+    std::vector<uint8_t> every;
+    for (uint8_t code = 2; code <= 27; ++code) {
+      if (code != 10) every.push_back(code);
+    }
+    ASSERT_EQ(FactoryKinds(s), every);
+    for (uint8_t kind : FactoryKinds(s)) ASSERT_NE(scene.CreateComponent(kind, KindName(kind), ""), nullptr);
     // A property motion without a target ends at its first update: paused, it waits in the scene.
     TParamFlag paused;
     paused.SetFlag(true);
@@ -294,7 +299,7 @@ TEST_F(GameSaveTest, AFreshEngineLoadsTheGameWhereItWasAndTheBytesComeBack) {
   EXPECT_EQ(shelf->Tag(), "kept");
   ASSERT_NE(b->SceneRoot().FindControl("drawer"), nullptr);
   EXPECT_EQ(b->SceneRoot().FindControl("drawer")->GetParent(), shelf);
-  for (uint8_t kind : FactoryKinds()) {
+  for (uint8_t kind : FactoryKinds(*b)) {
     const TKovaObject* c = b->SceneRoot().FindComponent(KindName(kind));
     ASSERT_NE(c, nullptr) << int(kind);
     EXPECT_EQ(c->GetCompoType(), kind);

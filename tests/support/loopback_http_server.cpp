@@ -79,6 +79,10 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(han
   wake_write_ = pipe_fds[1];
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("socket failed");
+  // Ports whose closed connections still wait out their time may be taken again: a run that makes
+  // many servers would otherwise use up the ports it can bind.
+  const int reuse = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -407,6 +407,10 @@ bool TCallMan::Step() {
       if (BudgetSpent(start)) break;
       countdown = kBudgetStride;
     }
+    if (state_ == 0 && (!queue_ || queue_->Count() == 0)) {
+      if (RunMainFlow(countdown, start)) break;
+      if (stopped_) break;
+    }
     const TPage* page_before = page_;
     const int32_t pc_before = pc_;
     auto stayed = [&] { return page_ == page_before && pc_ == pc_before; };
@@ -466,6 +470,48 @@ bool TCallMan::Step() {
     if (!running_ && state_ == 0) break;
   }
   return true;
+}
+
+// The main flow's loop for commands whose answers are settled and that need no preparing: the
+// same turns as the step's loop below takes them, without asking each command again.
+bool TCallMan::RunMainFlow(uint32_t& countdown, uint32_t start) {
+  constexpr uint8_t kAsk = TCommand::kTurnSettled | TCommand::kTurnSkip | TCommand::kTurnPrepare | TCommand::kTurnAllows;
+  for (;;) {
+    TPage* const page = page_;
+    const int32_t pc = pc_;
+    if (!page || pc < 0 || pc >= page->Count() || entered_ || log_->On()) return false;
+    TCommand* const command = page->Command(pc);
+    const uint8_t settled = command->SettledFlags();
+    if ((settled & kAsk) != TCommand::kTurnSettled) return false;
+    entered_ = 1;
+    running_ = (settled & TCommand::kTurnRunNext) ? 1 : 0;
+    allow_ = false;
+    try {
+      command->Execute(*this, page_, pc_);
+    } catch (...) {
+      // As in Turn: the failed command is left behind.
+      if (page_ == page && pc_ == pc) ++pc_;
+      entered_ = 0;
+      throw;
+    }
+    if (page_ != page || pc_ != pc) entered_ = 0;
+    if (!page_) {
+      if (stack_.Count() == 0) {
+        running_ = 0;
+      } else {
+        ReturnFromPage();
+      }
+    }
+    // A command that stays where it is ends the frame's work (it runs again next frame).
+    if (page_ == page && pc_ == pc) running_ = 0;
+    if (state_ != 0) return false;
+    if (!running_ || stopped_) return true;
+    if (--countdown == 0) {
+      if (BudgetSpent(start)) return true;
+      countdown = kBudgetStride;
+    }
+    if (queue_ && queue_->Count() != 0) return false;
+  }
 }
 
 bool TCallMan::BudgetSpent(uint32_t start) {

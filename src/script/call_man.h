@@ -216,6 +216,9 @@ class TCallMan {
   [[gnu::noinline, gnu::cold]] bool BudgetSpent(uint32_t start);
   static constexpr uint32_t kBudgetStride = 1024;
   void PushCurrentPlace();
+  // Runs the main flow's settled commands in a loop of their own (state 0, no events waiting);
+  // true when the step is to end, false when the step's general loop takes over.
+  bool RunMainFlow(uint32_t& countdown, uint32_t start);
   // Restores the frame just popped after a page ended; returns Run's result.
   int32_t ReturnFromPage();
   // The bodies of ExecuteCommand and Run, which the step runs in its own loop.

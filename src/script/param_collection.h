@@ -104,6 +104,12 @@ class TParamCollectionItem : public THashCollectionItem {
   TParamVar* refs_ = nullptr;  // references bound to this item; unbound when it goes
 };
 
+// The flat index of `indices` into `target`'s elements (row by row, the last index fastest).
+// Raises name[i,j]\r\n添え字が不正です when their number differs from the target's DimCount, and
+// name[i,j]\r\n要素数を超えています when the flat index is negative or not below its Count; only
+// the flat index is checked, so one index may pass its own dimension.
+int32_t CheckedElementIndex(const TParamCollectionItem& target, std::span<const int32_t> indices);
+
 // The engine values saved in the game trailer with the store.
 struct TScriptGlobals {
   int32_t TextDelay = 50;

@@ -237,6 +237,7 @@ TCustomParam* TFastExpr::Scratch(int32_t type) {
 
 bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_result) {
   linked_ = false;
+  settled_ = false;
   ops_.clear();
   indices_.clear();
   elems_.clear();
@@ -301,6 +302,8 @@ bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_
     if (c.kind == kOpGeneral) return false;
     if (!source(c.operands[0], f.a)) return false;
     if (c.count > 1 && !source(c.operands[1], f.b)) return false;
+    if (!c.operands[0].ref) f.const_a = c.operands[0].param;
+    if (c.count > 1 && !c.operands[1].ref) f.const_b = c.operands[1].param;
     if (dest_made) {
       f.d = temps[size_t(dn.temp)].place;
     } else if (dn.item) {
@@ -339,8 +342,23 @@ bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_
   }
   result_late_ = false;
   FuseAssignments();
+  constant_ = !ops_.empty();
+  for (const TFastOp& f : ops_) {
+    const auto own = [&](const TPlace& p) { return p.elem < 0 && IsOwnTemp(p.value); };
+    const auto fixed = [&](const TPlace& p, const TCustomParam* constant) { return p.value == constant || own(p); };
+    constant_ = constant_ && f.run != &RunDimTo && own(f.d) && fixed(f.a, f.const_a) &&
+                (f.count < 2 || fixed(f.b, f.const_b));
+  }
+  settled_ = false;
   linked_ = true;
   return true;
+}
+
+bool TFastExpr::IsOwnTemp(const TCustomParam* value) const {
+  for (const auto& t : temp_values_) {
+    if (t.get() == value) return true;
+  }
+  return false;
 }
 
 void TFastExpr::FuseAssignments() {

@@ -54,6 +54,9 @@ struct TFastOp {
   uint32_t index_count = 0;
   // Scratch values for the general operator code when an operand or the destination is an element.
   TCustomParam* scratch[3] = {nullptr, nullptr, nullptr};
+  // The operands that are constants of the expression (nullptr for the others).
+  const TCustomParam* const_a = nullptr;
+  const TCustomParam* const_b = nullptr;
 };
 
 class TFastExpr {
@@ -74,6 +77,8 @@ class TFastExpr {
   // engine. Returns the value of "____arg" for the result when the expression has one and
   // "____arg" exists after the run; nullptr otherwise.
   TCustomParam* Run() {
+    // An expression of constants alone gives what its first complete run gave.
+    if (settled_) return result_value_;
     TFastRun r{elems_.data(), indices_.data()};
     const TFastOp* const first = ops_.data();
     const TFastOp* const end = first + ops_.size();
@@ -83,6 +88,7 @@ class TFastExpr {
     } catch (const std::exception&) {
       return Failed(size_t(op - first));
     }
+    settled_ = constant_;
     return result_value_;  // made by one of the operations, which all completed
   }
   // True when the value Run returns is the linked form's own temporary (kept until the next run),
@@ -92,6 +98,8 @@ class TFastExpr {
  private:
   // The value a temporary of that slot and type lives in (kept across links when the type stays).
   TCustomParam* TempValue(size_t slot, int32_t type);
+  // True for a value of this expression's own temporaries.
+  bool IsOwnTemp(const TCustomParam* value) const;
   // A scratch value of the type for element operands of the general operator code.
   TCustomParam* Scratch(int32_t type);
   // The end of a run whose operation i raised: "____arg" as it then is.
@@ -117,6 +125,11 @@ class TFastExpr {
   size_t result_made_by_ = 0;
   bool result_late_ = false;
   bool result_owned_ = false;
+  // Every operation reads constants or the expression's own temporaries and writes its own
+  // temporaries (nothing outside the expression is read or changed); settled once a run of it
+  // has completed since the link.
+  bool constant_ = false;
+  bool settled_ = false;
 };
 
 }  // namespace kova::expr

@@ -278,12 +278,19 @@ TParamCollectionItem* TParamCollection::Declare(std::string_view name, int32_t t
   return item;
 }
 
-void TParamCollection::FreeDepth(int32_t depth) {
-  if (depth < 0) return;  // -1 marks globals, status and system variables, which never go here
+// (-1 marks globals, status and system variables, which never go here.)
+void TParamCollection::FreeDepthScan(int32_t depth) {
+  int32_t deepest = -1;
   for (int32_t i = Count() - 1; i >= 0; --i) {
     TParamCollectionItem* item = Items(i);
-    if (item->FrameDepth == depth && !item->IsSystem()) Delete(i);
+    if (item->FrameDepth == depth && !item->IsSystem()) {
+      Delete(i);
+    } else {
+      deepest = std::max(deepest, item->FrameDepth);
+    }
   }
+  deepest_ = deepest;
+  depth_stamp_ = stamp_;
 }
 
 void TParamCollection::ClearGame() {

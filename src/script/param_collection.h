@@ -169,8 +169,12 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // Declares a variable as the VarNew command does: reuses the scoped variable of that name or
   // creates one; every variable but an existing status variable gets a fresh value of the type.
   TParamCollectionItem* Declare(std::string_view name, int32_t type_code, TVarScope scope);
-  // Frees, from the last item to the first, every item whose FrameDepth equals `depth`.
-  void FreeDepth(int32_t depth);
+  // Frees, from the last item to the first, every item whose FrameDepth equals `depth`. Nothing
+  // to look at when no item was named, freed or given a depth since the last look found none this
+  // deep (a call level without variables of its own returns in constant time).
+  void FreeDepth(int32_t depth) {
+    if (depth >= 0 && !(depth_stamp_ == stamp_ && depth > deepest_)) FreeDepthScan(depth);
+  }
   // Frees every game variable (not system, not status) and resets the text delay, the cursor and
   // the history format.
   void ClearGame();
@@ -195,6 +199,7 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
 
  private:
   void RegisterSystemVariables();
+  void FreeDepthScan(int32_t depth);
   void SaveItems(TStream& stream, bool status) const;
   void LoadItems(TStream& stream, bool replace_game, int32_t version);
 
@@ -204,6 +209,9 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   const TCallMan* interpreter_;
   // Counts the namings and freeings (see Stamp).
   uint64_t stamp_ = 1;
+  // The deepest FrameDepth of the items as FreeDepth last found it, at that stamp.
+  int32_t deepest_ = -1;
+  uint64_t depth_stamp_ = 0;
 };
 
 }  // namespace kova

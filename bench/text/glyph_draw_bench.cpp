@@ -178,7 +178,7 @@ struct TMessagePage {
     for (int i = 0; i < doc.GlyphCount(); ++i) doc.Glyphs(i)->SetAlpha(255);
   }
   // Lays the page out, renders it and composes it, as a window showing a new page whole does.
-  void Show() {
+  [[gnu::noinline]] void Show() {
     TPageList pages;
     doc.Layout(pages);
     pages[0]->Render(false);
@@ -194,6 +194,17 @@ void BM_Row_Text_Kova(benchmark::State& state) {
 }
 BENCHMARK(BM_Row_Text_Kova)->Arg(0)->Arg(1)->ArgName("edges")->Unit(benchmark::kMicrosecond);
 
+[[gnu::noinline]] void BareBlits(TDIBX& target, TDIBX& color, TDIBX& cover, const std::vector<TRect>& rects, bool edges,
+                                 uint32_t text) {
+  for (const TRect& r : rects) {
+    if (edges) {
+      target.DrawMask(r.Left, r.Top, color, r, false, false, cover);
+    } else {
+      target.FillMask(r.Left, r.Top, cover, r, false, false, text, 255);
+    }
+  }
+}
+
 void BM_Row_Text_Bare(benchmark::State& state) {
   if (!Fonts().ok) return state.SkipWithError("no IPA Gothic");
   const bool edges = state.range(0) != 0;
@@ -206,15 +217,7 @@ void BM_Row_Text_Bare(benchmark::State& state) {
   TDIBX& color = p.doc.ColorSurface();
   TDIBX& cover = p.doc.CoverSurface();
   const auto text = uint32_t(p.target.ColorToPixel(0xFFFFFF));
-  for (auto _ : state) {
-    for (const TRect& r : rects) {
-      if (edges) {
-        p.target.DrawMask(r.Left, r.Top, color, r, false, false, cover);
-      } else {
-        p.target.FillMask(r.Left, r.Top, cover, r, false, false, text, 255);
-      }
-    }
-  }
+  for (auto _ : state) BareBlits(p.target, color, cover, rects, edges, text);
 }
 BENCHMARK(BM_Row_Text_Bare)->Arg(0)->Arg(1)->ArgName("edges")->Unit(benchmark::kMicrosecond);
 

@@ -24,6 +24,7 @@
 namespace kova {
 
 class TCustomDIBX;
+struct TGlyphDrawCache;
 
 // The alpha of a coverage level at a quality (0 mono, 1..3 the grey formats); levels past the
 // table count as its last.
@@ -50,8 +51,30 @@ struct TGlyphDrawArgs {
   bool RightDiffers = true;
 };
 
+class TFontPixel;
+
+// A colour surface and its coverage surface held ready for a run of glyph draws into them (a
+// page's render): both are locked while the object lives.
+class TGlyphSurfaces {
+ public:
+  TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover);
+  ~TGlyphSurfaces();
+  TGlyphSurfaces(const TGlyphSurfaces&) = delete;
+  TGlyphSurfaces& operator=(const TGlyphSurfaces&) = delete;
+
+ private:
+  friend class TFontPixel;
+  struct TOpen;
+  std::unique_ptr<TOpen> open_;
+};
+
 class TFontPixel {
  public:
+  TFontPixel();
+  ~TFontPixel();
+  TFontPixel(const TFontPixel&) = delete;
+  TFontPixel& operator=(const TFontPixel&) = delete;
+
   uint16_t Code = 0;
   std::string FontName;
   int32_t Height = 0;  // the font's cell height
@@ -79,20 +102,24 @@ class TFontPixel {
   // the shadow, then the border, then the body, with the underline and strike-out bars of its
   // style. Returns the rectangle it touched (empty when it drew nothing).
   TRect Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const;
+  // The same into surfaces held ready.
+  TRect Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args) const;
 
   // Where the bitmap's top-left lands in a cell with a border b.
   TPoint Placement(const TRect& cell, int32_t border) const;
 
- // The bitmap grown by b on every side: 1 where a covered pixel lies within b (rows of
+  // The bitmap grown by b on every side: 1 where a covered pixel lies within b (rows of
   // GetWidth() + 2b). Made once per border width.
   const std::vector<uint8_t>& Dilated(int32_t b) const;
+  // What drawing keeps of the glyph between draws (text/glyph_stamp.h); dropped with the bitmap.
+  TGlyphDrawCache& DrawCache() const;
 
  private:
-
   int32_t width_ = 0, height_ = 0;
   std::vector<uint8_t> coverage_;
   mutable int32_t dilated_border_ = -1;
   mutable std::vector<uint8_t> dilated_;
+  mutable std::unique_ptr<TGlyphDrawCache> draw_cache_;
 };
 
 using TFontPixelRef = std::shared_ptr<const TFontPixel>;

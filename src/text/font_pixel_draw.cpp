@@ -12,6 +12,9 @@
 // the pixel through a, weighed by the coverage m the pixel had (CoverWeight), m then updated to
 // CoverUnion(m, a).
 //
+// A cached glyph drawn again runs over whole blocks of pixels (text/glyph_stamp.h): a plain glyph
+// through its padded coverage, an edged one as the stamp of its last drawing in those colours.
+//
 // Bars (underline, strike-out) run along the cell; where a neighbour is drawn differently the bar
 // stops short of that end by the border (and, on the right, the shadow), so the bar's own border
 // and shadow stay inside the cell; where the neighbour is drawn alike the bar meets the
@@ -20,13 +23,20 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/dibx.h"
 #include "graphics/dibx_draw.h"
 #include "graphics/pixels/formats.h"
 #include "graphics/pixels/ops.h"
+#include "graphics/simd_dispatch.h"
 #include "text/font_pixel.h"
+#include "text/glyph_stamp.h"
 
 namespace kova {
+
 namespace {
 
 using draw::TBox;
@@ -38,6 +48,8 @@ struct TTarget {
   ptrdiff_t cover_pitch = 0;
   TBox clip;
   pixels::TRowFn cover_row = nullptr;  // the Cover operation in the colour surface's format
+  bool sse2 = false;                   // the block rows may run their vector forms
+  bool avx2 = false;
   TBox touched;  // union of what was drawn; empty while nothing was
 
   void Touch(const TBox& b) {
@@ -85,7 +97,8 @@ inline bool Clip(const TTarget& t, int64_t x, int64_t y, int64_t w, int64_t h, T
   return !s.box.Empty();
 }
 
-enum class TRoutine { Solid, BodyOver, TwoColour, CoverMax, CoverSolid };
+// SolidMax: the solid routine and the coverage max together (a plain glyph, one pass).
+enum class TRoutine { Solid, BodyOver, TwoColour, CoverMax, CoverSolid, SolidMax };
 
 template <int Bytes>
 void Glyph(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, TRoutine routine, uint32_t one, uint32_t two) {
@@ -100,6 +113,10 @@ void Glyph(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, TRoutine routi
     uint8_t* m = t.CoverAt(s.box.l, s.box.t + row);
     switch (routine) {
       case TRoutine::Solid: SolidRow<Bytes>(c, a, w, one); break;
+      case TRoutine::SolidMax:
+        SolidRow<Bytes>(c, a, w, one);
+        for (int32_t i = 0; i < w; ++i) m[i] = std::max(m[i], a[i]);
+        break;
       case TRoutine::CoverMax:
         for (int32_t i = 0; i < w; ++i) m[i] = std::max(m[i], a[i]);
         break;
@@ -150,6 +167,265 @@ void Bar(TTarget& t, const TBox& bar, uint32_t color) {
   t.Touch(box);
 }
 
+// ---- Whole blocks of pixels ----
+
+template <int Bytes>
+using TPixel = std::conditional_t<Bytes == 4, uint32_t, uint16_t>;
+
+template <int Bytes>
+const std::vector<TPixel<Bytes>>& KeepOf(const TPaddedGlyph& p) {
+  if constexpr (Bytes == 4) return p.keep32; else return p.keep16;
+}
+
+// The glyph's padded coverage and solid mask, made on first use.
+template <int Bytes>
+const TPaddedGlyph& Padded(const TFontPixel& g) {
+  TPaddedGlyph& p = g.DrawCache().padded;
+  if (p.made) return p;
+  const int32_t w = g.GetWidth(), h = g.GetHeight();
+  p.stride = StampStride(w);
+  const size_t n = size_t(p.stride) * size_t(h);
+  p.alpha.assign(n, 0);
+  p.keep16.assign(n, 0xFFFF);
+  p.keep32.assign(n, 0xFFFFFFFFu);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t at = size_t(y) * size_t(p.stride) + size_t(x);
+      const uint8_t a = g.At(x, y);
+      p.alpha[at] = a;
+      if (a) p.keep16[at] = 0, p.keep32[at] = 0;
+    }
+  }
+  p.made = true;
+  return p;
+}
+
+// True when rows of `stride` pixels from x lie in the clip (they may pass the box they draw).
+inline bool WholeRowsFit(const TTarget& t, int64_t x, int32_t stride) { return x >= t.clip.l && x + stride <= t.clip.r; }
+
+// One glyph's padded rows laid over the surfaces from the column where they start: per pixel,
+// colour := (colour & keep) | set and, for a plain glyph, coverage := max(coverage, alpha), for a
+// stamp, coverage := coverage | alpha. With `set` null the set bits are `color` where keep is 0.
+template <class P>
+struct TBlockRows {
+  uint8_t* color = nullptr;
+  ptrdiff_t color_pitch = 0;
+  uint8_t* cover = nullptr;
+  ptrdiff_t cover_pitch = 0;
+  const P* keep = nullptr;
+  const P* set = nullptr;
+  const uint8_t* alpha = nullptr;
+  int32_t stride = 0;  // pixels a row, a multiple of kStampBlock
+  int64_t rows = 0;
+  P color_value = 0;
+};
+
+// In plain C++ (processors without SSE2).
+template <class P, bool kStamp>
+void RunBlockRows(const TBlockRows<P>& b) {
+  const int32_t n = b.stride;
+  for (int64_t row = 0; row < b.rows; ++row) {
+    const size_t from = size_t(row) * size_t(n);
+    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
+    uint8_t* m = b.cover + row * b.cover_pitch;
+    for (int32_t i = 0; i < n; ++i) {
+      const P keep = b.keep[from + size_t(i)];
+      const uint8_t a = b.alpha[from + size_t(i)];
+      if constexpr (kStamp) {
+        c[i] = P((c[i] & keep) | b.set[from + size_t(i)]);
+        m[i] = uint8_t(m[i] | a);
+      } else {
+        c[i] = P((c[i] & keep) | (b.color_value & ~keep));
+        m[i] = std::max(m[i], a);
+      }
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// Vector forms: a block of 16 pixels a step, the colour in vectors of `Vec` (the coverage in one
+// 16-byte vector).
+template <class P>
+__m128i Splat128(P v) {
+  if constexpr (sizeof(P) == 4) return _mm_set1_epi32(int32_t(v)); else return _mm_set1_epi16(int16_t(v));
+}
+
+template <class P, bool kStamp>
+void RunBlockRowsSse2(const TBlockRows<P>& b) {
+  constexpr int32_t kPer = int32_t(16 / sizeof(P));
+  const __m128i v = Splat128(b.color_value);
+  const int32_t n = b.stride;
+  for (int64_t row = 0; row < b.rows; ++row) {
+    const size_t from = size_t(row) * size_t(n);
+    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
+    uint8_t* m = b.cover + row * b.cover_pitch;
+    const P* keep = b.keep + from;
+    const P* set = kStamp ? b.set + from : nullptr;
+    const uint8_t* a = b.alpha + from;
+    for (int32_t i = 0; i < n; i += kStampBlock) {
+      for (int32_t j = i; j < i + kStampBlock; j += kPer) {
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + j));
+        const __m128i on = kStamp ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + j)) : _mm_andnot_si128(k, v);
+        __m128i* to = reinterpret_cast<__m128i*>(c + j);
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), k), on));
+      }
+      __m128i* mt = reinterpret_cast<__m128i*>(m + i);
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i mv = _mm_loadu_si128(mt);
+      _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
+    }
+  }
+}
+
+// The same with AVX2 (called only when the processor has it and the drawing level allows it).
+template <class P>
+__attribute__((target("avx2"))) __m256i Splat256(P v) {
+  if constexpr (sizeof(P) == 4) return _mm256_set1_epi32(int32_t(v)); else return _mm256_set1_epi16(int16_t(v));
+}
+
+template <class P, bool kStamp>
+__attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
+  constexpr int32_t kPer = int32_t(32 / sizeof(P));
+  const __m256i v = Splat256(b.color_value);
+  const int32_t n = b.stride;
+  for (int64_t row = 0; row < b.rows; ++row) {
+    const size_t from = size_t(row) * size_t(n);
+    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
+    uint8_t* m = b.cover + row * b.cover_pitch;
+    const P* keep = b.keep + from;
+    const P* set = kStamp ? b.set + from : nullptr;
+    const uint8_t* a = b.alpha + from;
+    for (int32_t i = 0; i < n; i += kStampBlock) {
+      for (int32_t j = i; j < i + kStampBlock; j += kPer) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + j));
+        const __m256i on =
+            kStamp ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set + j)) : _mm256_andnot_si256(k, v);
+        __m256i* to = reinterpret_cast<__m256i*>(c + j);
+        _mm256_storeu_si256(to, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(to), k), on));
+      }
+      __m128i* mt = reinterpret_cast<__m128i*>(m + i);
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i mv = _mm_loadu_si128(mt);
+      _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
+    }
+  }
+}
+#endif
+
+template <class P, bool kStamp>
+void RunBlockRowsAt(const TTarget& t, const TBlockRows<P>& b) {
+#if defined(__SSE2__)
+  if (t.avx2) return RunBlockRowsAvx2<P, kStamp>(b);
+  if (t.sse2) return RunBlockRowsSse2<P, kStamp>(b);
+#endif
+  RunBlockRows<P, kStamp>(b);
+}
+
+// The solid routine and the coverage max of a plain glyph at (x, y), a block of pixels at a time;
+// false (nothing drawn) when its padded rows do not fit the clip sideways.
+template <int Bytes>
+bool SolidMaxBlocks(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, uint32_t color) {
+  if (g.GetWidth() > kStampMaxSide || g.GetHeight() > kStampMaxSide) return false;
+  const TPaddedGlyph& p = Padded<Bytes>(g);
+  if (!WholeRowsFit(t, x, p.stride)) return false;
+  TSpan s;
+  if (Clip(t, x, y, g.GetWidth(), g.GetHeight(), s)) {
+    using P = TPixel<Bytes>;
+    TBlockRows<P> b;
+    b.color = t.ColorAt(x, s.box.t, Bytes);
+    b.color_pitch = t.color_pitch;
+    b.cover = t.CoverAt(x, s.box.t);
+    b.cover_pitch = t.cover_pitch;
+    const size_t from = size_t(s.sy) * size_t(p.stride);
+    b.keep = KeepOf<Bytes>(p).data() + from;
+    b.alpha = p.alpha.data() + from;
+    b.stride = p.stride;
+    b.rows = s.box.H();
+    b.color_value = P(color);
+    RunBlockRowsAt<P, false>(t, b);
+    t.Touch(s.box);
+  }
+  return true;
+}
+
+// The stamp of an edged glyph in these colours: the shadow, the border and the body drawn by the
+// routines onto blank surfaces the size of the box they cover, read back as the pixels they write.
+template <int Bytes>
+const TGlyphStamp& Stamp(const TTarget& t, const TFontPixel& g, int32_t b, int32_t s, const TGlyphColors& col) {
+  TGlyphStamp& st = g.DrawCache().stamp;
+  if (st.made && st.border == b && st.shadow == s && st.bytes == Bytes && st.text == col.Text &&
+      st.edge == col.Border && st.shade == col.Shadow) {
+    return st;
+  }
+  using P = TPixel<Bytes>;
+  st.border = b, st.shadow = s, st.bytes = Bytes;
+  st.text = col.Text, st.edge = col.Border, st.shade = col.Shadow;
+  st.width = g.GetWidth() + 2 * b + s;
+  st.height = g.GetHeight() + 2 * b + s;
+  st.stride = StampStride(st.width);
+  const size_t n = size_t(st.stride) * size_t(st.height);
+  std::vector<P> color(n, 0);
+  st.cover.assign(n, 0);
+  TTarget blank;
+  blank.color = reinterpret_cast<uint8_t*>(color.data());
+  blank.color_pitch = ptrdiff_t(st.stride) * Bytes;
+  blank.cover = st.cover.data();
+  blank.cover_pitch = st.stride;
+  blank.clip = TBox{0, 0, st.stride, st.height};
+  blank.cover_row = t.cover_row;
+  const std::vector<uint8_t>& dilated = g.Dilated(b);
+  if (s > 0) Border<Bytes>(blank, g, dilated, b, b + s, b + s, col.Shadow);
+  Border<Bytes>(blank, g, dilated, b, b, b, col.Border);
+  Glyph<Bytes>(blank, g, b, b, TRoutine::CoverSolid, 0, 0);
+  Glyph<Bytes>(blank, g, b, b, TRoutine::TwoColour, col.Text, col.Border);
+  std::vector<P>& keep = [&]() -> std::vector<P>& { if constexpr (Bytes == 4) return st.keep32; else return st.keep16; }();
+  std::vector<P>& set = [&]() -> std::vector<P>& { if constexpr (Bytes == 4) return st.set32; else return st.set16; }();
+  keep.assign(n, P(~P(0)));
+  set.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (!st.cover[i]) continue;
+    keep[i] = 0;
+    set[i] = color[i];
+  }
+  st.made = true;
+  return st;
+}
+
+// An edged glyph (border above 0, no bars) whose body's border box starts at (x, y): its stamp
+// laid over the surfaces a block of pixels at a time, touching what the routines would; false
+// (nothing drawn) when the glyph is too large or its padded rows do not fit the clip sideways.
+template <int Bytes>
+bool StampBlocks(TTarget& t, const TFontPixel& g, int32_t b, int32_t s, int64_t x, int64_t y,
+                 const TGlyphColors& col) {
+  if (g.GetWidth() + 2 * b + s > kStampMaxSide || g.GetHeight() + 2 * b + s > kStampMaxSide) return false;
+  if (!WholeRowsFit(t, x, StampStride(g.GetWidth() + 2 * b + s))) return false;
+  const TGlyphStamp& st = Stamp<Bytes>(t, g, b, s, col);
+  using P = TPixel<Bytes>;
+  const std::vector<P>& keep = [&]() -> const std::vector<P>& { if constexpr (Bytes == 4) return st.keep32; else return st.keep16; }();
+  const std::vector<P>& set = [&]() -> const std::vector<P>& { if constexpr (Bytes == 4) return st.set32; else return st.set16; }();
+  TSpan span;
+  if (Clip(t, x, y, st.width, st.height, span)) {
+    TBlockRows<P> rows;
+    rows.color = t.ColorAt(x, span.box.t, Bytes);
+    rows.color_pitch = t.color_pitch;
+    rows.cover = t.CoverAt(x, span.box.t);
+    rows.cover_pitch = t.cover_pitch;
+    const size_t from = size_t(span.sy) * size_t(st.stride);
+    rows.keep = keep.data() + from;
+    rows.set = set.data() + from;
+    rows.alpha = st.cover.data() + from;
+    rows.stride = st.stride;
+    rows.rows = span.box.H();
+    RunBlockRowsAt<P, true>(t, rows);
+  }
+  // What the routines touch: the shadow's border box and the body's, each as clipped.
+  const int64_t bw = g.GetWidth() + 2 * b, bh = g.GetHeight() + 2 * b;
+  TSpan part;
+  if (s > 0 && Clip(t, x + s, y + s, bw, bh, part)) t.Touch(part.box);
+  if (Clip(t, x, y, bw, bh, part)) t.Touch(part.box);
+  return true;
+}
+
 template <int Bytes>
 void DrawGlyph(TTarget& t, const TFontPixel& g, const TGlyphDrawArgs& args) {
   const int32_t b = std::clamp(args.Border, 0, kMaxGlyphEdge);
@@ -175,11 +451,13 @@ void DrawGlyph(TTarget& t, const TFontPixel& g, const TGlyphDrawArgs& args) {
   const auto shifted = [&](const TBox& r) { return TBox{r.l + s, r.t + s, r.r + s, r.b + s}; };
 
   if (b == 0 && s == 0) {
-    if (has_bitmap) {
-      Glyph<Bytes>(t, g, at.X, at.Y, TRoutine::Solid, col.Text, 0);
-      Glyph<Bytes>(t, g, at.X, at.Y, TRoutine::CoverMax, 0, 0);
+    if (has_bitmap && !SolidMaxBlocks<Bytes>(t, g, at.X, at.Y, col.Text)) {
+      Glyph<Bytes>(t, g, at.X, at.Y, TRoutine::SolidMax, col.Text, 0);
     }
     for (const TBox& r : bars) Bar<Bytes>(t, r, col.Text);
+    return;
+  }
+  if (b > 0 && has_bitmap && bars.empty() && StampBlocks<Bytes>(t, g, b, s, int64_t(at.X) - b, int64_t(at.Y) - b, col)) {
     return;
   }
   const std::vector<uint8_t>* dilated = b > 0 && has_bitmap ? &g.Dilated(b) : nullptr;
@@ -210,27 +488,52 @@ void DrawGlyph(TTarget& t, const TFontPixel& g, const TGlyphDrawArgs& args) {
 
 }  // namespace
 
-TRect TFontPixel::Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const {
-  const draw::TFormat f = draw::FormatOf(color);
-  const int bytes = pixels::BytesOf(f);
-  if ((bytes != 2 && bytes != 4) || cover.BitCount() != 8) return {};
-  draw::TDrawScope scope(color, f, &cover);
-  if (!scope.Ok()) return {};
+// The surfaces locked for a run of draws, and what every draw into them starts from.
+struct TGlyphSurfaces::TOpen {
+  TOpen(TCustomDIBX& color, TCustomDIBX& cover) : format(draw::FormatOf(color)), scope(color, format, &cover) {
+    const int bytes = pixels::BytesOf(format);
+    if ((bytes != 2 && bytes != 4) || cover.BitCount() != 8 || !scope.Ok()) return;
+    clip = draw::TBox{0, 0, std::min(color.Width(), cover.Width()), std::min(color.Height(), cover.Height())};
+    // The blends work on the red, green and blue channels alone, at 32 bits too (P32: a blended
+    // pixel's top byte is 0), whatever result rule the surface follows.
+    cover_row = pixels::PixelOps().Row(pixels::TOp::Cover, bytes == 4 ? pixels::TFormat::P32 : format);
+    bytes_per_pixel = bytes;
+  }
+  draw::TFormat format;
+  draw::TDrawScope scope;
+  draw::TBox clip;
+  pixels::TRowFn cover_row = nullptr;
+  int bytes_per_pixel = 0;  // 0: nothing can be drawn
+  bool sse2 = ActiveSimdLevel() >= TSimdLevel::Sse2;
+  bool avx2 = ActiveSimdLevel() == TSimdLevel::Avx2;
+};
+
+TGlyphSurfaces::TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover) : open_(std::make_unique<TOpen>(color, cover)) {}
+TGlyphSurfaces::~TGlyphSurfaces() = default;
+
+TRect TFontPixel::Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args) const {
+  const TGlyphSurfaces::TOpen& open = *surfaces.open_;
+  if (!open.bytes_per_pixel) return {};
   TTarget t;
-  t.color = scope.dst.base;
-  t.color_pitch = scope.dst.pitch;
-  t.cover = scope.src.base;
-  t.cover_pitch = scope.src.pitch;
-  t.clip = TBox{0, 0, std::min(color.Width(), cover.Width()), std::min(color.Height(), cover.Height())};
-  // The blends work on the red, green and blue channels alone, at 32 bits too (P32: a blended
-  // pixel's top byte is 0), whatever result rule the surface follows.
-  t.cover_row = pixels::PixelOps().Row(pixels::TOp::Cover, bytes == 4 ? pixels::TFormat::P32 : f);
-  if (bytes == 2) {
+  t.color = open.scope.dst.base;
+  t.color_pitch = open.scope.dst.pitch;
+  t.cover = open.scope.src.base;
+  t.cover_pitch = open.scope.src.pitch;
+  t.clip = open.clip;
+  t.cover_row = open.cover_row;
+  t.sse2 = open.sse2;
+  t.avx2 = open.avx2;
+  if (open.bytes_per_pixel == 2) {
     DrawGlyph<2>(t, *this, args);
   } else {
     DrawGlyph<4>(t, *this, args);
   }
   return t.touched.Empty() ? TRect{} : t.touched.Rect();
+}
+
+TRect TFontPixel::Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const {
+  TGlyphSurfaces surfaces(color, cover);
+  return Draw(surfaces, args);
 }
 
 }  // namespace kova

@@ -16,8 +16,11 @@
 
 namespace kova {
 
+class TDIBX;
+class TFontPixel;
 class TKovaParser;
 class TStringList;
+struct TGlyphDrawArgs;
 class TTextPicture;
 class TWdComposite;
 class TWdPage;
@@ -229,6 +232,9 @@ class TWdRow : public TWdComposite {
   void Add(TWdGlyph* g) override;
   void Arrange() override;
   TWdGlyph* GlyphAt(int32_t x, int32_t y) override;
+  // Renders the children in order; a character laid out in this row draws with the neighbours it
+  // has here.
+  void Render(bool hide) override;
   void Compose() override;
 
   // True when the row holds a character or picture.
@@ -308,6 +314,8 @@ class TWdChar : public TWdReal {
   void Reset() override;
   // Draws the character (and the ruby of its run) into the document's work surfaces.
   void Render(bool hide) override;
+  // The same for the character at index `at` of `row` (its parent), or with no row (nullptr, -1).
+  void RenderIn(bool hide, const TWdRow* row, int at);
   // Clears what the last Render drew.
   void Erase() override;
   // Blends what was drawn onto the document's target at the glyph's alpha.
@@ -323,6 +331,10 @@ class TWdChar : public TWdReal {
 
   // Replaces the whole decoration (through the list's Change rule).
   void SetDecoration(const TDecorateValues& values);
+
+ private:
+  // A cached glyph drawn into the work surfaces (held ready when the page renders).
+  TRect Draw(const TFontPixel& g, TDIBX& color, TDIBX& cover, const TGlyphDrawArgs& args) const;
 };
 
 class TWdVarChar : public TWdChar {

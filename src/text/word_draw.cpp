@@ -25,13 +25,19 @@ TRect Union(const TRect& a, const TRect& b) {
                std::max(a.Bottom, b.Bottom)};
 }
 
+const TWdChar* AsChar(const TWdGlyph* g) { return g && g->Kind() == WK_CHAR ? static_cast<const TWdChar*>(g) : nullptr; }
+
 bool SameEdges(const TWdChar& a, const TWdGlyph* b) {
-  const auto* c = dynamic_cast<const TWdChar*>(b);
+  const TWdChar* c = AsChar(b);
   return c && c->GetBorder() == a.GetBorder() && c->GetShadow() == a.GetShadow() &&
          c->BorderColorRef() == a.BorderColorRef() && c->ShadowColorRef() == a.ShadowColorRef();
 }
 
-const TWdChar* AsChar(const TWdGlyph* g) { return g && g->Kind() == WK_CHAR ? static_cast<const TWdChar*>(g) : nullptr; }
+// "ＭＳ ゴシック", the face of text that names none.
+const std::string& DefaultFont() {
+  static const std::string name(kDefaultFontName);
+  return name;
+}
 
 }  // namespace
 
@@ -45,6 +51,33 @@ TDIBX& TXrWord::ColorSurface() {
 TDIBX& TXrWord::CoverSurface() {
   if (!cover_surface_) cover_surface_ = std::make_unique<TDIBX>();
   return *cover_surface_;
+}
+
+void TXrWord::AddDrawn(const TRect& r) { drawn_ = Union(drawn_, r); }
+
+namespace {
+
+// The pixel of a colour from a few remembered ones (`bits` keys the surface's depth).
+template <size_t N, class Convert>
+int32_t Remembered(std::array<TXrWord::TPixelMemoEntry, N>& memo, int32_t bits, int32_t color, Convert convert) {
+  for (const auto& e : memo) {
+    if (e.bits == bits && e.color == color) return e.pixel;
+  }
+  const int32_t pixel = convert();
+  std::move_backward(memo.begin(), memo.end() - 1, memo.end());
+  memo[0] = {bits, color, pixel};
+  return pixel;
+}
+
+}  // namespace
+
+int32_t TXrWord::WorkPixel(int32_t color) {
+  TDIBX& surface = ColorSurface();
+  return Remembered(work_pixels_, surface.BitCount(), color, [&] { return surface.ColorToPixel(color); });
+}
+
+int32_t TXrWord::TargetPixel(int32_t color) {
+  return Remembered(target_pixels_, Target->BitCount(), color, [&] { return Target->ColorToPixel(color); });
 }
 
 TRect TXrWord::VisibleRect() const {
@@ -65,11 +98,45 @@ void TWdPage::Render(bool hide) {
   if (color.Width() != w || color.Height() != h || color.BitCount() != bits) {
     color.SetSize(w, h, bits);
     cover.SetSize(w, h, 8);
+    if (color.IsEmpty()) return;
+    color.Fill(0);
+    cover.Fill(0);
+  } else {
+    if (color.IsEmpty()) return;
+    // Only what was drawn since the last clear is not 0 already. A colour pixel counts only where
+    // the coverage is above 0, and every routine that raises a pixel's coverage from 0 writes its
+    // colour first-hand (the blends weigh the old colour 0 there), so the coverage alone is
+    // cleared.
+    if (doc.drawn_.Left < doc.drawn_.Right && doc.drawn_.Top < doc.drawn_.Bottom) cover.FillRect(doc.drawn_, 0);
   }
-  if (color.IsEmpty()) return;
-  color.Fill(0);
-  cover.Fill(0);
+  doc.drawn_ = {};
+  // The surfaces stay locked for the whole page.
+  TGlyphSurfaces surfaces(color, cover);
+  doc.open_surfaces_ = &surfaces;
+  struct TClose {
+    TXrWord& doc;
+    ~TClose() { doc.open_surfaces_ = nullptr; }
+  } close{doc};
   TWdComposite::Render(hide);
+}
+
+void TWdPage::Compose() {
+  Owner->target_pixels_ = {};
+  TWdComposite::Compose();
+}
+
+// ---- Rows ----
+
+void TWdRow::Render(bool hide) {
+  const size_t n = children_.size();
+  for (size_t i = 0; i < n; ++i) {
+    TWdGlyph* g = children_[i];
+    if (g->Kind() == WK_CHAR && g->Parent == this) {
+      static_cast<TWdChar*>(g)->RenderIn(hide, this, int(i));
+    } else {
+      g->Render(hide);
+    }
+  }
 }
 
 // ---- Characters ----
@@ -90,6 +157,11 @@ int32_t TWdChar::ShadowColorRef() const {
 }
 
 void TWdChar::Render(bool hide) {
+  const auto* row = dynamic_cast<const TWdRow*>(Parent);
+  RenderIn(hide, row, row ? row->IndexOf(this) : -1);
+}
+
+void TWdChar::RenderIn(bool hide, const TWdRow* row, int at) {
   TWdReal::Render(hide);
   DrawnRect = {};
   TXrWord& doc = *Owner;
@@ -101,7 +173,7 @@ void TWdChar::Render(bool hide) {
   if (color.IsEmpty()) return;
 
   const TDecorateValues& d = Decoration->Values;
-  std::string font = !d.FontName.empty() ? d.FontName : !doc.FontName.empty() ? doc.FontName : kDefaultFontName;
+  const std::string& font = !d.FontName.empty() ? d.FontName : !doc.FontName.empty() ? doc.FontName : DefaultFont();
   const uint8_t style = uint8_t(d.Style | (Link.empty() ? 0 : kStyleUnderline));
   const int32_t size = d.Size > 0 ? d.Size : std::max(0, doc.FontSize);
   cache->SetQuality(doc.Quality);
@@ -109,14 +181,12 @@ void TWdChar::Render(bool hide) {
   const int32_t x = AbsX() - page->AbsX();
   const int32_t y = PageY();
   TGlyphDrawArgs args;
-  args.Colors.Text = uint32_t(color.ColorToPixel(TextColorRef()));
-  args.Colors.Border = uint32_t(color.ColorToPixel(BorderColorRef()));
-  args.Colors.Shadow = uint32_t(color.ColorToPixel(ShadowColorRef()));
+  args.Colors.Text = uint32_t(doc.WorkPixel(TextColorRef()));
+  args.Colors.Border = uint32_t(doc.WorkPixel(BorderColorRef()));
+  args.Colors.Shadow = uint32_t(doc.WorkPixel(ShadowColorRef()));
   args.Border = GetBorder();
   args.Shadow = GetShadow();
 
-  const auto* row = dynamic_cast<const TWdRow*>(Parent);
-  const int at = row ? row->IndexOf(this) : -1;
   const TWdGlyph* before = at > 0 ? row->Items(at - 1) : nullptr;
   const TWdGlyph* after = at >= 0 ? row->Items(at + 1) : nullptr;
 
@@ -148,7 +218,7 @@ void TWdChar::Render(bool hide) {
         TFontPixelRef g = cache->GetGlyph(code, font, ruby_size, ruby_style);
         TGlyphDrawArgs r = args;
         r.Cell = TRect{rx, y, rx + ruby_size, y + ruby_size};
-        DrawnRect = Union(DrawnRect, g->Draw(color, cover, r));
+        DrawnRect = Union(DrawnRect, Draw(*g, color, cover, r));
       }
     }
   }
@@ -157,7 +227,13 @@ void TWdChar::Render(bool hide) {
   args.RightDiffers = !SameEdges(*this, after);
   args.Cell = TRect{x, y + ruby_band, x + Width(), y + Height()};
   TFontPixelRef g = cache->GetGlyph(Code, font, size, style);
-  DrawnRect = Union(DrawnRect, g->Draw(color, cover, args));
+  DrawnRect = Union(DrawnRect, Draw(*g, color, cover, args));
+  doc.AddDrawn(DrawnRect);
+}
+
+TRect TWdChar::Draw(const TFontPixel& g, TDIBX& color, TDIBX& cover, const TGlyphDrawArgs& args) const {
+  if (TGlyphSurfaces* open = Owner->OpenSurfaces()) return g.Draw(*open, args);
+  return g.Draw(color, cover, args);
 }
 
 void TWdChar::Erase() {
@@ -184,7 +260,7 @@ void TWdChar::Compose() {
   const TRect src{int32_t(l - dx), int32_t(t - dy), int32_t(r - dx), int32_t(b - dy)};
   TDIBX& cover = doc.CoverSurface();
   if (GetBorder() == 0 && GetShadow() == 0) {
-    target->FillMask(int32_t(l), int32_t(t), cover, src, false, false, uint32_t(target->ColorToPixel(TextColorRef())),
+    target->FillMask(int32_t(l), int32_t(t), cover, src, false, false, uint32_t(doc.TargetPixel(TextColorRef())),
                      AlphaValue);
   } else if (AlphaValue < 255) {
     target->DrawMaskAlpha(int32_t(l), int32_t(t), doc.ColorSurface(), src, false, false, cover, AlphaValue);

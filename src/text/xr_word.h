@@ -2,6 +2,7 @@
 // with the style, layout and reveal settings that layout, reveal and drawing use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ namespace kova {
 class TCustomDIBX;
 class TDIBX;
 class TFontPixelManager;
+class TGlyphSurfaces;
 class TTextFont;
 
 // "ＭＳ ゴシック" in code page 932: the face of text that names none.
@@ -81,6 +83,20 @@ class TXrWord {
   // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits.
   TDIBX& ColorSurface();
   TDIBX& CoverSurface();
+  // Widens the part of the work surfaces drawn into since they were last cleared (everything a
+  // page render must clear again).
+  void AddDrawn(const TRect& r);
+  // The work surfaces held ready while a page renders (nullptr otherwise).
+  TGlyphSurfaces* OpenSurfaces() const { return open_surfaces_; }
+  // ColorToPixel of a colour on the colour work surface, remembered while its depth stays.
+  int32_t WorkPixel(int32_t color);
+  // ColorToPixel of a colour on the target, remembered for one page's compose.
+  int32_t TargetPixel(int32_t color);
+  struct TPixelMemoEntry {
+    int32_t bits = -1;  // the surface's depth; -1: no entry
+    int32_t color = 0;
+    int32_t pixel = 0;
+  };
   // Where the text may appear on the target: the origin, wrap width x page height.
   TRect VisibleRect() const;
 
@@ -162,6 +178,13 @@ class TXrWord {
   std::vector<TWdPage*> pages_;  // live pages laid out from this document
   std::unique_ptr<TDIBX> color_surface_;
   std::unique_ptr<TDIBX> cover_surface_;
+  // The work surfaces are 0 outside this rectangle (see AddDrawn).
+  TRect drawn_;
+  TGlyphSurfaces* open_surfaces_ = nullptr;
+  // A few colours as pixels: of the colour work surface (at `bits`), and of the target in the
+  // compose under way.
+  std::array<TPixelMemoEntry, 4> work_pixels_{};
+  std::array<TPixelMemoEntry, 2> target_pixels_{};
 };
 
 }  // namespace kova

@@ -168,6 +168,31 @@ TEST(DocumentDraw, PictureLevels) {
   }
 }
 
+// A page rendered after another over the same work surfaces composes exactly as on fresh
+// surfaces, whatever the earlier page left there: more text, a border and a shadow, other colours.
+TEST(DocumentDraw, APageRenderedAfterAnotherComposesAsOnFreshSurfaces) {
+  const char* second = "<FONT COLOR=#00FF00>ab</FONT>c";
+  for (int32_t bits : {16, 32}) {
+    for (int edges : {0, 1}) {
+      DocRig used(bits), fresh(bits);
+      used.doc.BorderWidth = used.doc.ShadowWidth = 2;
+      // (Both pages fit the page height: the work surfaces keep their size.)
+      used.Show("<FONT COLOR=#FF0000 BCOLOR=#0000FF>WWW</FONT>");
+      for (DocRig* rig : {&used, &fresh}) {
+        rig->doc.BorderWidth = rig->doc.ShadowWidth = edges;
+        rig->target.Fill(0x123456);
+        rig->Show(second);
+      }
+      for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+          ASSERT_EQ(used.target.GetPixel(x, y), fresh.target.GetPixel(x, y)) << bits << " " << edges << " " << x << "," << y;
+          ASSERT_EQ(used.doc.CoverSurface().GetPixel(x, y), fresh.doc.CoverSurface().GetPixel(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(DocumentDraw, NoGlyphCacheDrawsNothing) {
   DocRig rig(32);
   rig.doc.GlyphCache = nullptr;

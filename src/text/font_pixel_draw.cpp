@@ -172,47 +172,35 @@ void Bar(TTarget& t, const TBox& bar, uint32_t color) {
 template <int Bytes>
 using TPixel = std::conditional_t<Bytes == 4, uint32_t, uint16_t>;
 
-template <int Bytes>
-const std::vector<TPixel<Bytes>>& KeepOf(const TPaddedGlyph& p) {
-  if constexpr (Bytes == 4) return p.keep32; else return p.keep16;
-}
-
-// The glyph's padded coverage and solid mask, made on first use.
-template <int Bytes>
+// The glyph's padded coverage, made on first use.
 const TPaddedGlyph& Padded(const TFontPixel& g) {
   TPaddedGlyph& p = g.DrawCache().padded;
   if (p.made) return p;
   const int32_t w = g.GetWidth(), h = g.GetHeight();
   p.stride = StampStride(w);
-  const size_t n = size_t(p.stride) * size_t(h);
-  p.alpha.assign(n, 0);
-  p.keep16.assign(n, 0xFFFF);
-  p.keep32.assign(n, 0xFFFFFFFFu);
+  p.alpha.assign(size_t(p.stride) * size_t(h), 0);
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const size_t at = size_t(y) * size_t(p.stride) + size_t(x);
-      const uint8_t a = g.At(x, y);
-      p.alpha[at] = a;
-      if (a) p.keep16[at] = 0, p.keep32[at] = 0;
-    }
+    std::copy_n(g.Coverage().data() + size_t(y) * size_t(w), w, p.alpha.data() + size_t(y) * size_t(p.stride));
   }
   p.made = true;
   return p;
 }
 
 // True when rows of `stride` pixels from x lie in the clip (they may pass the box they draw).
-inline bool WholeRowsFit(const TTarget& t, int64_t x, int32_t stride) { return x >= t.clip.l && x + stride <= t.clip.r; }
+inline bool WholeRowsFit(const TTarget& t, int64_t x, int32_t stride) {
+  return x >= t.clip.l && x + stride <= t.clip.r;
+}
 
-// One glyph's padded rows laid over the surfaces from the column where they start: per pixel,
-// colour := (colour & keep) | set and, for a plain glyph, coverage := max(coverage, alpha), for a
-// stamp, coverage := coverage | alpha. With `set` null the set bits are `color` where keep is 0.
+// One glyph's padded rows laid over the surfaces from the column where they start. Per pixel,
+// with `alpha` the row's coverage bytes: a plain glyph's colour becomes `color_value` where alpha
+// is above 0 and its coverage max(coverage, alpha); a stamp's colour becomes `set` where alpha
+// (its written mask, 0 or 255) is set and its coverage coverage | alpha.
 template <class P>
 struct TBlockRows {
   uint8_t* color = nullptr;
   ptrdiff_t color_pitch = 0;
   uint8_t* cover = nullptr;
   ptrdiff_t cover_pitch = 0;
-  const P* keep = nullptr;
   const P* set = nullptr;
   const uint8_t* alpha = nullptr;
   int32_t stride = 0;  // pixels a row, a multiple of kStampBlock
@@ -229,13 +217,13 @@ void RunBlockRows(const TBlockRows<P>& b) {
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
     for (int32_t i = 0; i < n; ++i) {
-      const P keep = b.keep[from + size_t(i)];
       const uint8_t a = b.alpha[from + size_t(i)];
+      if (!a) continue;
       if constexpr (kStamp) {
-        c[i] = P((c[i] & keep) | b.set[from + size_t(i)]);
-        m[i] = uint8_t(m[i] | a);
+        c[i] = b.set[from + size_t(i)];
+        m[i] = 255;
       } else {
-        c[i] = P((c[i] & keep) | (b.color_value & ~keep));
+        c[i] = b.color_value;
         m[i] = std::max(m[i], a);
       }
     }
@@ -243,34 +231,52 @@ void RunBlockRows(const TBlockRows<P>& b) {
 }
 
 #if defined(__SSE2__)
-// Vector forms: a block of 16 pixels a step, the colour in vectors of `Vec` (the coverage in one
-// 16-byte vector).
+// Vector forms, a block of 16 pixels a step: the colour pixels kept where the coverage byte is 0
+// (the bytes widened to the pixel's size and compared), the coverage bytes in one 16-byte vector.
+// The stamp's colours from pixel i (a plain glyph has none).
+template <bool kStamp, class P>
+inline const P* StampAt(const P* set, int32_t i) {
+  if constexpr (kStamp) return set + i; else return nullptr;
+}
+
 template <class P>
 __m128i Splat128(P v) {
   if constexpr (sizeof(P) == 4) return _mm_set1_epi32(int32_t(v)); else return _mm_set1_epi16(int16_t(v));
 }
 
 template <class P, bool kStamp>
+inline void Blend128(P* c, const P* set, __m128i keep, __m128i v) {
+  const __m128i on = kStamp ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set)) : _mm_andnot_si128(keep, v);
+  __m128i* to = reinterpret_cast<__m128i*>(c);
+  _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), keep), on));
+}
+
+template <class P, bool kStamp>
 void RunBlockRowsSse2(const TBlockRows<P>& b) {
-  constexpr int32_t kPer = int32_t(16 / sizeof(P));
-  const __m128i v = Splat128(b.color_value);
+  const __m128i v = Splat128(b.color_value), zero = _mm_setzero_si128();
   const int32_t n = b.stride;
   for (int64_t row = 0; row < b.rows; ++row) {
     const size_t from = size_t(row) * size_t(n);
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* keep = b.keep + from;
     const P* set = kStamp ? b.set + from : nullptr;
     const uint8_t* a = b.alpha + from;
     for (int32_t i = 0; i < n; i += kStampBlock) {
-      for (int32_t j = i; j < i + kStampBlock; j += kPer) {
-        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + j));
-        const __m128i on = kStamp ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + j)) : _mm_andnot_si128(k, v);
-        __m128i* to = reinterpret_cast<__m128i*>(c + j);
-        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), k), on));
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i lo = _mm_unpacklo_epi8(av, zero), hi = _mm_unpackhi_epi8(av, zero);
+      const auto blend = [&](int32_t k, __m128i keep) {
+        Blend128<P, kStamp>(c + i + k, StampAt<kStamp>(set, i + k), keep, v);
+      };
+      if constexpr (sizeof(P) == 2) {
+        blend(0, _mm_cmpeq_epi16(lo, zero));
+        blend(8, _mm_cmpeq_epi16(hi, zero));
+      } else {
+        blend(0, _mm_cmpeq_epi32(_mm_unpacklo_epi16(lo, zero), zero));
+        blend(4, _mm_cmpeq_epi32(_mm_unpackhi_epi16(lo, zero), zero));
+        blend(8, _mm_cmpeq_epi32(_mm_unpacklo_epi16(hi, zero), zero));
+        blend(12, _mm_cmpeq_epi32(_mm_unpackhi_epi16(hi, zero), zero));
       }
       __m128i* mt = reinterpret_cast<__m128i*>(m + i);
-      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       const __m128i mv = _mm_loadu_si128(mt);
       _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
     }
@@ -279,32 +285,38 @@ void RunBlockRowsSse2(const TBlockRows<P>& b) {
 
 // The same with AVX2 (called only when the processor has it and the drawing level allows it).
 template <class P>
-__attribute__((target("avx2"))) __m256i Splat256(P v) {
+__attribute__((target("avx2"))) inline __m256i Splat256(P v) {
   if constexpr (sizeof(P) == 4) return _mm256_set1_epi32(int32_t(v)); else return _mm256_set1_epi16(int16_t(v));
 }
 
 template <class P, bool kStamp>
+__attribute__((target("avx2"))) inline void Blend256(P* c, const P* set, __m256i keep, __m256i v) {
+  const __m256i on =
+      kStamp ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set)) : _mm256_andnot_si256(keep, v);
+  __m256i* to = reinterpret_cast<__m256i*>(c);
+  _mm256_storeu_si256(to, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(to), keep), on));
+}
+
+template <class P, bool kStamp>
 __attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
-  constexpr int32_t kPer = int32_t(32 / sizeof(P));
-  const __m256i v = Splat256(b.color_value);
+  const __m256i v = Splat256(b.color_value), zero = _mm256_setzero_si256();
   const int32_t n = b.stride;
   for (int64_t row = 0; row < b.rows; ++row) {
     const size_t from = size_t(row) * size_t(n);
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* keep = b.keep + from;
     const P* set = kStamp ? b.set + from : nullptr;
     const uint8_t* a = b.alpha + from;
     for (int32_t i = 0; i < n; i += kStampBlock) {
-      for (int32_t j = i; j < i + kStampBlock; j += kPer) {
-        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + j));
-        const __m256i on =
-            kStamp ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set + j)) : _mm256_andnot_si256(k, v);
-        __m256i* to = reinterpret_cast<__m256i*>(c + j);
-        _mm256_storeu_si256(to, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(to), k), on));
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      if constexpr (sizeof(P) == 2) {
+        Blend256<P, kStamp>(c + i, StampAt<kStamp>(set, i), _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(av), zero), v);
+      } else {
+        Blend256<P, kStamp>(c + i, StampAt<kStamp>(set, i), _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(av), zero), v);
+        Blend256<P, kStamp>(c + i + 8, StampAt<kStamp>(set, i + 8),
+                            _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(av, 8)), zero), v);
       }
       __m128i* mt = reinterpret_cast<__m128i*>(m + i);
-      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       const __m128i mv = _mm_loadu_si128(mt);
       _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
     }
@@ -326,7 +338,7 @@ void RunBlockRowsAt(const TTarget& t, const TBlockRows<P>& b) {
 template <int Bytes>
 bool SolidMaxBlocks(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, uint32_t color) {
   if (g.GetWidth() > kStampMaxSide || g.GetHeight() > kStampMaxSide) return false;
-  const TPaddedGlyph& p = Padded<Bytes>(g);
+  const TPaddedGlyph& p = Padded(g);
   if (!WholeRowsFit(t, x, p.stride)) return false;
   TSpan s;
   if (Clip(t, x, y, g.GetWidth(), g.GetHeight(), s)) {
@@ -337,7 +349,6 @@ bool SolidMaxBlocks(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, uint3
     b.cover = t.CoverAt(x, s.box.t);
     b.cover_pitch = t.cover_pitch;
     const size_t from = size_t(s.sy) * size_t(p.stride);
-    b.keep = KeepOf<Bytes>(p).data() + from;
     b.alpha = p.alpha.data() + from;
     b.stride = p.stride;
     b.rows = s.box.H();
@@ -378,14 +389,10 @@ const TGlyphStamp& Stamp(const TTarget& t, const TFontPixel& g, int32_t b, int32
   Border<Bytes>(blank, g, dilated, b, b, b, col.Border);
   Glyph<Bytes>(blank, g, b, b, TRoutine::CoverSolid, 0, 0);
   Glyph<Bytes>(blank, g, b, b, TRoutine::TwoColour, col.Text, col.Border);
-  std::vector<P>& keep = [&]() -> std::vector<P>& { if constexpr (Bytes == 4) return st.keep32; else return st.keep16; }();
   std::vector<P>& set = [&]() -> std::vector<P>& { if constexpr (Bytes == 4) return st.set32; else return st.set16; }();
-  keep.assign(n, P(~P(0)));
   set.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
-    if (!st.cover[i]) continue;
-    keep[i] = 0;
-    set[i] = color[i];
+    if (st.cover[i]) set[i] = color[i];
   }
   st.made = true;
   return st;
@@ -401,8 +408,10 @@ bool StampBlocks(TTarget& t, const TFontPixel& g, int32_t b, int32_t s, int64_t 
   if (!WholeRowsFit(t, x, StampStride(g.GetWidth() + 2 * b + s))) return false;
   const TGlyphStamp& st = Stamp<Bytes>(t, g, b, s, col);
   using P = TPixel<Bytes>;
-  const std::vector<P>& keep = [&]() -> const std::vector<P>& { if constexpr (Bytes == 4) return st.keep32; else return st.keep16; }();
-  const std::vector<P>& set = [&]() -> const std::vector<P>& { if constexpr (Bytes == 4) return st.set32; else return st.set16; }();
+  const std::vector<P>& set = [&]() -> const std::vector<P>& {
+    if constexpr (Bytes == 4) return st.set32;
+    else return st.set16;
+  }();
   TSpan span;
   if (Clip(t, x, y, st.width, st.height, span)) {
     TBlockRows<P> rows;
@@ -411,7 +420,6 @@ bool StampBlocks(TTarget& t, const TFontPixel& g, int32_t b, int32_t s, int64_t 
     rows.cover = t.CoverAt(x, span.box.t);
     rows.cover_pitch = t.cover_pitch;
     const size_t from = size_t(span.sy) * size_t(st.stride);
-    rows.keep = keep.data() + from;
     rows.set = set.data() + from;
     rows.alpha = st.cover.data() + from;
     rows.stride = st.stride;
@@ -457,7 +465,8 @@ void DrawGlyph(TTarget& t, const TFontPixel& g, const TGlyphDrawArgs& args) {
     for (const TBox& r : bars) Bar<Bytes>(t, r, col.Text);
     return;
   }
-  if (b > 0 && has_bitmap && bars.empty() && StampBlocks<Bytes>(t, g, b, s, int64_t(at.X) - b, int64_t(at.Y) - b, col)) {
+  const int64_t sx = int64_t(at.X) - b, sy = int64_t(at.Y) - b;
+  if (b > 0 && has_bitmap && bars.empty() && StampBlocks<Bytes>(t, g, b, s, sx, sy, col)) {
     return;
   }
   const std::vector<uint8_t>* dilated = b > 0 && has_bitmap ? &g.Dilated(b) : nullptr;

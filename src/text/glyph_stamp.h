@@ -22,28 +22,25 @@ inline constexpr int32_t kStampMaxSide = 96;
 
 inline int32_t StampStride(int32_t width) { return (width + kStampBlock - 1) / kStampBlock * kStampBlock; }
 
-// The coverage in padded rows, and the colour pixels the solid routine keeps (all bits set where
-// the coverage is 0, none where it draws), for colour pixels of 2 and of 4 bytes.
+// The coverage in padded rows (the solid routine writes where it is above 0).
 struct TPaddedGlyph {
   bool made = false;
   int32_t stride = 0;
   std::vector<uint8_t> alpha;
-  std::vector<uint16_t> keep16;
-  std::vector<uint32_t> keep32;
 };
 
 // One edged drawing: the edge widths, the colour pixels and the pixel size it was made for; the
 // box it covers (the body's border box joined with the shadow's, from the body's border box's
-// top-left) in padded rows; per pixel, the coverage it leaves (255 where it writes, else 0), the
-// bits of the colour pixel it keeps (none where it writes, all elsewhere) and the bits it sets.
+// top-left) in padded rows; per pixel, the coverage it leaves (255 where it writes, else 0) and
+// the colour it writes there (0 elsewhere), in pixels of 2 or of 4 bytes.
 struct TGlyphStamp {
   bool made = false;
   int32_t border = 0, shadow = 0, bytes = 0;
   uint32_t text = 0, edge = 0, shade = 0;
   int32_t width = 0, height = 0, stride = 0;
   std::vector<uint8_t> cover;
-  std::vector<uint16_t> keep16, set16;
-  std::vector<uint32_t> keep32, set32;
+  std::vector<uint16_t> set16;
+  std::vector<uint32_t> set32;
 };
 
 struct TGlyphDrawCache {

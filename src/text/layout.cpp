@@ -73,11 +73,33 @@ const std::string& RubyOf(const TWdGlyph& g) {
 
 }  // namespace
 
+namespace {
+
+// What the break rules read of a glyph: its code, no-break flag and ruby text (GetChar,
+// GetNoBreak, GetRuby), read once.
+struct TBreakTraits {
+  uint16_t code = 0;
+  uint8_t no_break = 0;
+  const std::string* ruby = nullptr;
+};
+
+TBreakTraits TraitsOf(const TWdGlyph& g) {
+  if (g.Kind() == WK_CHAR) {
+    const auto& c = static_cast<const TWdChar&>(g);
+    return {c.Code, c.Decoration->Values.NoBreak, &c.Decoration->Values.Ruby};
+  }
+  return {g.GetChar(), g.GetNoBreak(), &RubyOf(g)};
+}
+
+}  // namespace
+
 bool CanBreakBefore(const TWdGlyph& b, const TWdGlyph* a) {
-  const uint16_t bc = b.GetChar();
-  const uint16_t ac = a ? a->GetChar() : 0;
-  if (a && a->GetNoBreak() && b.GetNoBreak()) return false;
-  if (const std::string& ruby = RubyOf(b); !ruby.empty() && a && ruby == RubyOf(*a)) return false;
+  const TBreakTraits tb = TraitsOf(b);
+  const TBreakTraits ta = a ? TraitsOf(*a) : TBreakTraits{};
+  const uint16_t bc = tb.code;
+  const uint16_t ac = ta.code;
+  if (a && ta.no_break && tb.no_break) return false;
+  if (!tb.ruby->empty() && a && *tb.ruby == *ta.ruby) return false;
   if (ac >= 33 && ac <= 255 && bc >= 33 && bc <= 255) return false;
   if (ac != 32 && bc == 32) return false;
   if (In(kNoLineStart, bc)) return false;

@@ -29,7 +29,10 @@ const TWdChar* AsChar(const TWdGlyph* g) { return g && g->Kind() == WK_CHAR ? st
 
 bool SameEdges(const TWdChar& a, const TWdGlyph* b) {
   const TWdChar* c = AsChar(b);
-  return c && c->GetBorder() == a.GetBorder() && c->GetShadow() == a.GetShadow() &&
+  if (!c) return false;
+  // The edges follow from the decoration (and the document's defaults).
+  if (c->Decoration == a.Decoration && c->Owner == a.Owner) return true;
+  return c->GetBorder() == a.GetBorder() && c->GetShadow() == a.GetShadow() &&
          c->BorderColorRef() == a.BorderColorRef() && c->ShadowColorRef() == a.ShadowColorRef();
 }
 

@@ -49,9 +49,12 @@ struct TGlyphDrawArgs {
   int32_t Shadow = 0;
   bool LeftDiffers = true;
   bool RightDiffers = true;
+  // True when the glyph draws without border and shadow.
+  bool Plain() const { return Border <= 0 && Shadow <= 0; }
 };
 
 class TFontPixel;
+struct TGlyphStamp;
 
 // A colour surface and its coverage surface held ready for a run of glyph draws into them (a
 // page's render): both are locked while the object lives.
@@ -62,10 +65,24 @@ class TGlyphSurfaces {
   TGlyphSurfaces(const TGlyphSurfaces&) = delete;
   TGlyphSurfaces& operator=(const TGlyphSurfaces&) = delete;
 
+  struct TOpen;  // (font_pixel_draw.cpp)
+
  private:
   friend class TFontPixel;
-  struct TOpen;
   std::unique_ptr<TOpen> open_;
+};
+
+// A glyph draw put off (TFontPixel::Draw with a TDeferredGlyph): when the glyph draws by whole rows
+// (text/glyph_stamp.h), what drawing it later needs, and the surfaces of its own pixels it would
+// leave on blank surfaces, from which it can be composed straight.
+struct TDeferredGlyph {
+  bool whole = false;  // the glyph draws by whole rows: the rest is set
+  // An edged glyph: its stamp; a plain one: none (the caller keeps the glyph in `glyph`).
+  std::shared_ptr<const TGlyphStamp> stamp;
+  std::shared_ptr<const TFontPixel> glyph;
+  int64_t x = 0, y = 0;  // where the padded coverage or the stamp starts on the surfaces
+  uint32_t color = 0;    // a plain glyph's colour pixel
+  TRect rect;            // what it touches on the surfaces
 };
 
 class TFontPixel {
@@ -102,8 +119,17 @@ class TFontPixel {
   // the shadow, then the border, then the body, with the underline and strike-out bars of its
   // style. Returns the rectangle it touched (empty when it drew nothing).
   TRect Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const;
-  // The same into surfaces held ready.
-  TRect Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args) const;
+  // The same into surfaces held ready. With `defer`, nothing is drawn and the rectangle the draw
+  // would touch is returned; when the glyph draws by whole rows, `defer` gets what DrawDeferred
+  // needs to draw it later (defer->whole; `glyph` is left to the caller).
+  TRect Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args, TDeferredGlyph* defer = nullptr) const;
+  // Draws a glyph put off into the surfaces it was put off from (or others of their size and
+  // depths): the pixels Draw would have given.
+  static void DrawDeferred(TGlyphSurfaces& surfaces, const TDeferredGlyph& d);
+  // A glyph put off as it would be on blank surfaces: the coverage (8 bits) and the colours (the
+  // colour surface's depth; an edged glyph only), from the glyph's (x, y), covering its rect.
+  static TCustomDIBX& DeferredCoverage(const TDeferredGlyph& d);
+  static TCustomDIBX* DeferredColors(const TDeferredGlyph& d);
 
   // Where the bitmap's top-left lands in a cell with a border b.
   TPoint Placement(const TRect& cell, int32_t border) const;

@@ -50,6 +50,9 @@ struct TTarget {
   pixels::TRowFn cover_row = nullptr;  // the Cover operation in the colour surface's format
   bool sse2 = false;                   // the block rows may run their vector forms
   bool avx2 = false;
+  int32_t bits = 0;                    // the colour surface's depth
+  bool measure = false;                // nothing is drawn: only what would be touched is found
+  TDeferredGlyph* defer = nullptr;     // measuring: a glyph drawn by whole rows is described here
   TBox touched;  // union of what was drawn; empty while nothing was
 
   void Touch(const TBox& b) {
@@ -104,6 +107,7 @@ template <int Bytes>
 void Glyph(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, TRoutine routine, uint32_t one, uint32_t two) {
   TSpan s;
   if (!Clip(t, x, y, g.GetWidth(), g.GetHeight(), s)) return;
+  if (t.measure) return t.Touch(s.box);
   const int32_t w = int32_t(s.box.W());
   pixels::TOpArgs args;
   args.color = one;
@@ -145,6 +149,7 @@ void Border(TTarget& t, const TFontPixel& g, const std::vector<uint8_t>& dilated
   const int64_t dw = g.GetWidth() + 2 * b, dh = g.GetHeight() + 2 * b;
   TSpan s;
   if (!Clip(t, x - b, y - b, dw, dh, s)) return;
+  if (t.measure) return t.Touch(s.box);
   for (int64_t row = 0; row < s.box.H(); ++row) {
     const uint8_t* d = dilated.data() + size_t((s.sy + row) * dw + s.sx);
     uint8_t* c = t.ColorAt(s.box.l, s.box.t + row, Bytes);
@@ -159,6 +164,7 @@ template <int Bytes>
 void Bar(TTarget& t, const TBox& bar, uint32_t color) {
   const TBox box = bar.Cut(t.clip);
   if (box.Empty()) return;
+  if (t.measure) return t.Touch(box);
   for (int64_t y = box.t; y < box.b; ++y) {
     uint8_t* c = t.ColorAt(box.l, y, Bytes);
     for (int64_t x = box.l; x < box.r; ++x, c += Bytes) Store<Bytes>(c, color);
@@ -172,16 +178,18 @@ void Bar(TTarget& t, const TBox& bar, uint32_t color) {
 template <int Bytes>
 using TPixel = std::conditional_t<Bytes == 4, uint32_t, uint16_t>;
 
+// Row 0 of a surface made here and its signed step between rows.
+inline uint8_t* Row0(const TDIBX& s) { return const_cast<TDIBX&>(s).PixelAddress(0, 0); }
+
 // The glyph's padded coverage, made on first use.
 const TPaddedGlyph& Padded(const TFontPixel& g) {
   TPaddedGlyph& p = g.DrawCache().padded;
   if (p.made) return p;
   const int32_t w = g.GetWidth(), h = g.GetHeight();
   p.stride = StampStride(w);
-  p.alpha.assign(size_t(p.stride) * size_t(h), 0);
-  for (int32_t y = 0; y < h; ++y) {
-    std::copy_n(g.Coverage().data() + size_t(y) * size_t(w), w, p.alpha.data() + size_t(y) * size_t(p.stride));
-  }
+  p.alpha.SetSize(p.stride, h, 8);
+  p.alpha.Fill(0);
+  for (int32_t y = 0; y < h; ++y) std::copy_n(g.Coverage().data() + size_t(y) * size_t(w), w, p.alpha.PixelAddress(0, y));
   p.made = true;
   return p;
 }
@@ -201,8 +209,10 @@ struct TBlockRows {
   ptrdiff_t color_pitch = 0;
   uint8_t* cover = nullptr;
   ptrdiff_t cover_pitch = 0;
-  const P* set = nullptr;
+  const uint8_t* set = nullptr;
+  ptrdiff_t set_pitch = 0;
   const uint8_t* alpha = nullptr;
+  ptrdiff_t alpha_pitch = 0;
   int32_t stride = 0;  // pixels a row, a multiple of kStampBlock
   int64_t rows = 0;
   P color_value = 0;
@@ -211,20 +221,18 @@ struct TBlockRows {
 // In plain C++ (processors without SSE2).
 template <class P, bool kStamp>
 void RunBlockRows(const TBlockRows<P>& b) {
-  const int32_t n = b.stride;
   for (int64_t row = 0; row < b.rows; ++row) {
-    const size_t from = size_t(row) * size_t(n);
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
-    for (int32_t i = 0; i < n; ++i) {
-      const uint8_t a = b.alpha[from + size_t(i)];
-      if (!a) continue;
+    const uint8_t* a = b.alpha + row * b.alpha_pitch;
+    for (int32_t i = 0; i < b.stride; ++i) {
+      if (!a[i]) continue;
       if constexpr (kStamp) {
-        c[i] = b.set[from + size_t(i)];
+        c[i] = reinterpret_cast<const P*>(b.set + row * b.set_pitch)[i];
         m[i] = 255;
       } else {
         c[i] = b.color_value;
-        m[i] = std::max(m[i], a);
+        m[i] = std::max(m[i], a[i]);
       }
     }
   }
@@ -251,17 +259,23 @@ inline void Blend128(P* c, const P* set, __m128i keep, __m128i v) {
   _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), keep), on));
 }
 
+// The coverage bytes of a block: coverage | alpha for a stamp, max(coverage, alpha) for a glyph.
+template <bool kStamp>
+inline void Cover128(uint8_t* m, __m128i av) {
+  __m128i* mt = reinterpret_cast<__m128i*>(m);
+  const __m128i mv = _mm_loadu_si128(mt);
+  _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
+}
+
 template <class P, bool kStamp>
 void RunBlockRowsSse2(const TBlockRows<P>& b) {
   const __m128i v = Splat128(b.color_value), zero = _mm_setzero_si128();
-  const int32_t n = b.stride;
   for (int64_t row = 0; row < b.rows; ++row) {
-    const size_t from = size_t(row) * size_t(n);
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* set = kStamp ? b.set + from : nullptr;
-    const uint8_t* a = b.alpha + from;
-    for (int32_t i = 0; i < n; i += kStampBlock) {
+    const P* set = kStamp ? reinterpret_cast<const P*>(b.set + row * b.set_pitch) : nullptr;
+    const uint8_t* a = b.alpha + row * b.alpha_pitch;
+    for (int32_t i = 0; i < b.stride; i += kStampBlock) {
       const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       const __m128i lo = _mm_unpacklo_epi8(av, zero), hi = _mm_unpackhi_epi8(av, zero);
       const auto blend = [&](int32_t k, __m128i keep) {
@@ -276,9 +290,7 @@ void RunBlockRowsSse2(const TBlockRows<P>& b) {
         blend(8, _mm_cmpeq_epi32(_mm_unpacklo_epi16(hi, zero), zero));
         blend(12, _mm_cmpeq_epi32(_mm_unpackhi_epi16(hi, zero), zero));
       }
-      __m128i* mt = reinterpret_cast<__m128i*>(m + i);
-      const __m128i mv = _mm_loadu_si128(mt);
-      _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
+      Cover128<kStamp>(m + i, av);
     }
   }
 }
@@ -300,14 +312,12 @@ __attribute__((target("avx2"))) inline void Blend256(P* c, const P* set, __m256i
 template <class P, bool kStamp>
 __attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
   const __m256i v = Splat256(b.color_value), zero = _mm256_setzero_si256();
-  const int32_t n = b.stride;
   for (int64_t row = 0; row < b.rows; ++row) {
-    const size_t from = size_t(row) * size_t(n);
     P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
     uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* set = kStamp ? b.set + from : nullptr;
-    const uint8_t* a = b.alpha + from;
-    for (int32_t i = 0; i < n; i += kStampBlock) {
+    const P* set = kStamp ? reinterpret_cast<const P*>(b.set + row * b.set_pitch) : nullptr;
+    const uint8_t* a = b.alpha + row * b.alpha_pitch;
+    for (int32_t i = 0; i < b.stride; i += kStampBlock) {
       const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       if constexpr (sizeof(P) == 2) {
         Blend256<P, kStamp>(c + i, StampAt<kStamp>(set, i), _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(av), zero), v);
@@ -316,9 +326,7 @@ __attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
         Blend256<P, kStamp>(c + i + 8, StampAt<kStamp>(set, i + 8),
                             _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(av, 8)), zero), v);
       }
-      __m128i* mt = reinterpret_cast<__m128i*>(m + i);
-      const __m128i mv = _mm_loadu_si128(mt);
-      _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
+      Cover128<kStamp>(m + i, av);
     }
   }
 }
@@ -333,6 +341,45 @@ void RunBlockRowsAt(const TTarget& t, const TBlockRows<P>& b) {
   RunBlockRows<P, kStamp>(b);
 }
 
+// A plain glyph's padded rows from (x, y), as clipped: the solid routine and the coverage max.
+template <int Bytes>
+void PaddedRows(TTarget& t, const TPaddedGlyph& p, int64_t x, int64_t y, int64_t height, uint32_t color) {
+  TSpan s;
+  if (!Clip(t, x, y, p.stride, height, s)) return;
+  using P = TPixel<Bytes>;
+  TBlockRows<P> b;
+  b.color = t.ColorAt(x, s.box.t, Bytes);
+  b.color_pitch = t.color_pitch;
+  b.cover = t.CoverAt(x, s.box.t);
+  b.cover_pitch = t.cover_pitch;
+  b.alpha_pitch = p.alpha.Pitch();
+  b.alpha = Row0(p.alpha) + s.sy * b.alpha_pitch;
+  b.stride = p.stride;
+  b.rows = s.box.H();
+  b.color_value = P(color);
+  RunBlockRowsAt<P, false>(t, b);
+}
+
+// A stamp from (x, y), as clipped.
+template <int Bytes>
+void StampRows(TTarget& t, const TGlyphStamp& st, int64_t x, int64_t y) {
+  TSpan s;
+  if (!Clip(t, x, y, st.stride, st.height, s)) return;
+  using P = TPixel<Bytes>;
+  TBlockRows<P> b;
+  b.color = t.ColorAt(x, s.box.t, Bytes);
+  b.color_pitch = t.color_pitch;
+  b.cover = t.CoverAt(x, s.box.t);
+  b.cover_pitch = t.cover_pitch;
+  b.set_pitch = st.color.Pitch();
+  b.set = Row0(st.color) + s.sy * b.set_pitch;
+  b.alpha_pitch = st.cover.Pitch();
+  b.alpha = Row0(st.cover) + s.sy * b.alpha_pitch;
+  b.stride = st.stride;
+  b.rows = s.box.H();
+  RunBlockRowsAt<P, true>(t, b);
+}
+
 // The solid routine and the coverage max of a plain glyph at (x, y), a block of pixels at a time;
 // false (nothing drawn) when its padded rows do not fit the clip sideways.
 template <int Bytes>
@@ -341,61 +388,61 @@ bool SolidMaxBlocks(TTarget& t, const TFontPixel& g, int64_t x, int64_t y, uint3
   const TPaddedGlyph& p = Padded(g);
   if (!WholeRowsFit(t, x, p.stride)) return false;
   TSpan s;
-  if (Clip(t, x, y, g.GetWidth(), g.GetHeight(), s)) {
-    using P = TPixel<Bytes>;
-    TBlockRows<P> b;
-    b.color = t.ColorAt(x, s.box.t, Bytes);
-    b.color_pitch = t.color_pitch;
-    b.cover = t.CoverAt(x, s.box.t);
-    b.cover_pitch = t.cover_pitch;
-    const size_t from = size_t(s.sy) * size_t(p.stride);
-    b.alpha = p.alpha.data() + from;
-    b.stride = p.stride;
-    b.rows = s.box.H();
-    b.color_value = P(color);
-    RunBlockRowsAt<P, false>(t, b);
-    t.Touch(s.box);
+  if (!Clip(t, x, y, g.GetWidth(), g.GetHeight(), s)) return true;
+  t.Touch(s.box);
+  if (t.defer) {
+    t.defer->whole = true;
+    t.defer->x = x, t.defer->y = y;
+    t.defer->color = color;
+    return true;
   }
+  if (!t.measure) PaddedRows<Bytes>(t, p, x, y, g.GetHeight(), color);
   return true;
 }
 
 // The stamp of an edged glyph in these colours: the shadow, the border and the body drawn by the
 // routines onto blank surfaces the size of the box they cover, read back as the pixels they write.
 template <int Bytes>
-const TGlyphStamp& Stamp(const TTarget& t, const TFontPixel& g, int32_t b, int32_t s, const TGlyphColors& col) {
-  TGlyphStamp& st = g.DrawCache().stamp;
-  if (st.made && st.border == b && st.shadow == s && st.bytes == Bytes && st.text == col.Text &&
-      st.edge == col.Border && st.shade == col.Shadow) {
-    return st;
+const std::shared_ptr<const TGlyphStamp>& Stamp(const TTarget& t, const TFontPixel& g, int32_t b, int32_t s,
+                                                const TGlyphColors& col) {
+  std::shared_ptr<const TGlyphStamp>& slot = g.DrawCache().stamp;
+  if (const TGlyphStamp* st = slot.get(); st && st->border == b && st->shadow == s && st->bits == t.bits &&
+                                          st->text == col.Text && st->edge == col.Border && st->shade == col.Shadow) {
+    return slot;
   }
-  using P = TPixel<Bytes>;
-  st.border = b, st.shadow = s, st.bytes = Bytes;
-  st.text = col.Text, st.edge = col.Border, st.shade = col.Shadow;
-  st.width = g.GetWidth() + 2 * b + s;
-  st.height = g.GetHeight() + 2 * b + s;
-  st.stride = StampStride(st.width);
-  const size_t n = size_t(st.stride) * size_t(st.height);
-  std::vector<P> color(n, 0);
-  st.cover.assign(n, 0);
+  auto st = std::make_shared<TGlyphStamp>();
+  st->border = b, st->shadow = s, st->bits = t.bits;
+  st->text = col.Text, st->edge = col.Border, st->shade = col.Shadow;
+  st->width = g.GetWidth() + 2 * b + s;
+  st->height = g.GetHeight() + 2 * b + s;
+  st->stride = StampStride(st->width);
+  st->color.SetSize(st->stride, st->height, t.bits);
+  st->cover.SetSize(st->stride, st->height, 8);
+  st->color.Fill(0);
+  st->cover.Fill(0);
   TTarget blank;
-  blank.color = reinterpret_cast<uint8_t*>(color.data());
-  blank.color_pitch = ptrdiff_t(st.stride) * Bytes;
-  blank.cover = st.cover.data();
-  blank.cover_pitch = st.stride;
-  blank.clip = TBox{0, 0, st.stride, st.height};
+  blank.color = Row0(st->color);
+  blank.color_pitch = st->color.Pitch();
+  blank.cover = Row0(st->cover);
+  blank.cover_pitch = st->cover.Pitch();
+  blank.clip = TBox{0, 0, st->stride, st->height};
   blank.cover_row = t.cover_row;
+  blank.bits = t.bits;
   const std::vector<uint8_t>& dilated = g.Dilated(b);
   if (s > 0) Border<Bytes>(blank, g, dilated, b, b + s, b + s, col.Shadow);
   Border<Bytes>(blank, g, dilated, b, b, b, col.Border);
   Glyph<Bytes>(blank, g, b, b, TRoutine::CoverSolid, 0, 0);
   Glyph<Bytes>(blank, g, b, b, TRoutine::TwoColour, col.Text, col.Border);
-  std::vector<P>& set = [&]() -> std::vector<P>& { if constexpr (Bytes == 4) return st.set32; else return st.set16; }();
-  set.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (st.cover[i]) set[i] = color[i];
+  // The colour where the stamp writes, 0 elsewhere.
+  for (int32_t y = 0; y < st->height; ++y) {
+    const uint8_t* m = blank.cover + y * blank.cover_pitch;
+    uint8_t* c = blank.color + y * blank.color_pitch;
+    for (int32_t x = 0; x < st->stride; ++x) {
+      if (!m[x]) Store<Bytes>(c + ptrdiff_t(x) * Bytes, 0);
+    }
   }
-  st.made = true;
-  return st;
+  slot = std::move(st);
+  return slot;
 }
 
 // An edged glyph (border above 0, no bars) whose body's border box starts at (x, y): its stamp
@@ -406,31 +453,19 @@ bool StampBlocks(TTarget& t, const TFontPixel& g, int32_t b, int32_t s, int64_t 
                  const TGlyphColors& col) {
   if (g.GetWidth() + 2 * b + s > kStampMaxSide || g.GetHeight() + 2 * b + s > kStampMaxSide) return false;
   if (!WholeRowsFit(t, x, StampStride(g.GetWidth() + 2 * b + s))) return false;
-  const TGlyphStamp& st = Stamp<Bytes>(t, g, b, s, col);
-  using P = TPixel<Bytes>;
-  const std::vector<P>& set = [&]() -> const std::vector<P>& {
-    if constexpr (Bytes == 4) return st.set32;
-    else return st.set16;
-  }();
-  TSpan span;
-  if (Clip(t, x, y, st.width, st.height, span)) {
-    TBlockRows<P> rows;
-    rows.color = t.ColorAt(x, span.box.t, Bytes);
-    rows.color_pitch = t.color_pitch;
-    rows.cover = t.CoverAt(x, span.box.t);
-    rows.cover_pitch = t.cover_pitch;
-    const size_t from = size_t(span.sy) * size_t(st.stride);
-    rows.set = set.data() + from;
-    rows.alpha = st.cover.data() + from;
-    rows.stride = st.stride;
-    rows.rows = span.box.H();
-    RunBlockRowsAt<P, true>(t, rows);
-  }
+  const std::shared_ptr<const TGlyphStamp>& st = Stamp<Bytes>(t, g, b, s, col);
   // What the routines touch: the shadow's border box and the body's, each as clipped.
   const int64_t bw = g.GetWidth() + 2 * b, bh = g.GetHeight() + 2 * b;
   TSpan part;
   if (s > 0 && Clip(t, x + s, y + s, bw, bh, part)) t.Touch(part.box);
   if (Clip(t, x, y, bw, bh, part)) t.Touch(part.box);
+  if (t.defer) {
+    t.defer->whole = true;
+    t.defer->stamp = st;
+    t.defer->x = x, t.defer->y = y;
+  } else if (!t.measure) {
+    StampRows<Bytes>(t, *st, x, y);
+  }
   return true;
 }
 
@@ -457,6 +492,8 @@ void DrawGlyph(TTarget& t, const TFontPixel& g, const TGlyphDrawArgs& args) {
     return TBox{r.l - (args.LeftDiffers ? b : 0), r.t - b, r.r + (args.RightDiffers ? b : 0), r.b + b};
   };
   const auto shifted = [&](const TBox& r) { return TBox{r.l + s, r.t + s, r.r + s, r.b + s}; };
+  // A glyph with bars is not drawn by whole rows alone.
+  if (!bars.empty()) t.defer = nullptr;
 
   if (b == 0 && s == 0) {
     if (has_bitmap && !SolidMaxBlocks<Bytes>(t, g, at.X, at.Y, col.Text)) {
@@ -507,12 +544,14 @@ struct TGlyphSurfaces::TOpen {
     // pixel's top byte is 0), whatever result rule the surface follows.
     cover_row = pixels::PixelOps().Row(pixels::TOp::Cover, bytes == 4 ? pixels::TFormat::P32 : format);
     bytes_per_pixel = bytes;
+    bits = color.BitCount();
   }
   draw::TFormat format;
   draw::TDrawScope scope;
   draw::TBox clip;
   pixels::TRowFn cover_row = nullptr;
   int bytes_per_pixel = 0;  // 0: nothing can be drawn
+  int32_t bits = 0;
   bool sse2 = ActiveSimdLevel() >= TSimdLevel::Sse2;
   bool avx2 = ActiveSimdLevel() == TSimdLevel::Avx2;
 };
@@ -520,9 +559,9 @@ struct TGlyphSurfaces::TOpen {
 TGlyphSurfaces::TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover) : open_(std::make_unique<TOpen>(color, cover)) {}
 TGlyphSurfaces::~TGlyphSurfaces() = default;
 
-TRect TFontPixel::Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args) const {
-  const TGlyphSurfaces::TOpen& open = *surfaces.open_;
-  if (!open.bytes_per_pixel) return {};
+namespace {
+
+TTarget TargetOf(const TGlyphSurfaces::TOpen& open) {
   TTarget t;
   t.color = open.scope.dst.base;
   t.color_pitch = open.scope.dst.pitch;
@@ -532,12 +571,53 @@ TRect TFontPixel::Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args) con
   t.cover_row = open.cover_row;
   t.sse2 = open.sse2;
   t.avx2 = open.avx2;
+  t.bits = open.bits;
+  return t;
+}
+
+}  // namespace
+
+TRect TFontPixel::Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args, TDeferredGlyph* defer) const {
+  const TGlyphSurfaces::TOpen& open = *surfaces.open_;
+  if (defer) *defer = {};
+  if (!open.bytes_per_pixel) return {};
+  TTarget t = TargetOf(open);
+  t.measure = defer != nullptr;
+  t.defer = defer;
   if (open.bytes_per_pixel == 2) {
     DrawGlyph<2>(t, *this, args);
   } else {
     DrawGlyph<4>(t, *this, args);
   }
-  return t.touched.Empty() ? TRect{} : t.touched.Rect();
+  const TRect r = t.touched.Empty() ? TRect{} : t.touched.Rect();
+  if (defer) defer->rect = r;
+  return r;
+}
+
+void TFontPixel::DrawDeferred(TGlyphSurfaces& surfaces, const TDeferredGlyph& d) {
+  const TGlyphSurfaces::TOpen& open = *surfaces.open_;
+  if (!d.whole || !open.bytes_per_pixel) return;
+  TTarget t = TargetOf(open);
+  if (d.stamp) {
+    if (open.bytes_per_pixel == 2) StampRows<2>(t, *d.stamp, d.x, d.y); else StampRows<4>(t, *d.stamp, d.x, d.y);
+  } else if (d.glyph) {
+    const TPaddedGlyph& p = Padded(*d.glyph);
+    const int64_t h = d.glyph->GetHeight();
+    if (open.bytes_per_pixel == 2) {
+      PaddedRows<2>(t, p, d.x, d.y, h, d.color);
+    } else {
+      PaddedRows<4>(t, p, d.x, d.y, h, d.color);
+    }
+  }
+}
+
+TCustomDIBX& TFontPixel::DeferredCoverage(const TDeferredGlyph& d) {
+  if (d.stamp) return const_cast<TDIBX&>(d.stamp->cover);
+  return const_cast<TDIBX&>(Padded(*d.glyph).alpha);
+}
+
+TCustomDIBX* TFontPixel::DeferredColors(const TDeferredGlyph& d) {
+  return d.stamp ? &const_cast<TDIBX&>(d.stamp->color) : nullptr;
 }
 
 TRect TFontPixel::Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const {

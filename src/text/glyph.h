@@ -285,6 +285,10 @@ class TWdChar : public TWdReal {
   TDecorate* Decoration = nullptr;  // shared; counted
   uint16_t Code = 0;
   TRect DrawnRect;                  // part of the work surface last drawn; empty when none
+  // The document's round of deferred draws (TXrWord::DrawGlyph) when it was last drawn, and the
+  // draw of it put off then (-1: none).
+  uint32_t DrawnRound = 0;
+  int32_t DeferredIndex = -1;
 
   int Kind() const override { return WK_CHAR; }
   int IsTextPos() const override { return 1; }
@@ -331,10 +335,6 @@ class TWdChar : public TWdReal {
 
   // Replaces the whole decoration (through the list's Change rule).
   void SetDecoration(const TDecorateValues& values);
-
- private:
-  // A cached glyph drawn into the work surfaces (held ready when the page renders).
-  TRect Draw(const TFontPixel& g, TDIBX& color, TDIBX& cover, const TGlyphDrawArgs& args) const;
 };
 
 class TWdVarChar : public TWdChar {

@@ -1,6 +1,8 @@
 // Drawing a document: a page renders its characters into the document's two work surfaces (colour
 // and coverage, the page's size), and composing blends them onto the owner's target, row by row
-// where rows meet the update rectangle. Pictures draw straight onto the target when composed.
+// where rows meet the update rectangle. A character alone in its part of the page may have its
+// draw put off and compose straight from its glyph (TXrWord::DrawGlyph). Pictures draw straight
+// onto the target when composed.
 #include <algorithm>
 #include <cmath>
 
@@ -46,14 +48,53 @@ const std::string& DefaultFont() {
 
 // ---- The document's surfaces ----
 
-TDIBX& TXrWord::ColorSurface() {
+TDIBX& TXrWord::RawColorSurface() {
   if (!color_surface_) color_surface_ = std::make_unique<TDIBX>();
   return *color_surface_;
 }
 
-TDIBX& TXrWord::CoverSurface() {
+TDIBX& TXrWord::RawCoverSurface() {
   if (!cover_surface_) cover_surface_ = std::make_unique<TDIBX>();
   return *cover_surface_;
+}
+
+TDIBX& TXrWord::ColorSurface() {
+  if (!deferred_.empty() && !open_surfaces_) {
+    TGlyphSurfaces surfaces(RawColorSurface(), RawCoverSurface());
+    DrawDeferred(surfaces);
+  }
+  return RawColorSurface();
+}
+
+TDIBX& TXrWord::CoverSurface() {
+  if (!deferred_.empty() && !open_surfaces_) {
+    TGlyphSurfaces surfaces(RawColorSurface(), RawCoverSurface());
+    DrawDeferred(surfaces);
+  }
+  return RawCoverSurface();
+}
+
+void TXrWord::DrawDeferred(TGlyphSurfaces& surfaces) {
+  for (const TDeferredGlyph& d : deferred_) {
+    TFontPixel::DrawDeferred(surfaces, d);
+    AddDrawn(d.rect);
+  }
+  deferred_.clear();
+  ++deferred_round_;
+  deferring_ = false;
+}
+
+void TXrWord::DropDeferred() {
+  deferred_.clear();
+  ++deferred_round_;
+  rows_above_ = row_ = last_ = {};
+}
+
+const TDeferredGlyph* TXrWord::DeferredOf(const TWdChar& c) const {
+  if (c.DrawnRound != deferred_round_ || c.DeferredIndex < 0 || size_t(c.DeferredIndex) >= deferred_.size()) {
+    return nullptr;
+  }
+  return &deferred_[size_t(c.DeferredIndex)];
 }
 
 void TXrWord::AddDrawn(const TRect& r) { drawn_ = Union(drawn_, r); }
@@ -75,7 +116,7 @@ int32_t Remembered(std::array<TXrWord::TPixelMemoEntry, N>& memo, int32_t bits, 
 }  // namespace
 
 int32_t TXrWord::WorkPixel(int32_t color) {
-  TDIBX& surface = ColorSurface();
+  TDIBX& surface = RawColorSurface();
   return Remembered(work_pixels_, surface.BitCount(), color, [&] { return surface.ColorToPixel(color); });
 }
 
@@ -92,8 +133,10 @@ TRect TXrWord::VisibleRect() const {
 
 void TWdPage::Render(bool hide) {
   TXrWord& doc = *Owner;
-  TDIBX& color = doc.ColorSurface();
-  TDIBX& cover = doc.CoverSurface();
+  // What the last render put off is not needed: the page is drawn anew.
+  doc.DropDeferred();
+  TDIBX& color = doc.RawColorSurface();
+  TDIBX& cover = doc.RawCoverSurface();
   const int32_t w = std::clamp(Width(), 0, kMaxWorkSide);
   int32_t h = std::clamp(std::max(doc.PageHeight, H), 0, kMaxWorkSide);
   if (w > 0 && int64_t(w) * h > kMaxWorkArea) h = int32_t(kMaxWorkArea / w);
@@ -116,9 +159,13 @@ void TWdPage::Render(bool hide) {
   // The surfaces stay locked for the whole page.
   TGlyphSurfaces surfaces(color, cover);
   doc.open_surfaces_ = &surfaces;
+  doc.deferring_ = true;
   struct TClose {
     TXrWord& doc;
-    ~TClose() { doc.open_surfaces_ = nullptr; }
+    ~TClose() {
+      doc.open_surfaces_ = nullptr;
+      doc.deferring_ = false;
+    }
   } close{doc};
   TWdComposite::Render(hide);
 }
@@ -167,13 +214,13 @@ void TWdChar::Render(bool hide) {
 void TWdChar::RenderIn(bool hide, const TWdRow* row, int at) {
   TWdReal::Render(hide);
   DrawnRect = {};
+  DeferredIndex = -1;
   TXrWord& doc = *Owner;
   TFontPixelManager* cache = doc.GlyphCache;
   const TWdPage* page = GetPage();
   if (!cache || !page) return;
-  TDIBX& color = doc.ColorSurface();
-  TDIBX& cover = doc.CoverSurface();
-  if (color.IsEmpty()) return;
+  // (A page's render holds surfaces that are not empty.)
+  if (!doc.open_surfaces_ && doc.ColorSurface().IsEmpty()) return;
 
   const TDecorateValues& d = Decoration->Values;
   const std::string& font = !d.FontName.empty() ? d.FontName : !doc.FontName.empty() ? doc.FontName : DefaultFont();
@@ -184,11 +231,13 @@ void TWdChar::RenderIn(bool hide, const TWdRow* row, int at) {
   const int32_t x = AbsX() - page->AbsX();
   const int32_t y = PageY();
   TGlyphDrawArgs args;
-  args.Colors.Text = uint32_t(doc.WorkPixel(TextColorRef()));
-  args.Colors.Border = uint32_t(doc.WorkPixel(BorderColorRef()));
-  args.Colors.Shadow = uint32_t(doc.WorkPixel(ShadowColorRef()));
   args.Border = GetBorder();
   args.Shadow = GetShadow();
+  args.Colors.Text = uint32_t(doc.WorkPixel(TextColorRef()));
+  if (!args.Plain()) {  // (a plain glyph draws in the text colour alone)
+    args.Colors.Border = uint32_t(doc.WorkPixel(BorderColorRef()));
+    args.Colors.Shadow = uint32_t(doc.WorkPixel(ShadowColorRef()));
+  }
 
   const TWdGlyph* before = at > 0 ? row->Items(at - 1) : nullptr;
   const TWdGlyph* after = at >= 0 ? row->Items(at + 1) : nullptr;
@@ -221,7 +270,7 @@ void TWdChar::RenderIn(bool hide, const TWdRow* row, int at) {
         TFontPixelRef g = cache->GetGlyph(code, font, ruby_size, ruby_style);
         TGlyphDrawArgs r = args;
         r.Cell = TRect{rx, y, rx + ruby_size, y + ruby_size};
-        DrawnRect = Union(DrawnRect, Draw(*g, color, cover, r));
+        DrawnRect = Union(DrawnRect, doc.DrawGlyph(g, r, nullptr));
       }
     }
   }
@@ -230,13 +279,54 @@ void TWdChar::RenderIn(bool hide, const TWdRow* row, int at) {
   args.RightDiffers = !SameEdges(*this, after);
   args.Cell = TRect{x, y + ruby_band, x + Width(), y + Height()};
   TFontPixelRef g = cache->GetGlyph(Code, font, size, style);
-  DrawnRect = Union(DrawnRect, Draw(*g, color, cover, args));
-  doc.AddDrawn(DrawnRect);
+  // Its glyph alone may be put off (not after ruby).
+  const bool alone = DrawnRect.Left >= DrawnRect.Right || DrawnRect.Top >= DrawnRect.Bottom;
+  DrawnRect = Union(DrawnRect, doc.DrawGlyph(g, args, alone ? this : nullptr));
+  DrawnRound = doc.deferred_round_;
 }
 
-TRect TWdChar::Draw(const TFontPixel& g, TDIBX& color, TDIBX& cover, const TGlyphDrawArgs& args) const {
-  if (TGlyphSurfaces* open = Owner->OpenSurfaces()) return g.Draw(*open, args);
-  return g.Draw(color, cover, args);
+namespace {
+
+bool Meets(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom && a.Left < a.Right &&
+         a.Top < a.Bottom && b.Left < b.Right && b.Top < b.Bottom;
+}
+
+}  // namespace
+
+TRect TXrWord::DrawGlyph(const std::shared_ptr<const TFontPixel>& glyph, const TGlyphDrawArgs& args, TWdChar* alone) {
+  if (!open_surfaces_) {
+    const TRect r = glyph->Draw(ColorSurface(), CoverSurface(), args);
+    AddDrawn(r);
+    return r;
+  }
+  TGlyphSurfaces& surfaces = *open_surfaces_;
+  if (deferring_) {
+    TDeferredGlyph d;
+    const TRect r = glyph->Draw(surfaces, args, &d);
+    if (r.Left < r.Right && r.Top < r.Bottom) {
+      if (Meets(r, rows_above_) || Meets(r, row_) || Meets(r, last_)) {
+        DrawDeferred(surfaces);
+      } else {
+        if (last_.Left < last_.Right && r.Left < last_.Left) {
+          rows_above_ = Union(rows_above_, Union(row_, last_));
+          row_ = {};
+        } else {
+          row_ = Union(row_, last_);
+        }
+        last_ = r;
+        if (alone && d.whole) {
+          if (!d.stamp) d.glyph = glyph;
+          alone->DeferredIndex = int32_t(deferred_.size());
+          deferred_.push_back(std::move(d));
+          return r;
+        }
+      }
+    }
+  }
+  const TRect r = glyph->Draw(surfaces, args);
+  AddDrawn(r);
+  return r;
 }
 
 void TWdChar::Erase() {
@@ -261,14 +351,35 @@ void TWdChar::Compose() {
   const int64_t b = std::min<int64_t>(int64_t(DrawnRect.Bottom) + dy, vis.Bottom);
   if (l >= r || t >= b) return;
   const TRect src{int32_t(l - dx), int32_t(t - dy), int32_t(r - dx), int32_t(b - dy)};
-  TDIBX& cover = doc.CoverSurface();
-  if (GetBorder() == 0 && GetShadow() == 0) {
-    target->FillMask(int32_t(l), int32_t(t), cover, src, false, false, uint32_t(doc.TargetPixel(TextColorRef())),
+  const bool plain = GetBorder() == 0 && GetShadow() == 0;
+  // A character whose draw was put off composes straight from its glyph: the work surfaces would
+  // hold its pixels alone there, as drawn on blank ones (a plain glyph's colour, which the fill
+  // does not read, aside).
+  const TDeferredGlyph* d = doc.DeferredOf(*this);
+  if (d && !plain && !d->stamp) d = nullptr;
+  TCustomDIBX* colors = nullptr;
+  TCustomDIBX* cover = nullptr;
+  TRect from = src;
+  if (d) {
+    colors = TFontPixel::DeferredColors(*d);
+    cover = &TFontPixel::DeferredCoverage(*d);
+    from = TRect{int32_t(src.Left - d->x), int32_t(src.Top - d->y), int32_t(src.Right - d->x),
+                 int32_t(src.Bottom - d->y)};
+  } else if (!plain || DrawnRound != doc.deferred_round_) {
+    // Read as edged, or drawn before the draws still put off: the whole surfaces.
+    colors = &doc.ColorSurface();
+    cover = &doc.CoverSurface();
+  } else {
+    // What is still put off lies apart from the character: the surfaces as they are.
+    cover = &doc.RawCoverSurface();
+  }
+  if (plain) {
+    target->FillMask(int32_t(l), int32_t(t), *cover, from, false, false, uint32_t(doc.TargetPixel(TextColorRef())),
                      AlphaValue);
   } else if (AlphaValue < 255) {
-    target->DrawMaskAlpha(int32_t(l), int32_t(t), doc.ColorSurface(), src, false, false, cover, AlphaValue);
+    target->DrawMaskAlpha(int32_t(l), int32_t(t), *colors, from, false, false, *cover, AlphaValue);
   } else {
-    target->DrawMask(int32_t(l), int32_t(t), doc.ColorSurface(), src, false, false, cover);
+    target->DrawMask(int32_t(l), int32_t(t), *colors, from, false, false, *cover);
   }
 }
 

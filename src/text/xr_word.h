@@ -15,6 +15,7 @@
 #include "core/string_list.h"
 #include "core/types.h"
 #include "text/decorate.h"
+#include "text/font_pixel.h"
 #include "text/glyph.h"
 #include "text/page.h"
 #include "text/text_ports.h"
@@ -80,14 +81,22 @@ class TXrWord {
   int32_t ScreenBits = 15;
 
   // ---- Drawing ----
-  // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits.
+  // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits. They are
+  // complete when handed out: the draws a page render put off (DrawGlyph) are drawn first.
   TDIBX& ColorSurface();
   TDIBX& CoverSurface();
   // Widens the part of the work surfaces drawn into since they were last cleared (everything a
   // page render must clear again).
   void AddDrawn(const TRect& r);
-  // The work surfaces held ready while a page renders (nullptr otherwise).
-  TGlyphSurfaces* OpenSurfaces() const { return open_surfaces_; }
+  // Draws a character's glyph into the work surfaces (held ready or not). While a page renders,
+  // the glyph `alone` stands for (the only one a character draws) is put off when it draws by
+  // whole rows and nothing drawn in the render so far meets its rectangle: it is drawn when the
+  // work surfaces are next asked for, and until then the character composes straight from the
+  // glyph. A draw that meets one drawn or put off before draws everything put off, and the rest of
+  // the render draws at once.
+  TRect DrawGlyph(const std::shared_ptr<const TFontPixel>& glyph, const TGlyphDrawArgs& args, TWdChar* alone);
+  // The draw of a character still put off, or nullptr.
+  const TDeferredGlyph* DeferredOf(const TWdChar& c) const;
   // ColorToPixel of a colour on the colour work surface, remembered while its depth stays.
   int32_t WorkPixel(int32_t color);
   // ColorToPixel of a colour on the target, remembered for one page's compose.
@@ -167,6 +176,7 @@ class TXrWord {
 
  private:
   friend class TWdPage;
+  friend class TWdChar;
   // Takes glyphs about to be freed out of every page of this document (all when `gone` is null).
   void DropFromPages(const std::unordered_set<const TWdGlyph*>* gone);
   void Renumber() const;
@@ -181,6 +191,20 @@ class TXrWord {
   // The work surfaces are 0 outside this rectangle (see AddDrawn).
   TRect drawn_;
   TGlyphSurfaces* open_surfaces_ = nullptr;
+  // The draws put off (see DrawGlyph), whether a draw may still be, and the rectangles drawn or put
+  // off in the render so far, held as boxes: the rows before the current one, the current row but
+  // its last rectangle, and the last (a rectangle left of the last one starts a row).
+  std::vector<TDeferredGlyph> deferred_;
+  uint32_t deferred_round_ = 0;  // counts the renders and the times the draws put off were drawn
+  bool deferring_ = false;
+  TRect rows_above_, row_, last_;
+  // Draws everything put off into `surfaces` (the work surfaces) and puts nothing off any more.
+  void DrawDeferred(TGlyphSurfaces& surfaces);
+  // Forgets what was put off (a new render).
+  void DropDeferred();
+  // The work surfaces as they are (the draws put off left out).
+  TDIBX& RawColorSurface();
+  TDIBX& RawCoverSurface();
   // A few colours as pixels: of the colour work surface (at `bits`), and of the target in the
   // compose under way.
   std::array<TPixelMemoEntry, 4> work_pixels_{};

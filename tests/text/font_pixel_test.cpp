@@ -318,7 +318,8 @@ TEST(GlyphDraw, ClippedToTheSurfacesAndOtherDepthsDrawNothing) {
 // where they fit the surfaces sideways; at the right edge of a surface it takes the plain routines.
 // Random glyphs over random surfaces, at both depths and every drawing level: the whole-row
 // drawing gives the pixels and the touched rectangle of the plain routines, and leaves the pixels
-// its padding passes over as they were.
+// its padding passes over as they were. Put off, it draws nothing and later the same pixels, and
+// the glyph's own surfaces (its padded coverage or its stamp) hold what it leaves on blank ones.
 TEST(GlyphDraw, WholeRowsMatchThePlainRoutines) {
   std::mt19937 gen(5);
   const auto pick = [&gen](int n) { return int(gen() % uint32_t(n)); };
@@ -384,6 +385,53 @@ TEST(GlyphDraw, WholeRowsMatchThePlainRoutines) {
         const uint32_t want_cover = in_narrow ? narrow_cover.GetPixel(xx, yy) : back_cover[size_t(yy) * wide + xx];
         ASSERT_EQ(color.GetPixel(xx, yy), want) << "round " << round << " at " << xx << "," << yy;
         ASSERT_EQ(cover.GetPixel(xx, yy), want_cover) << "round " << round << " at " << xx << "," << yy;
+      }
+    }
+    // Put off: nothing drawn, the same rectangle; drawn later, the same pixels; its own surfaces
+    // hold what blank ones would.
+    TDIBX later, later_cover, blank, blank_cover;
+    for (TDIBX* c : {&later, &blank}) c->SetSize(wide, high, bits);
+    for (TDIBX* m : {&later_cover, &blank_cover}) m->SetSize(wide, high, 8);
+    paint(later, later_cover, wide);
+    blank.Fill(0);
+    blank_cover.Fill(0);
+    const TRect blank_touched = g->Draw(blank, blank_cover, a);
+    TDeferredGlyph d;
+    {
+      TGlyphSurfaces surfaces(later, later_cover);
+      EXPECT_EQ(g->Draw(surfaces, a, &d), touched) << round;
+    }
+    EXPECT_EQ(d.rect, touched);
+    EXPECT_EQ(blank_touched, touched);
+    for (int32_t yy = 0; yy < high; ++yy) {
+      for (int32_t xx = 0; xx < wide; ++xx) {
+        ASSERT_EQ(later.GetPixel(xx, yy), back[size_t(yy) * wide + xx]) << "round " << round;
+        ASSERT_EQ(later_cover.GetPixel(xx, yy), back_cover[size_t(yy) * wide + xx]) << "round " << round;
+      }
+    }
+    // The rows fit and nothing is underlined: all but a shadow without a border draw by them.
+    ASSERT_EQ(d.whole, a.Plain() || a.Border > 0) << round;
+    if (!d.whole) continue;
+    d.glyph = g;
+    {
+      TGlyphSurfaces surfaces(later, later_cover);
+      TFontPixel::DrawDeferred(surfaces, d);
+    }
+    TCustomDIBX& own_cover = TFontPixel::DeferredCoverage(d);
+    TCustomDIBX* own_colors = TFontPixel::DeferredColors(d);
+    EXPECT_EQ(own_colors != nullptr, !a.Plain()) << round;
+    for (int32_t yy = 0; yy < high; ++yy) {
+      for (int32_t xx = 0; xx < wide; ++xx) {
+        ASSERT_EQ(later.GetPixel(xx, yy), color.GetPixel(xx, yy)) << "round " << round << " at " << xx << "," << yy;
+        ASSERT_EQ(later_cover.GetPixel(xx, yy), cover.GetPixel(xx, yy)) << "round " << round << " at " << xx << "," << yy;
+        const bool in = xx >= touched.Left && xx < touched.Right && yy >= touched.Top && yy < touched.Bottom;
+        if (!in) continue;
+        const int32_t ox = int32_t(xx - d.x), oy = int32_t(yy - d.y);
+        const uint32_t m = blank_cover.GetPixel(xx, yy);
+        ASSERT_EQ(own_cover.GetPixel(ox, oy), m) << "round " << round << " at " << xx << "," << yy;
+        if (own_colors && m) {
+          ASSERT_EQ(own_colors->GetPixel(ox, oy), blank.GetPixel(xx, yy)) << "round " << round;
+        }
       }
     }
   }

@@ -148,6 +148,79 @@ void BM_PageBareMaskBlits(benchmark::State& state) {
 }
 BENCHMARK(BM_PageBareMaskBlits)->Unit(benchmark::kMillisecond);
 
+// The text row: a page of 400 glyphs (24 pixels, 100 distinct kanji) in a message window of 1280 x
+// 720 at 32 bits, laid out, rendered into the work surfaces and composed onto the window's surface
+// (edges 0: the window's plain text; 1: a border and a shadow of one pixel), against the bare mask
+// blits of the same glyphs from the same work surfaces (the fill through the coverage that plain
+// text is composed with, the colour-through-coverage blit of edged text).
+struct TMessagePage {
+  TFontPixelManager cache{Fonts().font};
+  TXrWord doc;
+  TDIBX target;
+  explicit TMessagePage(int edges) {
+    target.SetSize(1280, 720, 32);
+    target.Fill(0);
+    doc.FontSize = kCell;
+    doc.FontName = Fonts().face;
+    doc.Quality = 3;
+    doc.Paging = 1;
+    doc.WrapWidth = 1280;
+    doc.PageHeight = 720;
+    doc.BorderWidth = edges;
+    doc.ShadowWidth = edges;
+    doc.TextColor = 0xFFFFFF;
+    doc.BorderColor = 0x402000;
+    doc.Target = &target;
+    doc.GlyphCache = &cache;
+    doc.ScreenBits = 32;
+    doc.UpdateRect = TRect{0, 0, 1280, 720};
+    doc.Parse(Text(Fonts().codes, 400, 100));
+    for (int i = 0; i < doc.GlyphCount(); ++i) doc.Glyphs(i)->SetAlpha(255);
+  }
+  // Lays the page out, renders it and composes it, as a window showing a new page whole does.
+  [[gnu::noinline]] void Show() {
+    TPageList pages;
+    doc.Layout(pages);
+    pages[0]->Render(false);
+    pages[0]->Compose();
+  }
+};
+
+void BM_Row_Text_Kova(benchmark::State& state) {
+  if (!Fonts().ok) return state.SkipWithError("no IPA Gothic");
+  TMessagePage p(int(state.range(0)));
+  for (auto _ : state) p.Show();
+  state.counters["glyphs"] = double(p.doc.GlyphCount());
+}
+BENCHMARK(BM_Row_Text_Kova)->Arg(0)->Arg(1)->ArgName("edges")->Unit(benchmark::kMicrosecond);
+
+[[gnu::noinline]] void BareBlits(TDIBX& target, TDIBX& color, TDIBX& cover, const std::vector<TRect>& rects, bool edges,
+                                 uint32_t text) {
+  for (const TRect& r : rects) {
+    if (edges) {
+      target.DrawMask(r.Left, r.Top, color, r, false, false, cover);
+    } else {
+      target.FillMask(r.Left, r.Top, cover, r, false, false, text, 255);
+    }
+  }
+}
+
+void BM_Row_Text_Bare(benchmark::State& state) {
+  if (!Fonts().ok) return state.SkipWithError("no IPA Gothic");
+  const bool edges = state.range(0) != 0;
+  TMessagePage p(edges ? 1 : 0);
+  p.Show();
+  std::vector<TRect> rects;
+  for (int i = 0; i < p.doc.GlyphCount(); ++i) {
+    if (auto* c = dynamic_cast<TWdChar*>(p.doc.Glyphs(i))) rects.push_back(c->DrawnRect);
+  }
+  TDIBX& color = p.doc.ColorSurface();
+  TDIBX& cover = p.doc.CoverSurface();
+  const auto text = uint32_t(p.target.ColorToPixel(0xFFFFFF));
+  for (auto _ : state) BareBlits(p.target, color, cover, rects, edges, text);
+}
+BENCHMARK(BM_Row_Text_Bare)->Arg(0)->Arg(1)->ArgName("edges")->Unit(benchmark::kMicrosecond);
+
 // TFontPixel::Draw alone: 100 cached grey glyphs of 24 pixels drawn over and over into a colour and
 // a coverage surface, plain (border 0, shadow 0: the solid routine), shadowed (the body-over
 // blend) and bordered with a shadow (the two-colour blend), at 16 and 32 bits.

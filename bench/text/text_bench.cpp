@@ -54,7 +54,8 @@ void BM_Layout(benchmark::State& state) {
   doc.PageHeight = 480;
   doc.Paging = 1;
   doc.LineSpace = 4;
-  std::string text = Message(1 << 20);
+  // Within the most glyphs a document takes (text/text_limits.h), beyond the largest case.
+  std::string text = Message(240000);
   doc.Parse(text);
   while (doc.GlyphCount() > state.range(0)) doc.Delete(doc.GlyphCount() - 1);
   for (auto _ : state) {

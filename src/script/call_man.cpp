@@ -111,33 +111,69 @@ void TStack::LoadFromStream(TStream& stream, const TScenePort* scene) {
   TransferFrame(io, *this, scene);
 }
 
+void TStack::Reset() {
+  PageName.clear();
+  PC = 0;
+  Entered = 0;
+  ResultVar.clear();
+  Args.Clear();
+  Sender = {};
+  Running = 0;
+  State.reset();
+  if (Result) old_result_ = std::move(Result);
+  Hint = {};
+}
+
+void TStack::NewResult(int32_t type) {
+  if (old_result_ && old_result_->PlainType() == type) {
+    // A value of the type with its default element, as a new one would be.
+    TCustomParam& v = *old_result_;
+    v.ResetDims();
+    switch (type) {
+      case PT_INT: static_cast<TParamInt&>(v).SetFirst() = 0; break;
+      case PT_FLOAT: static_cast<TParamFloat&>(v).SetFirst() = 0.0L; break;
+      case PT_BOOL: static_cast<TParamFlag&>(v).SetFirst() = 0; break;
+      default: static_cast<TParamStr&>(v).SetFirst().clear(); break;
+    }
+    Result = std::move(old_result_);
+    return;
+  }
+  Result = CreateParamByType(type);
+}
+
 // ---- TStackList ----
 
 TStack& TStackList::Items(int32_t i) const {
-  CheckListIndex(i, frames_.size());
+  CheckListIndex(i, static_cast<size_t>(count_));
   return *frames_[static_cast<size_t>(i)];
 }
 
 TStack& TStackList::Push() {
-  frames_.push_back(std::make_unique<TStack>());
+  if (static_cast<size_t>(count_) == frames_.size()) {
+    frames_.push_back(std::make_unique<TStack>());
+  } else {
+    frames_[static_cast<size_t>(count_)]->Reset();
+  }
+  ++count_;
   SyncDepth();
-  return *frames_.back();
+  return *frames_[static_cast<size_t>(count_ - 1)];
 }
 
 TStack& TStackList::Pop() {
-  if (frames_.empty()) Raise<EScriptError>(TMsg::CallStackError);
-  spare_ = std::move(*frames_.back());
-  frames_.pop_back();
+  if (count_ == 0) Raise<EScriptError>(TMsg::CallStackError);
+  // The top frame becomes the spare; the former spare waits in its place for the next push.
+  std::swap(spare_, frames_[static_cast<size_t>(count_ - 1)]);
+  --count_;
   SyncDepth();
-  return spare_;
+  return *spare_;
 }
 
 void TStackList::Clear() {
-  frames_.clear();
+  count_ = 0;
   SyncDepth();
 }
 
-void TStackList::SyncDepth() { store_.CurrentDepth = Count(); }
+void TStackList::SyncDepth() { store_.CurrentDepth = count_; }
 
 // ---- TCallMan ----
 
@@ -212,11 +248,39 @@ TPage* TCallMan::GetPage(std::string_view name, bool front) {
   return cache_.back().get();
 }
 
+namespace {
+
+// Moves cache entry i to the head, the ones before it down by one.
+void ToFront(std::vector<std::unique_ptr<TPage>>& cache, size_t i) {
+  if (i == 1) {
+    std::swap(cache[0], cache[1]);
+  } else if (i > 1) {
+    std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+}
+
+}  // namespace
+
+TPage* TCallMan::FetchPage(std::string_view name, TPageHint& hint) {
+  if (hint.generation == cache_generation_) {
+    for (size_t i = 0; i < cache_.size(); ++i) {
+      if (cache_[i].get() == hint.page) {
+        ToFront(cache_, i);
+        return hint.page;
+      }
+    }
+  }
+  TPage* page = FetchPage(name);
+  // A load may have pushed pages out of the cache: the hint is taken after it.
+  hint = TPageHint{page, cache_generation_};
+  return page;
+}
+
 TPage* TCallMan::FetchPage(std::string_view name) {
   for (size_t i = 0; i < cache_.size(); ++i) {
     if (cache_[i]->Name == name) {
-      if (i > 0) std::rotate(cache_.begin(), cache_.begin() + static_cast<std::ptrdiff_t>(i),
-                             cache_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      ToFront(cache_, i);
       return cache_.front().get();
     }
   }
@@ -231,6 +295,7 @@ void TCallMan::TrimCache() {
   while (static_cast<int32_t>(cache_.size()) > kPageCacheLimit && cache_.back().get() != page_) {
     if (last_traced_ && cache_.back()->IndexOf(last_traced_) >= 0) last_traced_ = nullptr;
     cache_.pop_back();
+    ++cache_generation_;
   }
 }
 
@@ -240,6 +305,7 @@ bool TCallMan::HoldsEvents() const {
 
 void TCallMan::ExecuteCommand() {
   log_ = &ports_.log;
+  ++moment_;
   Turn();
 }
 
@@ -296,6 +362,7 @@ inline void TCallMan::Turn() {
 
 int32_t TCallMan::Run() {
   log_ = &ports_.log;
+  ++moment_;
   return RunTurn();
 }
 
@@ -327,10 +394,14 @@ int32_t TCallMan::ReturnFromPage() {
   pc_ = frame.PC;
   entered_ = frame.Entered;
   running_ = frame.Running;
-  args_ = frame.Args;
+  if (frame.Args.Empty()) {
+    args_.Clear();
+  } else {
+    args_ = frame.Args;
+  }
   sender_ = frame.Sender;
   // An empty page name is the main flow that had already ended when an event interrupted it.
-  page_ = frame.PageName.empty() ? nullptr : FetchPage(frame.PageName);
+  page_ = frame.PageName.empty() ? nullptr : FetchPage(frame.PageName, frame.Hint);
   if (frame.State && page_ && pc_ >= 0 && pc_ < page_->Count()) {
     frame.State->SetPosition(0);
     page_->Command(pc_)->LoadState(*frame.State);
@@ -397,6 +468,7 @@ void TCallMan::TraceEvent(const std::string& file) const {
 bool TCallMan::Step() {
   main_.Check("TCallMan::Step");
   log_ = &ports_.log;
+  ++moment_;
   out_of_time_ = false;
   // The budget is looked at every kBudgetStride turns of the loop: the loop itself only counts
   // down (without a budget, from so far that it never gets there).
@@ -406,6 +478,10 @@ bool TCallMan::Step() {
     if (--countdown == 0) {
       if (BudgetSpent(start)) break;
       countdown = kBudgetStride;
+    }
+    if (state_ == 0 && (!queue_ || queue_->Count() == 0)) {
+      if (RunMainFlow(countdown, start)) break;
+      if (stopped_) break;
     }
     const TPage* page_before = page_;
     const int32_t pc_before = pc_;
@@ -466,6 +542,55 @@ bool TCallMan::Step() {
     if (!running_ && state_ == 0) break;
   }
   return true;
+}
+
+// The main flow's loop for commands whose answers are settled and that need no preparing: the
+// same turns as the step's loop below takes them, without asking each command again.
+bool TCallMan::RunMainFlow(uint32_t& countdown, uint32_t start) {
+  constexpr uint8_t kAsk = TCommand::kTurnSettled | TCommand::kTurnSkip | TCommand::kTurnPrepare | TCommand::kTurnAllows;
+  for (;;) {
+    TPage* const page = page_;
+    const int32_t pc = pc_;
+    if (!page) return false;
+    if (pc < 0 || pc >= page->Count()) {
+      // The page has ended (as Turn finds it).
+      allow_ = false;
+      page_ = nullptr;
+    } else {
+      if (entered_ || log_->On()) return false;
+      TCommand* const command = page->Command(pc);
+      const uint8_t settled = command->SettledFlags();
+      if ((settled & kAsk) != TCommand::kTurnSettled) return false;
+      entered_ = 1;
+      running_ = (settled & TCommand::kTurnRunNext) ? 1 : 0;
+      allow_ = false;
+      try {
+        command->Execute(*this, page_, pc_);
+      } catch (...) {
+        // As in Turn: the failed command is left behind.
+        if (page_ == page && pc_ == pc) ++pc_;
+        entered_ = 0;
+        throw;
+      }
+      if (page_ != page || pc_ != pc) entered_ = 0;
+    }
+    if (!page_) {
+      if (stack_.Count() == 0) {
+        running_ = 0;
+      } else {
+        ReturnFromPage();
+      }
+    }
+    // A command that stays where it is ends the frame's work (it runs again next frame).
+    if (page_ == page && pc_ == pc) running_ = 0;
+    if (state_ != 0) return false;
+    if (!running_ || stopped_) return true;
+    if (--countdown == 0) {
+      if (BudgetSpent(start)) return true;
+      countdown = kBudgetStride;
+    }
+    if (queue_ && queue_->Count() != 0) return false;
+  }
 }
 
 bool TCallMan::BudgetSpent(uint32_t start) {

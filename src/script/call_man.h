@@ -41,6 +41,13 @@ class IClock;
 // The most pages the cache keeps (more only while the current page is the oldest).
 inline constexpr int32_t kPageCacheLimit = 10;
 
+// A page the interpreter found in its cache, to be found again without comparing names while no
+// page has left the cache since (TCallMan::FetchPage with a hint).
+struct TPageHint {
+  TPage* page = nullptr;
+  uint64_t generation = 0;
+};
+
 // A call frame: where to return to and what to restore there.
 class TStack {
  public:
@@ -57,6 +64,8 @@ class TStack {
   std::unique_ptr<TMemoryStream> State;
   // The called page's result value, or none.
   std::unique_ptr<TCustomParam> Result;
+  // Where the page to return to was in the page cache (not part of the frame's record).
+  TPageHint Hint;
 
   // Frame record: page name, pc, entered, running, result variable, arguments, sender name (empty
   // when none or no longer a component of `scene`), state length and bytes, result type (0 for
@@ -65,30 +74,45 @@ class TStack {
   // Reads a frame record; the sender is found by name through `scene`. Raises EReadError on a
   // truncated or inconsistent record.
   void LoadFromStream(TStream& stream, const TScenePort* scene);
+
+  // Every field back to its default (a frame kept for reuse); the result value is kept aside for
+  // NewResult.
+  void Reset();
+  // Result becomes a new value of the type code (1..4) with its default element; the value a reset
+  // put aside serves when it is of that type.
+  void NewResult(int32_t type);
+
+ private:
+  std::unique_ptr<TCustomParam> old_result_;
 };
 
 // The call stack: owned frames plus one spare frame that receives each popped frame. Every push,
-// pop and clear sets the variable store's local depth to the new frame count.
+// pop and clear sets the variable store's local depth to the new frame count. Frame objects are
+// kept when they leave the stack and serve the next pushes, so calls allocate nothing once the
+// stack has been that deep.
 class TStackList {
  public:
-  explicit TStackList(TParamCollection& store) : store_(store) {}
-  int32_t Count() const { return static_cast<int32_t>(frames_.size()); }
+  explicit TStackList(TParamCollection& store) : store_(store), spare_(std::make_unique<TStack>()) {}
+  int32_t Count() const { return count_; }
   TStack& Items(int32_t i) const;
-  TStack* Top() const { return frames_.empty() ? nullptr : frames_.back().get(); }
+  TStack* Top() const { return count_ ? frames_[static_cast<size_t>(count_ - 1)].get() : nullptr; }
+  // A new top frame with every field at its default.
   TStack& Push();
   // Moves the top frame into the spare frame and returns the spare; raises "スタックエラー" when
   // the stack is empty.
   TStack& Pop();
   void Clear();
-  TStack& Spare() { return spare_; }
-  const TStack& Spare() const { return spare_; }
+  TStack& Spare() { return *spare_; }
+  const TStack& Spare() const { return *spare_; }
 
  private:
   void SyncDepth();
 
   TParamCollection& store_;
+  // frames_[0 .. count_) are on the stack, the rest are kept for reuse.
   std::vector<std::unique_ptr<TStack>> frames_;
-  TStack spare_;
+  int32_t count_ = 0;
+  std::unique_ptr<TStack> spare_;
 };
 
 class TCallMan {
@@ -112,6 +136,16 @@ class TCallMan {
   // The project's test whether a game file exists (event pages, Jump and Call); without a project,
   // the file manager's.
   bool FileExists(std::string_view name) const;
+  // FileExists for a command that asks for the same page each time it runs: a page it found is
+  // taken to be there for the rest of the step (or of the outside call of Run or ExecuteCommand),
+  // so a loop that calls a page asks the file system once a step. `memo` is the command's own,
+  // zero at first.
+  bool PageExistsNow(std::string_view name, uint64_t& memo) {
+    if (memo == moment_) return true;
+    if (!FileExists(name)) return false;
+    memo = moment_;
+    return true;
+  }
   TParamCollection& Store() const { return store_; }
   // What the interpreter and its commands reach outside the script engine.
   const TScriptPorts& Ports() const { return ports_; }
@@ -148,6 +182,11 @@ class TCallMan {
   // GetPage(name, true) without touching pc: the cached page moved to the front, or the page
   // loaded and put at the front.
   TPage* FetchPage(std::string_view name);
+  // The same for a caller that asks for one page again and again: `hint` remembers where the page
+  // was, and it is found again by that while no page has left the cache since.
+  TPage* FetchPage(std::string_view name, TPageHint& hint);
+  // A hint for the current page.
+  TPageHint CurrentHint() const { return TPageHint{page_, cache_generation_}; }
   // The frame step: always returns true. Main thread only.
   bool Step();
   // Runs the current command once or handles the end of the page: 0 (nothing to report),
@@ -216,6 +255,9 @@ class TCallMan {
   [[gnu::noinline, gnu::cold]] bool BudgetSpent(uint32_t start);
   static constexpr uint32_t kBudgetStride = 1024;
   void PushCurrentPlace();
+  // Runs the main flow's settled commands in a loop of their own (state 0, no events waiting);
+  // true when the step is to end, false when the step's general loop takes over.
+  bool RunMainFlow(uint32_t& countdown, uint32_t start);
   // Restores the frame just popped after a page ended; returns Run's result.
   int32_t ReturnFromPage();
   // The bodies of ExecuteCommand and Run, which the step runs in its own loop.
@@ -250,6 +292,10 @@ class TCallMan {
   const TDebugLog* log_ = nullptr;
   uint32_t budget_ms_ = 0;
   bool out_of_time_ = false;
+  // Counts the steps and outside calls of Run and ExecuteCommand (see PageExistsNow).
+  uint64_t moment_ = 1;
+  // Counts the pages that left the cache (see TPageHint); 0 is no hint's.
+  uint64_t cache_generation_ = 1;
   TMainThread main_;
 };
 

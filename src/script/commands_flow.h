@@ -70,6 +70,9 @@ class TComJump : public TCommand {
   std::string PageName;
   int32_t Target = 0;
   TKovaParser Condition;
+
+ private:
+  uint64_t exists_ = 0;  // the interpreter's moment the page was last found (TCallMan::PageExistsNow)
 };
 
 class TComCall : public TCommand {
@@ -84,6 +87,11 @@ class TComCall : public TCommand {
   std::string ResultVar;
   TKovaParser Condition;
   std::vector<std::unique_ptr<TKovaParser>> Args;
+
+ private:
+  uint64_t exists_ = 0;  // the interpreter's moment the page was last found (TCallMan::PageExistsNow)
+  TPageHint hint_;       // where the called page was in the interpreter's cache
+  TArrayString args_;    // the arguments of the call being made
 };
 
 class TComExit : public TCommand {

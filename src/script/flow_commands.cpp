@@ -83,7 +83,7 @@ void TComJump::LoadFromStream(TStream& stream) {
 
 void TComJump::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   ++pc;
-  if (!EvalCondition(Condition, callman) || !callman.FileExists(PageName)) return;
+  if (!EvalCondition(Condition, callman) || !callman.PageExistsNow(PageName, exists_)) return;
   page = callman.GetPage(PageName, true);
   pc = Target;
 }
@@ -102,25 +102,34 @@ void TComCall::LoadFromStream(TStream& stream) {
 
 void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   ++pc;
-  if (!EvalCondition(Condition, callman) || !callman.FileExists(PageName)) return;
-  TArrayString args;
+  if (!EvalCondition(Condition, callman) || !callman.PageExistsNow(PageName, exists_)) return;
+  // The arguments go through a list of the command's own, which keeps its storage between calls.
+  TArrayString& args = args_;
+  args.Clear();
   for (const auto& arg : Args) {
     if (const TCustomParam* r = EvalExpr(*arg, callman)) args.Add(r->GetStr());
   }
   // The called page is loaded before the frame is pushed, so a page that fails to load leaves
   // no frame behind.
-  TPage* called = callman.FetchPage(PageName);
+  const TPageHint caller = callman.CurrentHint();
+  TPage* called = callman.FetchPage(PageName, hint_);
   TStack& frame = callman.PushFrame();
-  frame.PageName = page ? page->Name : std::string();
+  if (page) {
+    frame.PageName = page->Name;
+    frame.Hint = caller;
+  }
   frame.PC = pc;
   frame.ResultVar = ResultVar;
   frame.Running = callman.Running() ? 1 : 0;
   frame.Sender = callman.Sender();
-  frame.Args.Assign(callman.Args());
-  callman.Args().Assign(args);
+  // The frame takes the caller's arguments and the called page the new ones, each list as it
+  // stands (the storage of the lists goes round between the frames, the interpreter and this
+  // command).
+  std::swap(frame.Args, callman.Args());
+  std::swap(callman.Args(), args);
   page = called;
   pc = Target;
-  frame.Result = CreateParamByType(page->ResultType);
+  frame.NewResult(page->ResultType);
 }
 
 void TComExit::LoadFromStream(TStream& stream) {

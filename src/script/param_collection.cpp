@@ -168,21 +168,30 @@ int32_t TParamCollectionItem::SystemId() const {
   return sys ? sys->SystemId : -1;
 }
 
-void TParamCollectionItem::BindElement(TParamCollectionItem& target, std::span<const int32_t> indices) {
-  auto* ref = dynamic_cast<TParamVar*>(value_.get());
-  if (!ref) Raise<EScriptError>(TMsg::ParamInternalError);
+int32_t CheckedElementIndex(const TParamCollectionItem& target, std::span<const int32_t> indices) {
   const int32_t dim_count = target.DimCount();
   if (static_cast<int32_t>(indices.size()) != dim_count) {
     Raise<EScriptError>(TMsg::VarBadSubscript, target.Name().c_str(), IndexList(indices).c_str());
   }
-  std::vector<int32_t> sizes(static_cast<size_t>(dim_count));
-  for (int32_t k = 0; k < dim_count; ++k) sizes[static_cast<size_t>(k)] = target.Dim(k);
-  const int64_t flat = FlatIndex(sizes, indices);
+  // As FlatIndex computes it, with the sizes read from the target in place.
+  constexpr int64_t kLimit = int64_t(1) << 40;
+  int64_t flat = 0, stride = 1;
+  for (int32_t k = dim_count; k-- > 0;) {
+    flat = std::clamp(flat + int64_t(indices[static_cast<size_t>(k)]) * stride, -kLimit, kLimit);
+    stride = std::min(stride * std::max<int64_t>(target.Dim(k), 1), int64_t(1) << 31);
+  }
   if (flat < 0 || flat >= target.Count()) {
     Raise<EScriptError>(TMsg::VarSubscriptRange, target.Name().c_str(), IndexList(indices).c_str());
   }
+  return static_cast<int32_t>(flat);
+}
+
+void TParamCollectionItem::BindElement(TParamCollectionItem& target, std::span<const int32_t> indices) {
+  auto* ref = dynamic_cast<TParamVar*>(value_.get());
+  if (!ref) Raise<EScriptError>(TMsg::ParamInternalError);
+  const int32_t flat = CheckedElementIndex(target, indices);
   ref->Bind(&target);
-  ref->ElementIndex = static_cast<int32_t>(flat);
+  ref->ElementIndex = flat;
 }
 
 
@@ -269,12 +278,19 @@ TParamCollectionItem* TParamCollection::Declare(std::string_view name, int32_t t
   return item;
 }
 
-void TParamCollection::FreeDepth(int32_t depth) {
-  if (depth < 0) return;  // -1 marks globals, status and system variables, which never go here
+// (-1 marks globals, status and system variables, which never go here.)
+void TParamCollection::FreeDepthScan(int32_t depth) {
+  int32_t deepest = -1;
   for (int32_t i = Count() - 1; i >= 0; --i) {
     TParamCollectionItem* item = Items(i);
-    if (item->FrameDepth == depth && !item->IsSystem()) Delete(i);
+    if (item->FrameDepth == depth && !item->IsSystem()) {
+      Delete(i);
+    } else {
+      deepest = std::max(deepest, item->FrameDepth);
+    }
   }
+  deepest_ = deepest;
+  depth_stamp_ = stamp_;
 }
 
 void TParamCollection::ClearGame() {

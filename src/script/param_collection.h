@@ -104,6 +104,12 @@ class TParamCollectionItem : public THashCollectionItem {
   TParamVar* refs_ = nullptr;  // references bound to this item; unbound when it goes
 };
 
+// The flat index of `indices` into `target`'s elements (row by row, the last index fastest).
+// Raises name[i,j]\r\n添え字が不正です when their number differs from the target's DimCount, and
+// name[i,j]\r\n要素数を超えています when the flat index is negative or not below its Count; only
+// the flat index is checked, so one index may pass its own dimension.
+int32_t CheckedElementIndex(const TParamCollectionItem& target, std::span<const int32_t> indices);
+
 // The engine values saved in the game trailer with the store.
 struct TScriptGlobals {
   int32_t TextDelay = 50;
@@ -163,8 +169,12 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // Declares a variable as the VarNew command does: reuses the scoped variable of that name or
   // creates one; every variable but an existing status variable gets a fresh value of the type.
   TParamCollectionItem* Declare(std::string_view name, int32_t type_code, TVarScope scope);
-  // Frees, from the last item to the first, every item whose FrameDepth equals `depth`.
-  void FreeDepth(int32_t depth);
+  // Frees, from the last item to the first, every item whose FrameDepth equals `depth`. Nothing
+  // to look at when no item was named, freed or given a depth since the last look found none this
+  // deep (a call level without variables of its own returns in constant time).
+  void FreeDepth(int32_t depth) {
+    if (depth >= 0 && !(depth_stamp_ == stamp_ && depth > deepest_)) FreeDepthScan(depth);
+  }
   // Frees every game variable (not system, not status) and resets the text delay, the cursor and
   // the history format.
   void ClearGame();
@@ -189,6 +199,7 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
 
  private:
   void RegisterSystemVariables();
+  void FreeDepthScan(int32_t depth);
   void SaveItems(TStream& stream, bool status) const;
   void LoadItems(TStream& stream, bool replace_game, int32_t version);
 
@@ -198,6 +209,9 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   const TCallMan* interpreter_;
   // Counts the namings and freeings (see Stamp).
   uint64_t stamp_ = 1;
+  // The deepest FrameDepth of the items as FreeDepth last found it, at that stamp.
+  int32_t deepest_ = -1;
+  uint64_t depth_stamp_ = 0;
 };
 
 }  // namespace kova

@@ -6,6 +6,9 @@
 #include "core/record_io.h"
 #include "core/stream_records.h"
 #include "core/vocabulary.h"
+#include "script/expr_calc.h"
+#include "script/expr_fast.h"
+#include "script/expr_plan.h"
 #include "script/param_collection.h"
 #include "script/prop_types.h"
 #include "script/script_errors.h"
@@ -132,24 +135,7 @@ class TKovaParser::TTempSlots {
 
 namespace {
 
-// A name an operation reads or writes, with what it resolved to.
-struct TNameRef {
-  const std::string* name = nullptr;
-  // The store's visible variable of that name and its value, as looked up at the plan's stamp
-  // (nullptr when there was none).
-  TParamCollectionItem* item = nullptr;
-  TCustomParam* value = nullptr;
-  // The expression's temporary slot of that name; -1 when the name is no temporary's.
-  int32_t temp = -1;
-};
-
-struct TOperandRef {
-  TCustomParam* param = nullptr;  // the operand itself
-  TParamVar* ref = nullptr;       // the operand when it refers to a variable; nullptr for a constant
-  TNameRef name;                  // the variable's name (a reference only)
-};
-
-struct TCompiledOp;
+using namespace expr;
 
 // One evaluation in progress.
 struct TEval {
@@ -157,29 +143,14 @@ struct TEval {
   TKovaParser::TTempSlots& temps;
 };
 
-// How an operation runs, chosen by its code and operand count when it is compiled: a two-operand
-// operator (ocPlus .. ocNEqual) is its own code; besides those:
-enum TOpKind : uint8_t {
-  kOpTo = 32,       // assignment (one or two operands)
-  kOpGeneral = 33,  // function calls, element references, more than two operands, an operand
-                    // short, an invalid code
-};
-
-struct TCompiledOp {
-  uint8_t kind = kOpGeneral;
-  uint32_t count = 0;     // operands
-  TOperandRef first[2];   // the first two operands
-  TNameRef dest;
-  TOpeData* op = nullptr;
-  std::vector<TOperandRef> operands;  // all of them
-};
-
 }  // namespace
 
 struct TKovaParser::TPlan {
   explicit TPlan(size_t temp_count) : temps(temp_count) {}
-  std::vector<TCompiledOp> ops;
+  std::vector<expr::TCompiledOp> ops;
   TTempSlots temps;
+  // The operations linked to what their names resolved to, when they can run that way.
+  expr::TFastExpr fast;
   // The last operation assigns "____arg" (so the evaluation has a result).
   bool has_result = false;
   // The store, its stamp and its current depth when the names were looked up.
@@ -192,92 +163,7 @@ namespace {
 
 using TTempSlots = TKovaParser::TTempSlots;
 
-[[noreturn]] void RaiseTooFew() { Raise<EScriptError>(TMsg::ExprTooFewOperands); }
-[[noreturn]] void RaiseMissing(const std::string& name) { Raise<EScriptError>(TMsg::VarNotFound, name.c_str()); }
-
-inline long double CheckedFloat(long double v) {
-  if (!std::isfinite(v)) Raise<EScriptError>(TMsg::ExprFloatError);
-  return v;
-}
-
-inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
-
-inline const TParamInt& AsInt(const TCustomParam& p) { return static_cast<const TParamInt&>(p); }
-inline const TParamStr& AsStr(const TCustomParam& p) { return static_cast<const TParamStr&>(p); }
-
-// The string form of a value without a copy when it is stored as a string.
-inline std::string_view StrOf(const TCustomParam& p, std::string& scratch) {
-  if (p.PlainType() == PT_STR) return AsStr(p).First();
-  if (const std::string* s = p.StrRef()) return *s;
-  scratch = p.GetStr();
-  return scratch;
-}
-
-// Stores a's text followed by b's into the destination. A plain string destination takes the
-// bytes into the storage it has (either text may be the destination's own). Joined strings are
-// held to the same cap as the strings the system functions build; the error names the operator
-// ("ocPlus:文字列が長すぎます").
-void StoreConcat(const TCustomParam& a, const TCustomParam& b, TCustomParam& dest, uint8_t code) {
-  std::string sa, sb;
-  const std::string_view va = StrOf(a, sa), vb = StrOf(b, sb);
-  if (va.size() + vb.size() > sysfunc::kMaxBuiltString)
-    Raise<EScriptError>(TMsg::SysFuncStringTooLong, std::string(OpCodeName(code)).c_str());
-  if (dest.PlainType() == PT_STR && static_cast<TParamStr&>(dest).IsScalar()) {
-    std::string& d = static_cast<TParamStr&>(dest).SetFirst();
-    const bool a_is_d = va.data() == d.data() && va.size() == d.size();
-    const bool b_in_d = vb.data() >= d.data() && vb.data() < d.data() + d.size();
-    if (a_is_d) {
-      d.append(vb.data(), vb.size());
-      return;
-    }
-    if (!b_in_d) {
-      d.assign(va.data(), va.size());
-      d.append(vb.data(), vb.size());
-      return;
-    }
-  }
-  std::string out;
-  out.reserve(va.size() + vb.size());
-  out.append(va).append(vb);
-  dest.SetStr(out);
-}
-
-// -1, 0 or 1 by the type of operand 1: strings byte by byte (unsigned, a prefix first), floats,
-// flags as 0/1, anything else as signed integers.
-int Compare(const TCustomParam& a, const TCustomParam& b) {
-  const int32_t type = a.PlainType() ? a.PlainType() : a.TypeCode();
-  switch (type) {
-    case PT_STR: {
-      std::string sa, sb;
-      const int c = StrOf(a, sa).compare(StrOf(b, sb));
-      return (c > 0) - (c < 0);
-    }
-    case PT_FLOAT: {
-      const long double x = a.GetFloat(), y = b.GetFloat();
-      return (x > y) - (x < y);
-    }
-    case PT_BOOL: return int(a.GetFlag()) - int(b.GetFlag());
-    default: {
-      const int32_t x = a.PlainType() == PT_INT ? AsInt(a).First() : a.GetInt();
-      const int32_t y = b.PlainType() == PT_INT ? AsInt(b).First() : b.GetInt();
-      return (x > y) - (x < y);
-    }
-  }
-}
-
-inline bool CompareResult(uint8_t code, int c) {
-  switch (code) {
-    case ocEqual: return c == 0;
-    case ocBig: return c > 0;
-    case ocSmall: return c < 0;
-    case ocEBig: return c >= 0;
-    case ocESmall: return c <= 0;
-    default: return c != 0;
-  }
-}
-
-// The type code of a value as an operand.
-inline int32_t TypeOf(const TCustomParam& p) { return p.PlainType() ? p.PlainType() : p.TypeCode(); }
+using namespace expr;
 
 // The type code a new temporary destination of the operation takes; operand(i) gives operand i
 // as the operation reads it.
@@ -314,129 +200,6 @@ int32_t TempType(const TOpeData& op, size_t n, Operand operand) {
       for (size_t i = 0; i < n; ++i) message += "\r\n" + operand(i).GetStr();
       throw EScriptError(message);
     }
-  }
-}
-
-// Integer operations on plain integers, written straight into a plain integer destination.
-// False (nothing done) for any other combination.
-inline bool FastInt(uint8_t code, const TCustomParam& a, const TCustomParam& b, TCustomParam& dest) {
-  if (dest.PlainType() != PT_INT || a.PlainType() != PT_INT || b.PlainType() != PT_INT) return false;
-  const int32_t x = AsInt(a).First(), y = AsInt(b).First();
-  int32_t r;
-  switch (code) {
-    case ocPlus: r = Wrap(uint32_t(x) + uint32_t(y)); break;
-    case ocMinus: r = Wrap(uint32_t(x) - uint32_t(y)); break;
-    case ocMul: r = Wrap(uint32_t(x) * uint32_t(y)); break;
-    default: return false;
-  }
-  static_cast<TParamInt&>(dest).SetFirst() = r;
-  return true;
-}
-
-// Reads operands a and b of an operation of that code (n of them are present; a and b are null
-// past n) and writes its result into the destination's value (functions are called elsewhere).
-void Calculate(uint8_t code, const TCustomParam* a, const TCustomParam* b, size_t n, TCustomParam& dest) {
-  auto need = [n](size_t count) {
-    if (n < count) RaiseTooFew();
-  };
-  switch (code) {
-    case ocTo: {
-      need(1);
-      const int32_t dt = dest.PlainType();
-      if (dt && dt == a->PlainType()) {
-        // The same type on both sides: element 0 is copied as stored.
-        switch (dt) {
-          case PT_INT: static_cast<TParamInt&>(dest).SetFirst() = AsInt(*a).First(); return;
-          case PT_FLOAT:
-            static_cast<TParamFloat&>(dest).SetFirst() = static_cast<const TParamFloat&>(*a).First();
-            return;
-          case PT_BOOL:
-            static_cast<TParamFlag&>(dest).SetFirst() = static_cast<const TParamFlag&>(*a).First() != 0 ? 1 : 0;
-            return;
-          default: break;  // strings go through SetStr, which guards against the text being freed
-        }
-      }
-      switch (dt ? dt : dest.TypeCode()) {
-        case PT_INT: dest.SetInt(a->GetInt()); break;
-        case PT_FLOAT: dest.SetFloat(a->GetFloat()); break;
-        case PT_BOOL: dest.SetFlag(a->GetFlag()); break;
-        case PT_STR: {
-          std::string scratch;
-          dest.SetStr(StrOf(*a, scratch));
-          break;
-        }
-        default: break;
-      }
-      return;
-    }
-    case ocPlus: {
-      need(2);
-      if (FastInt(code, *a, *b, dest)) return;
-      switch (TypeOf(dest)) {
-        case PT_STR: StoreConcat(*a, *b, dest, code); break;
-        case PT_FLOAT: dest.SetFloat(CheckedFloat(a->GetFloat() + b->GetFloat())); break;
-        default: dest.SetInt(Wrap(uint32_t(a->GetInt()) + uint32_t(b->GetInt()))); break;
-      }
-      return;
-    }
-    case ocMinus: case ocMul: case ocDiv: {
-      need(2);
-      if (FastInt(code, *a, *b, dest)) return;
-      if (TypeOf(dest) == PT_FLOAT) {
-        const long double x = a->GetFloat(), y = b->GetFloat();
-        const long double r = code == ocMinus ? x - y : code == ocMul ? x * y : x / y;
-        dest.SetFloat(CheckedFloat(r));
-        return;
-      }
-      const int32_t x = a->GetInt(), y = b->GetInt();
-      if (code == ocMinus) {
-        dest.SetInt(Wrap(uint32_t(x) - uint32_t(y)));
-      } else if (code == ocMul) {
-        dest.SetInt(Wrap(uint32_t(x) * uint32_t(y)));
-      } else {
-        // The processor traps on both; so does the expression.
-        if (y == 0 || (x == INT32_MIN && y == -1)) Raise<EScriptError>(TMsg::ExprDivByZero);
-        dest.SetInt(x / y);
-      }
-      return;
-    }
-    case ocMod: {
-      need(2);
-      const int32_t x = a->GetInt(), y = b->GetInt();
-      if (y == 0 || (x == INT32_MIN && y == -1)) Raise<EScriptError>(TMsg::ExprDivByZero);
-      dest.SetInt(x % y);
-      return;
-    }
-    case ocOr: case ocAnd: case ocXor: {
-      need(2);
-      const uint32_t x = uint32_t(a->GetInt()), y = uint32_t(b->GetInt());
-      dest.SetInt(Wrap(code == ocOr ? x | y : code == ocAnd ? x & y : x ^ y));
-      return;
-    }
-    case ocShiftL: case ocShiftR: {
-      need(2);
-      // The count is taken modulo 32 as the processor does, also for negative counts.
-      const uint32_t x = uint32_t(a->GetInt());
-      const uint32_t s = uint32_t(b->GetInt()) & 31u;
-      dest.SetInt(Wrap(code == ocShiftL ? x << s : x >> s));
-      return;
-    }
-    case ocComboStr:
-      need(2);
-      StoreConcat(*a, *b, dest, code);
-      return;
-    case ocEqual: case ocBig: case ocSmall: case ocEBig: case ocESmall: case ocNEqual: {
-      need(2);
-      const bool r = CompareResult(code, Compare(*a, *b));
-      if (dest.PlainType() == PT_BOOL) {
-        static_cast<TParamFlag&>(dest).SetFirst() = r ? 1 : 0;
-      } else {
-        dest.SetFlag(r);
-      }
-      return;
-    }
-    default:
-      return;  // ocDimTo made its reference when the temporary was created; ocNone does nothing
   }
 }
 
@@ -908,6 +671,7 @@ namespace {
   plan.store = &store;
   plan.stamp = store.Stamp();
   plan.depth = store.CurrentDepth;
+  plan.fast.Link(plan.ops, plan.temps.Size(), plan.has_result);
 }
 
 // The same when the store's names or its current depth changed since the last time.
@@ -918,7 +682,7 @@ inline void CheckLookups(TKovaParser::TPlan& plan, const TParamCollection& store
 }  // namespace
 
 [[gnu::always_inline]] inline void TKovaParser::Evaluate(TParamCollection& store, TTempSlots& temps) {
-  has_result_ = false;
+  result_view_ = nullptr;
   TPlan& plan = *plan_;
   TEval e{store, temps};
   // The lookups are checked before the first operation and after any operation that may have
@@ -948,21 +712,45 @@ inline void CheckLookups(TKovaParser::TPlan& plan, const TParamCollection& store
     if (TParamCollectionItem* t = temps.Active(last.dest.temp)) arg = t;
   }
   if (!arg) return;
-  const TCustomParam& value = arg->Value();
+  TakeResult(arg->Value(), last.op->DestName);
+}
+
+void TKovaParser::TakeResult(const TCustomParam& value, const std::string& name) {
   const int32_t type = TypeOf(value);
-  if (type < PT_INT || type > PT_STR) Raise<EScriptError>(TMsg::ParamBadVariable, last.op->DestName.c_str());
-  if (result_ && result_->PlainType() == type && value.PlainType() == type && CopyScalar(value, *result_, type)) {
-    has_result_ = true;
-    return;
+  if (type < PT_INT || type > PT_STR) Raise<EScriptError>(TMsg::ParamBadVariable, name.c_str());
+  if (!result_ || result_->PlainType() != type ||
+      !(value.PlainType() == type && CopyScalar(value, *result_, type))) {
+    if (!result_ || result_->PlainType() != type) result_ = CreateParamByType(type);
+    result_->Assign(value);
   }
-  if (!result_ || result_->PlainType() != type) result_ = CreateParamByType(type);
-  result_->Assign(value);
-  has_result_ = true;
+  result_view_ = result_.get();
 }
 
 void TKovaParser::Execute(TParamCollection& store) {
+  // The linked form, when the operations can run that way as their names resolve now.
+  TPlan* const plan = plan_.get();
+  if (plan && !running_ && plan->fast.Linked() && plan->stamp == store.Stamp() &&
+      plan->depth == store.CurrentDepth && plan->store == &store) {
+    TCustomParam* const arg = plan->fast.Run();
+    if (!arg || plan->fast.ResultOwned()) {
+      result_view_ = arg;
+    } else {
+      TakeResult(*arg, plan->ops.back().op->DestName);
+    }
+    return;
+  }
+  ExecuteGeneral(store);
+}
+
+void TKovaParser::ExecuteGeneral(TParamCollection& store) {
   if (!plan_ || running_) {
     ExecuteAside(store);
+    return;
+  }
+  TPlan& plan = *plan_;
+  CheckLookups(plan, store);
+  if (plan.fast.Linked()) {
+    Execute(store);
     return;
   }
   running_ = true;

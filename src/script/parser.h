@@ -40,7 +40,10 @@ class TOpeData {
 // they are evaluated: the first evaluation afterwards compiles them into a form that remembers
 // what each name resolved to in the store (looked up again only when the store's names or its
 // current depth have changed since) and gives every temporary a storage slot of its own that
-// later evaluations reuse. Code that changes an operation's fields afterwards calls Changed().
+// later evaluations reuse. Each time the names are looked up, the operations are also linked to
+// the values they resolved to (script/expr_fast.h) when all of them can run that way; evaluations
+// then run the linked form, and any other expression the general one. Code that changes an
+// operation's fields afterwards calls Changed().
 class TKovaParser {
  public:
   TKovaParser();
@@ -65,22 +68,28 @@ class TKovaParser {
   // nested in another (from inside a system function, say, even of this same expression) never
   // sees or changes the outer one's.
   void Execute(TParamCollection& store);
-  TCustomParam* Result() const { return has_result_ ? result_.get() : nullptr; }
+  TCustomParam* Result() const { return result_view_; }
 
   struct TPlan;
   class TTempSlots;
 
  private:
   void Evaluate(TParamCollection& store, TTempSlots& temps);
+  // Result() becomes a copy of "____arg"'s value (`name` for the error of a value of no type).
+  void TakeResult(const TCustomParam& value, const std::string& name);
+  // Execute for every case but a linked form whose names are current: looks the names up again
+  // (linking anew) and evaluates, by the linked form or the general one.
+  [[gnu::noinline]] void ExecuteGeneral(TParamCollection& store);
   // Compiles the operations first, or evaluates from inside an evaluation of this expression.
   void ExecuteAside(TParamCollection& store);
 
   std::vector<std::unique_ptr<TOpeData>> ops_;
   std::unique_ptr<TPlan> plan_;  // the compiled form; null until the next evaluation
-  // The result's storage, kept and reused while the results' types agree; Result() is it while
-  // has_result_ is set.
+  // The result's storage, kept and reused while the results' types agree.
   std::unique_ptr<TCustomParam> result_;
-  bool has_result_ = false;
+  // What Result() gives: nullptr, result_, or the linked form's own temporary "____arg" (which
+  // keeps its value until the next evaluation, as result_ does).
+  TCustomParam* result_view_ = nullptr;
   bool running_ = false;
 };
 

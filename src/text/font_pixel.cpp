@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/glyph_stamp.h"
+
 namespace kova {
 namespace {
 
@@ -40,6 +42,9 @@ uint8_t GlyphLevelAlpha(int32_t quality, int32_t level) {
 
 // ---- TFontPixel ----
 
+TFontPixel::TFontPixel() = default;
+TFontPixel::~TFontPixel() = default;
+
 void TFontPixel::SetCoverage(int32_t width, int32_t height, std::vector<uint8_t> alpha) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
@@ -47,6 +52,12 @@ void TFontPixel::SetCoverage(int32_t width, int32_t height, std::vector<uint8_t>
   coverage_.resize(size_t(width_) * size_t(height_));
   dilated_border_ = -1;
   dilated_.clear();
+  draw_cache_.reset();
+}
+
+TGlyphDrawCache& TFontPixel::DrawCache() const {
+  if (!draw_cache_) draw_cache_ = std::make_unique<TGlyphDrawCache>();
+  return *draw_cache_;
 }
 
 const std::vector<uint8_t>& TFontPixel::Dilated(int32_t b) const {

@@ -24,6 +24,7 @@
 namespace kova {
 
 class TCustomDIBX;
+struct TGlyphDrawCache;
 
 // The alpha of a coverage level at a quality (0 mono, 1..3 the grey formats); levels past the
 // table count as its last.
@@ -48,10 +49,49 @@ struct TGlyphDrawArgs {
   int32_t Shadow = 0;
   bool LeftDiffers = true;
   bool RightDiffers = true;
+  // True when the glyph draws without border and shadow.
+  bool Plain() const { return Border <= 0 && Shadow <= 0; }
+};
+
+class TFontPixel;
+struct TGlyphStamp;
+
+// A colour surface and its coverage surface held ready for a run of glyph draws into them (a
+// page's render): both are locked while the object lives.
+class TGlyphSurfaces {
+ public:
+  TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover);
+  ~TGlyphSurfaces();
+  TGlyphSurfaces(const TGlyphSurfaces&) = delete;
+  TGlyphSurfaces& operator=(const TGlyphSurfaces&) = delete;
+
+  struct TOpen;  // (font_pixel_draw.cpp)
+
+ private:
+  friend class TFontPixel;
+  std::unique_ptr<TOpen> open_;
+};
+
+// A glyph draw put off (TFontPixel::Draw with a TDeferredGlyph): when the glyph draws by whole rows
+// (text/glyph_stamp.h), what drawing it later needs, and the surfaces of its own pixels it would
+// leave on blank surfaces, from which it can be composed straight.
+struct TDeferredGlyph {
+  bool whole = false;  // the glyph draws by whole rows: the rest is set
+  // An edged glyph: its stamp; a plain one: none (the caller keeps the glyph in `glyph`).
+  std::shared_ptr<const TGlyphStamp> stamp;
+  std::shared_ptr<const TFontPixel> glyph;
+  int64_t x = 0, y = 0;  // where the padded coverage or the stamp starts on the surfaces
+  uint32_t color = 0;    // a plain glyph's colour pixel
+  TRect rect;            // what it touches on the surfaces
 };
 
 class TFontPixel {
  public:
+  TFontPixel();
+  ~TFontPixel();
+  TFontPixel(const TFontPixel&) = delete;
+  TFontPixel& operator=(const TFontPixel&) = delete;
+
   uint16_t Code = 0;
   std::string FontName;
   int32_t Height = 0;  // the font's cell height
@@ -79,20 +119,33 @@ class TFontPixel {
   // the shadow, then the border, then the body, with the underline and strike-out bars of its
   // style. Returns the rectangle it touched (empty when it drew nothing).
   TRect Draw(TCustomDIBX& color, TCustomDIBX& cover, const TGlyphDrawArgs& args) const;
+  // The same into surfaces held ready. With `defer`, nothing is drawn and the rectangle the draw
+  // would touch is returned; when the glyph draws by whole rows, `defer` gets what DrawDeferred
+  // needs to draw it later (defer->whole; `glyph` is left to the caller).
+  TRect Draw(TGlyphSurfaces& surfaces, const TGlyphDrawArgs& args, TDeferredGlyph* defer = nullptr) const;
+  // Draws a glyph put off into the surfaces it was put off from (or others of their size and
+  // depths): the pixels Draw would have given.
+  static void DrawDeferred(TGlyphSurfaces& surfaces, const TDeferredGlyph& d);
+  // A glyph put off as it would be on blank surfaces: the coverage (8 bits) and the colours (the
+  // colour surface's depth; an edged glyph only), from the glyph's (x, y), covering its rect.
+  static TCustomDIBX& DeferredCoverage(const TDeferredGlyph& d);
+  static TCustomDIBX* DeferredColors(const TDeferredGlyph& d);
 
   // Where the bitmap's top-left lands in a cell with a border b.
   TPoint Placement(const TRect& cell, int32_t border) const;
 
- // The bitmap grown by b on every side: 1 where a covered pixel lies within b (rows of
+  // The bitmap grown by b on every side: 1 where a covered pixel lies within b (rows of
   // GetWidth() + 2b). Made once per border width.
   const std::vector<uint8_t>& Dilated(int32_t b) const;
+  // What drawing keeps of the glyph between draws (text/glyph_stamp.h); dropped with the bitmap.
+  TGlyphDrawCache& DrawCache() const;
 
  private:
-
   int32_t width_ = 0, height_ = 0;
   std::vector<uint8_t> coverage_;
   mutable int32_t dilated_border_ = -1;
   mutable std::vector<uint8_t> dilated_;
+  mutable std::unique_ptr<TGlyphDrawCache> draw_cache_;
 };
 
 using TFontPixelRef = std::shared_ptr<const TFontPixel>;

@@ -16,8 +16,11 @@
 
 namespace kova {
 
+class TDIBX;
+class TFontPixel;
 class TKovaParser;
 class TStringList;
+struct TGlyphDrawArgs;
 class TTextPicture;
 class TWdComposite;
 class TWdPage;
@@ -229,6 +232,9 @@ class TWdRow : public TWdComposite {
   void Add(TWdGlyph* g) override;
   void Arrange() override;
   TWdGlyph* GlyphAt(int32_t x, int32_t y) override;
+  // Renders the children in order; a character laid out in this row draws with the neighbours it
+  // has here.
+  void Render(bool hide) override;
   void Compose() override;
 
   // True when the row holds a character or picture.
@@ -279,6 +285,10 @@ class TWdChar : public TWdReal {
   TDecorate* Decoration = nullptr;  // shared; counted
   uint16_t Code = 0;
   TRect DrawnRect;                  // part of the work surface last drawn; empty when none
+  // The document's round of deferred draws (TXrWord::DrawGlyph) when it was last drawn, and the
+  // draw of it put off then (-1: none).
+  uint32_t DrawnRound = 0;
+  int32_t DeferredIndex = -1;
 
   int Kind() const override { return WK_CHAR; }
   int IsTextPos() const override { return 1; }
@@ -308,6 +318,8 @@ class TWdChar : public TWdReal {
   void Reset() override;
   // Draws the character (and the ruby of its run) into the document's work surfaces.
   void Render(bool hide) override;
+  // The same for the character at index `at` of `row` (its parent), or with no row (nullptr, -1).
+  void RenderIn(bool hide, const TWdRow* row, int at);
   // Clears what the last Render drew.
   void Erase() override;
   // Blends what was drawn onto the document's target at the glyph's alpha.

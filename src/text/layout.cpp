@@ -58,11 +58,48 @@ class TWdClipList {
 
 }  // namespace
 
+namespace {
+
+// The ruby text a glyph's GetRuby gives, without a copy (characters and VAR glyphs keep it in
+// their decoration; no other glyph has one).
+const std::string& RubyOf(const TWdGlyph& g) {
+  static const std::string kNone;
+  switch (g.Kind()) {
+    case WK_CHAR: return static_cast<const TWdChar&>(g).Decoration->Values.Ruby;
+    case WK_VAR: return static_cast<const TWdOpeVar&>(g).Decoration->Values.Ruby;
+    default: return kNone;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the break rules read of a glyph: its code, no-break flag and ruby text (GetChar,
+// GetNoBreak, GetRuby), read once.
+struct TBreakTraits {
+  uint16_t code = 0;
+  uint8_t no_break = 0;
+  const std::string* ruby = nullptr;
+};
+
+TBreakTraits TraitsOf(const TWdGlyph& g) {
+  if (g.Kind() == WK_CHAR) {
+    const auto& c = static_cast<const TWdChar&>(g);
+    return {c.Code, c.Decoration->Values.NoBreak, &c.Decoration->Values.Ruby};
+  }
+  return {g.GetChar(), g.GetNoBreak(), &RubyOf(g)};
+}
+
+}  // namespace
+
 bool CanBreakBefore(const TWdGlyph& b, const TWdGlyph* a) {
-  const uint16_t bc = b.GetChar();
-  const uint16_t ac = a ? a->GetChar() : 0;
-  if (a && a->GetNoBreak() && b.GetNoBreak()) return false;
-  if (const std::string ruby = b.GetRuby(); !ruby.empty() && a && ruby == a->GetRuby()) return false;
+  const TBreakTraits tb = TraitsOf(b);
+  const TBreakTraits ta = a ? TraitsOf(*a) : TBreakTraits{};
+  const uint16_t bc = tb.code;
+  const uint16_t ac = ta.code;
+  if (a && ta.no_break && tb.no_break) return false;
+  if (!tb.ruby->empty() && a && *tb.ruby == *ta.ruby) return false;
   if (ac >= 33 && ac <= 255 && bc >= 33 && bc <= 255) return false;
   if (ac != 32 && bc == 32) return false;
   if (In(kNoLineStart, bc)) return false;
@@ -120,6 +157,9 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
   int32_t indent = 0;
   TWdPage* page = nullptr;
   TWdRow* row = nullptr;
+  // Whether the current row holds a glyph laid out inline (not the indent space, not a float),
+  // and a character or picture (TWdRow::HoldsInline, HoldsReal, kept as the row fills).
+  bool row_inline = false, row_real = false;
   TWdClipList floats(wrap);
   // A glyph sent back to be laid out again (a wrap, a page break) that comes back more than a few
   // times is placed where it stands, so that no input can keep layout from ending.
@@ -128,6 +168,11 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     y += advance;
     row = nullptr;
   };
+  const auto added = [&](const TWdGlyph* g) {
+    const int k = g->Kind();
+    if (k != WK_NONE && !g->IsFloat()) row_inline = true;
+    if (k == WK_CHAR || k == WK_IMG) row_real = true;
+  };
 
   int i = first;
   while (i <= last) {
@@ -135,7 +180,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     const int kind = g->Kind();
     if (kind == WK_ALIGN) {
       align = g->GetAlign();
-      if (row && !row->HoldsReal()) row->AlignByte = align;
+      if (row && !row_real) row->AlignByte = align;
       ++i;
       continue;
     }
@@ -164,6 +209,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
         floats.Clear();  // floats belong to the page they were placed on
       }
       row = page->AddRow();
+      row_inline = row_real = false;
       row->Y = Clamp32(y);
       row->AlignByte = align;
       row->ContentWidth = indent;
@@ -179,7 +225,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     if (!g->IsFloat()) {
       const TRunMeasure run = MeasureRun(*this, i, last);
       // Only a row that holds inline glyphs wraps; a run too wide for an empty row overflows it.
-      if (!stuck && wrap != 0 && row->ContentWidth != 0 && row->HoldsInline() &&
+      if (!stuck && wrap != 0 && row->ContentWidth != 0 && row_inline &&
           int64_t(row->ContentWidth) + run.Width > int64_t(row->RowRight) - row->RowLeft) {
         close_row(int64_t(row->H) + LineSpace);
         continue;
@@ -190,6 +236,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
         // The parent first: a line break's height depends on whether it stands alone in its row.
         gk->Parent = row;
         row->Add(gk);
+        added(gk);
         if (!stuck && page->RowCount() > 1 && Paging && int64_t(row->H) + y > PageHeight) {
           TWdGlyph* restart = row->FirstLaidGlyph();
           for (TWdGlyph* c : row->Children()) c->Parent = nullptr;
@@ -212,7 +259,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
       continue;
     }
     // A floating picture.
-    if (!stuck && row->HoldsInline()) {
+    if (!stuck && row_inline) {
       close_row(row->H);
       continue;
     }
@@ -231,6 +278,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     g->Y = 0;
     g->Parent = row;
     row->Add(g);
+    added(g);
     floats.Bounds(row->Y, row->RowLeft, row->RowRight);
     ++i;
   }

@@ -45,6 +45,8 @@ class TWdPage : public TWdComposite {
   // Sizes the document's work surfaces to the page, clears them and draws every glyph into them
   // (with `hide`, every glyph's alpha is reset first).
   void Render(bool hide) override;
+  // Composes the rows (the target's colours looked up afresh for this compose).
+  void Compose() override;
   TWdGlyph* GlyphAt(int32_t x, int32_t y) override;
   void SaveState(TStream& stream) const override;
   // Restores a saved state; a state that does not fit this page's rows rewinds it instead.

@@ -2,6 +2,7 @@
 // with the style, layout and reveal settings that layout, reveal and drawing use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/string_list.h"
 #include "core/types.h"
 #include "text/decorate.h"
+#include "text/font_pixel.h"
 #include "text/glyph.h"
 #include "text/page.h"
 #include "text/text_ports.h"
@@ -23,6 +25,7 @@ namespace kova {
 class TCustomDIBX;
 class TDIBX;
 class TFontPixelManager;
+class TGlyphSurfaces;
 class TTextFont;
 
 // "ＭＳ ゴシック" in code page 932: the face of text that names none.
@@ -78,9 +81,31 @@ class TXrWord {
   int32_t ScreenBits = 15;
 
   // ---- Drawing ----
-  // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits.
+  // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits. They are
+  // complete when handed out: the draws a page render put off (DrawGlyph) are drawn first.
   TDIBX& ColorSurface();
   TDIBX& CoverSurface();
+  // Widens the part of the work surfaces drawn into since they were last cleared (everything a
+  // page render must clear again).
+  void AddDrawn(const TRect& r);
+  // Draws a character's glyph into the work surfaces (held ready or not). While a page renders,
+  // the glyph `alone` stands for (the only one a character draws) is put off when it draws by
+  // whole rows and nothing drawn in the render so far meets its rectangle: it is drawn when the
+  // work surfaces are next asked for, and until then the character composes straight from the
+  // glyph. A draw that meets one drawn or put off before draws everything put off, and the rest of
+  // the render draws at once.
+  TRect DrawGlyph(const std::shared_ptr<const TFontPixel>& glyph, const TGlyphDrawArgs& args, TWdChar* alone);
+  // The draw of a character still put off, or nullptr.
+  const TDeferredGlyph* DeferredOf(const TWdChar& c) const;
+  // ColorToPixel of a colour on the colour work surface, remembered while its depth stays.
+  int32_t WorkPixel(int32_t color);
+  // ColorToPixel of a colour on the target, remembered for one page's compose.
+  int32_t TargetPixel(int32_t color);
+  struct TPixelMemoEntry {
+    int32_t bits = -1;  // the surface's depth; -1: no entry
+    int32_t color = 0;
+    int32_t pixel = 0;
+  };
   // Where the text may appear on the target: the origin, wrap width x page height.
   TRect VisibleRect() const;
 
@@ -151,6 +176,7 @@ class TXrWord {
 
  private:
   friend class TWdPage;
+  friend class TWdChar;
   // Takes glyphs about to be freed out of every page of this document (all when `gone` is null).
   void DropFromPages(const std::unordered_set<const TWdGlyph*>* gone);
   void Renumber() const;
@@ -162,6 +188,27 @@ class TXrWord {
   std::vector<TWdPage*> pages_;  // live pages laid out from this document
   std::unique_ptr<TDIBX> color_surface_;
   std::unique_ptr<TDIBX> cover_surface_;
+  // The work surfaces are 0 outside this rectangle (see AddDrawn).
+  TRect drawn_;
+  TGlyphSurfaces* open_surfaces_ = nullptr;
+  // The draws put off (see DrawGlyph), whether a draw may still be, and the rectangles drawn or put
+  // off in the render so far, held as boxes: the rows before the current one, the current row but
+  // its last rectangle, and the last (a rectangle left of the last one starts a row).
+  std::vector<TDeferredGlyph> deferred_;
+  uint32_t deferred_round_ = 0;  // counts the renders and the times the draws put off were drawn
+  bool deferring_ = false;
+  TRect rows_above_, row_, last_;
+  // Draws everything put off into `surfaces` (the work surfaces) and puts nothing off any more.
+  void DrawDeferred(TGlyphSurfaces& surfaces);
+  // Forgets what was put off (a new render).
+  void DropDeferred();
+  // The work surfaces as they are (the draws put off left out).
+  TDIBX& RawColorSurface();
+  TDIBX& RawCoverSurface();
+  // A few colours as pixels: of the colour work surface (at `bits`), and of the target in the
+  // compose under way.
+  std::array<TPixelMemoEntry, 4> work_pixels_{};
+  std::array<TPixelMemoEntry, 2> target_pixels_{};
 };
 
 }  // namespace kova

@@ -1,11 +1,15 @@
 // Random pages run through the interpreter and through a plain reference interpreter written in
 // this file from the rules of values, expressions, the variable store and the flow commands; both
-// must end with the same variables. The pages mix the operators on every value type, temporaries
-// (also reused with other types, and a variable that has a temporary's name), names in other
-// letter cases, missing variables, system variables ("@TextDelay", "@Result", "@ParamCount"),
-// operations with too few or too many operands, nested loops that run the same expressions again
-// after variables were declared, deleted and shadowed, and calls to a page with locals. Most steps
-// append a value's text to a log variable, so the values along the way are compared as well.
+// must end with the same variables (their types, dimensions and elements). The pages mix the
+// operators on every value type, temporaries (also reused with other types, and a variable that
+// has a temporary's name), names in other letter cases, missing variables, system variables
+// ("@TextDelay", "@Result", "@ParamCount", "@ParamStr"), operations with too few or too many
+// operands, element references into arrays of one and two dimensions (read, written, out of range,
+// with the wrong number of indices, into scalars and into the page's arguments), arrays resized and
+// turned back into scalars, nested loops that run the same expressions again after variables were
+// declared, deleted and shadowed, and calls with arguments to a page with locals that calls itself.
+// Most steps append a value's text to a log variable, so the values along the way are compared as
+// well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +22,7 @@
 #include "core/vocabulary.h"
 #include "script/call_man.h"
 #include "script/param_collection.h"
+#include "script/sysfunc.h"
 #include "script/value_text.h"
 #include "support/frame_driver.h"
 
@@ -35,6 +40,9 @@ struct Val {
   long double f = 0;
   bool b = false;
   std::string s;
+  // Read from a system variable, which converts by its own rules: its text reads as a number
+  // by the integer parse alone and as a flag when it is not empty.
+  bool sys = false;
 };
 
 struct Arg {
@@ -51,13 +59,15 @@ struct Op {
 using Expr = std::vector<Op>;
 
 struct Cmd {
-  enum Kind { Calc, If, While, Break, Exit, VarNew, VarDel, Call } kind = Calc;
-  Expr expr;                   // Calc, If, Break, Exit (condition), VarNew (initial value)
+  enum Kind { Calc, If, While, Break, Exit, VarNew, VarDel, Call, SetArray } kind = Calc;
+  Expr expr;                   // Calc, If, Break, Exit, Call (condition), VarNew (initial value)
   std::vector<Cmd> body, alt;  // If (then, else), While (body)
-  std::string name;            // VarNew, VarDel (variable), While (counter), Call (result variable)
+  std::string name;            // VarNew, VarDel, SetArray (variable), While (counter), Call (result variable)
   int32_t limit = 0;           // While: turns
   uint8_t type = PT_INT;       // VarNew
   uint8_t scope = 0;           // VarNew
+  std::vector<Expr> args;      // Call: the argument expressions
+  std::vector<int32_t> dims;   // SetArray: the sizes
 };
 
 // ---- The reference interpreter ----
@@ -86,7 +96,7 @@ long double ToFloat(const Val& v) {
     case PT_INT: return v.i;
     case PT_FLOAT: return v.f;
     case PT_BOOL: return v.b ? 1 : 0;
-    case PT_STR: return ParseScriptFloat(v.s);
+    case PT_STR: return v.sys ? ParseScriptInt(v.s) : ParseScriptFloat(v.s);
     default: return 0;
   }
 }
@@ -95,7 +105,7 @@ bool ToFlag(const Val& v) {
     case PT_INT: return v.i != 0;
     case PT_FLOAT: return v.f != 0;
     case PT_BOOL: return v.b;
-    case PT_STR: return v.s == "TRUE";
+    case PT_STR: return v.sys ? !v.s.empty() : v.s == "TRUE";
     default: return false;
   }
 }
@@ -123,7 +133,10 @@ const std::string& TextOf(const Val& v, std::string& scratch) {
 
 // Stores `from` into a value of type `type`, converted.
 Val Stored(int32_t type, Val&& from) {
-  if (from.type == type) return std::move(from);
+  if (from.type == type) {
+    from.sys = false;
+    return std::move(from);
+  }
   Val v = Default(type);
   switch (type) {
     case PT_INT: v.i = ToInt(from); break;
@@ -143,9 +156,20 @@ struct Failure {};  // ends an expression
 
 struct RefVar {
   std::string name;
-  Val value;
+  std::vector<Val> items{Val{}};  // at least one; all of the variable's type
+  std::vector<int32_t> dims;      // empty: no dimension list
   bool local = false;
   int32_t depth = -1;
+
+  int32_t Type() const { return items[0].type; }
+  int32_t DimCount() const { return dims.empty() ? 1 : int32_t(dims.size()); }
+  int32_t Dim(int32_t k) const { return k < int32_t(dims.size()) ? dims[size_t(k)] : 1; }
+  // What a scalar setter does first: the dimension list dropped, element 0 kept.
+  void ResetDims() {
+    if (dims.empty()) return;
+    dims.clear();
+    items.resize(1);
+  }
 };
 
 class Reference {
@@ -168,6 +192,7 @@ class Reference {
   }
 
   void RunPage(const std::vector<Cmd>& page) {
+    args_.emplace_back();  // the main flow has no arguments
     bool exit = false, brk = false;
     Block(page, exit, brk);
   }
@@ -175,35 +200,57 @@ class Reference {
  private:
   // Where an operand or destination lives.
   struct Place {
-    enum Kind { Plain, TextDelay, Result, ParamCount } kind = Plain;
-    Val* value = nullptr;
+    enum Kind { Plain, Element, TextDelay, Result, ParamCount, ParamStr, ParamStrElement } kind = Plain;
+    Val* value = nullptr;    // Plain, Element, Result
+    RefVar* var = nullptr;   // a variable read or written as a scalar (Plain), the array (Element)
+    int32_t index = 0;       // ParamStrElement
   };
 
+  // A temporary of one evaluation: a value, or an element reference.
+  struct Temp {
+    std::string name;
+    Val value;
+    bool element = false;
+    Place target;  // the element referred to (Element or ParamStrElement)
+  };
   // The temporaries of one evaluation (at most a few names; their places stay put).
-  using Temps = std::vector<std::pair<std::string, Val>>;
+  using Temps = std::vector<Temp>;
 
   Place Resolve(const std::string& name, Temps& temps) {
     if (name.rfind("____", 0) == 0) {
-      for (auto& [n, v] : temps) {
-        if (SameName(n, name)) return {Place::Plain, &v};
+      for (Temp& t : temps) {
+        if (SameName(t.name, name)) return t.element ? t.target : Place{Place::Plain, &t.value};
       }
     }
     if (SameName(name, "@textdelay")) return {Place::TextDelay};
     if (SameName(name, "@paramcount")) return {Place::ParamCount};
+    if (SameName(name, "@paramstr")) return {Place::ParamStr};
     if (SameName(name, "@result")) return {Place::Result, result_.empty() ? nullptr : &result_.back()};
     RefVar* v = Find(name);
     if (!v) throw Failure();
-    return {Place::Plain, &v->value};
+    return {Place::Plain, &v->items[0], v};
   }
+
+  const std::vector<std::string>& Args() const { return args_.back(); }
 
   // The value at a place; `scratch` holds values that are not stored as such.
   const Val& Read(const Place& p, Val& scratch) const {
     switch (p.kind) {
       case Place::TextDelay: return scratch = IntVal(text_delay);
-      case Place::ParamCount: return scratch = IntVal(0);
+      case Place::ParamCount: return scratch = IntVal(int32_t(Args().size()));
+      // An operand reads a variable through its element getters (element 0 of "@ParamStr": the
+      // first argument).
+      case Place::ParamStr: return scratch = SysText(Args().empty() ? std::string() : Args()[0]);
+      case Place::ParamStrElement: return scratch = SysText(Args()[size_t(p.index)]);
       case Place::Result: return p.value ? *p.value : scratch = Default(PT_NONE);
       default: return *p.value;
     }
+  }
+
+  static Val SysText(std::string s) {
+    Val v = StrVal(std::move(s));
+    v.sys = true;
+    return v;
   }
 
   int32_t TypeOf(const Place& p) const {
@@ -211,10 +258,10 @@ class Reference {
     return Read(p, scratch).type;
   }
 
-  // A scalar setter of the kind of v's type with value v.
+  // A scalar setter of the kind of v's type with value v (an element's setter for an element).
   void Write(const Place& p, Val&& v) {
     switch (p.kind) {
-      case Place::ParamCount: return;  // read-only
+      case Place::ParamCount: case Place::ParamStr: case Place::ParamStrElement: return;  // read-only
       case Place::TextDelay:
         // The own type is integer; text is parsed strictly and left alone when it is no number.
         if (v.type == PT_STR) {
@@ -224,6 +271,13 @@ class Reference {
           text_delay = ToInt(v);
         }
         return;
+      case Place::Plain:
+        if (p.var) {
+          p.var->ResetDims();
+          p.var->items[0] = Stored(p.var->Type(), std::move(v));
+          return;
+        }
+        [[fallthrough]];
       default:
         // A value of no type (a result that is not there) takes nothing.
         if (!p.value || p.value->type < PT_INT || p.value->type > PT_STR) return;
@@ -279,33 +333,76 @@ class Reference {
     }
   }
 
+  // An element reference: the array operand must name a variable (or "@ParamStr"); the number of
+  // indices must be its number of dimensions and the flat index lie within its elements.
+  Temp ElementRef(const Op& op, const std::vector<Place>& in, const std::vector<const Val*>& vals) {
+    if (op.args.empty()) throw Failure();
+    if (op.args[0].is_const) throw Failure();
+    const Place& array = in[0];
+    std::vector<int32_t> indices;
+    for (size_t k = 1; k < vals.size(); ++k) indices.push_back(ToInt(*vals[k]));
+    Temp t;
+    t.name = op.dest;
+    t.element = true;
+    if (array.kind == Place::ParamStr) {
+      const int32_t count = int32_t(Args().size());
+      if (indices.size() != 1 || indices[0] < 0 || indices[0] >= count) throw Failure();
+      t.target = {Place::ParamStrElement, nullptr, nullptr, indices[0]};
+      return t;
+    }
+    if (array.kind != Place::Plain || !array.var) throw Failure();  // not generated otherwise
+    RefVar& v = *array.var;
+    if (int32_t(indices.size()) != v.DimCount()) throw Failure();
+    int64_t flat = 0, stride = 1;
+    for (size_t k = indices.size(); k-- > 0;) {
+      flat += int64_t(indices[k]) * stride;
+      stride *= v.Dim(int32_t(k));
+    }
+    if (flat < 0 || flat >= int64_t(v.items.size())) throw Failure();
+    t.target = {Place::Element, &v.items[size_t(flat)], &v};
+    return t;
+  }
+
   void RunOp(const Op& op, Temps& temps) {
-    Val scratch[3];
-    const Val* in[3] = {nullptr, nullptr, nullptr};
+    std::vector<Val> scratch(op.args.size());
+    std::vector<Place> in(op.args.size());
+    std::vector<const Val*> vals(op.args.size());
     const size_t n = op.args.size();
     for (size_t k = 0; k < n; ++k) {
       const Arg& a = op.args[k];
-      in[k] = a.is_const ? &a.value : &Read(Resolve(a.name, temps), scratch[k]);
+      if (a.is_const) {
+        vals[k] = &a.value;
+      } else {
+        in[k] = Resolve(a.name, temps);
+        vals[k] = &Read(in[k], scratch[k]);
+      }
     }
     auto need = [n](size_t k) {
       if (n < k) throw Failure();
     };
-    const bool valid = op.code >= ocTo && op.code <= ocNEqual && op.code != ocDimTo && op.code != ocFunc;
+    const bool valid = op.code >= ocTo && op.code <= ocNEqual && op.code != ocFunc;
     Place dest;
     try {
       dest = Resolve(op.dest, temps);
     } catch (const Failure&) {
       if (op.dest.rfind("____", 0) != 0) throw;
       if (!valid) throw;
+      if (op.code == ocDimTo) {
+        temps.push_back(ElementRef(op, in, vals));
+        return;
+      }
       const bool first_only = op.code == ocTo || op.code == ocPlus || op.code == ocMinus || op.code == ocMul ||
                               op.code == ocDiv;
       if (first_only) need(1);
-      temps.emplace_back(op.dest, Default(TempType(op.code, first_only ? in[0]->type : PT_INT)));
-      dest = {Place::Plain, &temps.back().second};
+      Temp t;
+      t.name = op.dest;
+      t.value = Default(TempType(op.code, first_only ? vals[0]->type : PT_INT));
+      temps.push_back(t);
+      dest = {Place::Plain, &temps.back().value};
     }
     const int32_t dt = TypeOf(dest);
-    const Val* a = in[0];
-    const Val* b = in[1];
+    const Val* a = n > 0 ? vals[0] : nullptr;
+    const Val* b = n > 1 ? vals[1] : nullptr;
     auto setint = [&](uint32_t v) { Write(dest, IntVal(static_cast<int32_t>(v))); };
     switch (op.code) {
       case ocTo:
@@ -357,7 +454,7 @@ class Reference {
         Write(dest, FlagVal(r));
         return;
       }
-      default: return;
+      default: return;  // an element reference into a name that exists already does nothing
     }
   }
 
@@ -400,13 +497,13 @@ class Reference {
           break;
         case Cmd::While: {
           RefVar* k = Find(c.name);
-          k->value = IntVal(0);
-          while (Find(c.name)->value.i < c.limit) {
+          k->items[0] = IntVal(0);
+          while (Find(c.name)->items[0].i < c.limit) {
             bool inner_break = false;
             Block(c.body, exit, inner_break);
             if (exit || inner_break) break;
             RefVar* counter = Find(c.name);
-            counter->value.i += 1;
+            counter->items[0].i += 1;
           }
           break;
         }
@@ -427,30 +524,59 @@ class Reference {
           if (!v) {
             RefVar nv;
             nv.name = c.name;
-            nv.value = Default(c.type);
+            nv.items = {Default(c.type)};
             nv.local = c.scope == 2;
             nv.depth = (c.scope == 1 || c.scope == 2) ? depth_ : -1;
             vars.push_back(nv);
             v = &vars.back();
           }
           const size_t at = static_cast<size_t>(v - vars.data());
-          if (std::optional<Val> r = Eval(c.expr)) vars[at].value = Stored(vars[at].value.type, std::move(*r));
+          if (std::optional<Val> r = Eval(c.expr)) {
+            // The initial value is assigned converted: a scalar makes a variable of one element
+            // with a one-entry dimension list.
+            vars[at].dims = {1};
+            vars[at].items.assign(1, Stored(vars[at].Type(), std::move(*r)));
+          }
           break;
         }
         case Cmd::VarDel:
           if (RefVar* v = Find(c.name)) vars.erase(vars.begin() + (v - vars.data()));
           break;
+        case Cmd::SetArray: {
+          RefVar* v = Find(c.name);
+          bool ok = v != nullptr;
+          int64_t product = 1;
+          for (int32_t d : c.dims) {
+            ok = ok && d >= 1;
+            product *= d;
+          }
+          if (!ok) break;
+          v->dims = c.dims;
+          v->items.resize(size_t(product), Default(v->Type()));
+          break;
+        }
         case Cmd::Call: {
+          if (!Holds(c.expr)) break;
+          std::vector<std::string> args;
+          for (const Expr& a : c.args) {
+            if (std::optional<Val> r = Eval(a)) args.push_back(ToStr(*r));
+          }
           ++depth_;
           result_.push_back(Default(sub_result_type));
+          args_.push_back(std::move(args));
           bool sub_exit = false, sub_break = false;
           Block(*sub_page, sub_exit, sub_break);
-          // The level's variables go, then the result reaches the caller's variable.
+          // The level's variables go, then the result reaches the caller's variable, converted
+          // (its own dimensions given up for the result's one).
           std::erase_if(vars, [this](const RefVar& v) { return v.depth == depth_; });
           --depth_;
+          args_.pop_back();
           Val result = std::move(result_.back());
           result_.pop_back();
-          if (RefVar* v = Find(c.name)) v->value = Stored(v->value.type, std::move(result));
+          if (RefVar* v = Find(c.name)) {
+            v->dims = {1};
+            v->items.assign(1, Stored(v->Type(), std::move(result)));
+          }
           break;
         }
       }
@@ -464,6 +590,7 @@ class Reference {
  private:
   int32_t depth_ = 0;
   std::vector<Val> result_;
+  std::vector<std::vector<std::string>> args_;
 };
 
 // ---- Random pages ----
@@ -522,8 +649,27 @@ class Generator {
   }
 
   std::string SystemName() {
-    if (in_sub_ && Chance(50)) return Chance(50) ? "@Result" : "@ParamCount";
+    if (in_sub_ && Chance(50)) return Chance(40) ? "@Result" : Chance(50) ? "@ParamCount" : "@ParamStr";
     return Chance(80) ? "@TextDelay" : "@textdelay";
+  }
+
+  // The variable an element reference names: mostly one of the arrays, sometimes a scalar, the
+  // page's arguments or a missing name.
+  std::string ArrayName() {
+    const int r = Pick(100);
+    if (r < 40) return Cased("arr");
+    if (r < 65) return Cased("grid");
+    if (r < 75) return in_sub_ ? "@ParamStr" : "@paramstr";
+    if (r < 80) return "nothing";
+    static const char* scalars[] = {"a", "b", "c", "s", "t", "x"};
+    return scalars[Pick(static_cast<int>(std::size(scalars)))];
+  }
+
+  // An index: mostly within the arrays, sometimes beyond them or negative, sometimes a variable.
+  Arg RandomIndex() {
+    if (Chance(15)) return Arg{false, {}, VarName()};
+    static const int32_t indices[] = {0, 1, 2, 3, 0, 1, 2, -1, 4, 6};
+    return Arg{true, IntVal(indices[Pick(static_cast<int>(std::size(indices)))]), {}};
   }
 
   Arg RandomArg(int temps_made) {
@@ -533,7 +679,8 @@ class Generator {
       a.value = RandomConst();
     } else if (r < 70) {
       a.is_const = false;
-      a.name = VarName();
+      // Now and then an array read as a scalar (its element 0).
+      a.name = Chance(8) ? Cased(Chance(50) ? "arr" : "grid") : VarName();
     } else if (r < 90) {
       a.is_const = false;
       // Mostly a temporary made earlier in the expression.
@@ -548,13 +695,31 @@ class Generator {
   Expr RandomExpr(bool with_result) {
     static const uint8_t codes[] = {ocTo, ocTo, ocTo, ocPlus, ocPlus, ocMinus, ocMul, ocDiv, ocMod, ocOr, ocAnd,
                                     ocXor, ocShiftL, ocShiftR, ocComboStr, ocEqual, ocBig, ocSmall, ocEBig,
-                                    ocESmall, ocNEqual, ocNone};
+                                    ocESmall, ocNEqual, ocNone, ocDimTo, ocDimTo, ocDimTo};
     Expr e;
     const int count = 1 + Pick(6);
     int temps_made = 0;
     for (int k = 0; k < count; ++k) {
       Op op;
       op.code = codes[Pick(static_cast<int>(std::size(codes)))];
+      if (op.code == ocDimTo) {
+        // An element reference into a new (or existing) temporary; its number of indices mostly
+        // fits the array named.
+        const int t = Pick(3);
+        op.dest = "____" + std::to_string(t);
+        temps_made = std::max(temps_made, t + 1);
+        op.args.push_back(Arg{false, {}, ArrayName()});
+        const std::string& array = op.args[0].name;
+        int indices = SameName(array, "grid") ? 2 : 1;
+        if (Chance(8)) indices += Chance(50) ? 1 : -1;
+        for (int i = 0; i < indices; ++i) op.args.push_back(RandomIndex());
+        e.push_back(op);
+        if (Chance(70)) {
+          e.push_back(Op{ocComboStr, "____9", {Arg{false, {}, "log"}, Arg{true, StrVal("|"), {}}}});
+          e.push_back(Op{ocComboStr, "log", {Arg{false, {}, "____9"}, Arg{false, {}, op.dest}}});
+        }
+        continue;
+      }
       int operands = op.code == ocTo ? 1 : 2;
       if (Chance(5)) operands += Chance(50) ? 1 : -1;
       for (int i = 0; i < operands; ++i) op.args.push_back(RandomArg(temps_made));
@@ -564,7 +729,8 @@ class Generator {
         op.dest = "____" + std::to_string(t);
         temps_made = std::max(temps_made, t + 1);
       } else if (r < 90) {
-        op.dest = VarName();
+        // Now and then an array written as a scalar (which drops its dimensions).
+        op.dest = Chance(4) ? Cased(Chance(50) ? "arr" : "grid") : VarName();
       } else {
         op.dest = SystemName();
       }
@@ -640,12 +806,26 @@ class Generator {
         c.type = RandomType();
         c.scope = static_cast<uint8_t>(in_sub_ ? Pick(3) : 0);
         c.expr = Chance(70) ? RandomExpr(true) : Expr{};
-      } else if (r < 85) {
+      } else if (r < 83) {
         c.kind = Cmd::VarDel;
         c.name = VarName();
-      } else if (r < 93 && !in_sub_) {
-        c.kind = Cmd::Call;
+      } else if (r < 87) {
+        c.kind = Cmd::SetArray;
         c.name = VarName();
+        const int dims = 1 + Pick(2);
+        for (int d = 0; d < dims; ++d) c.dims.push_back(Chance(5) ? 0 : 1 + Pick(3));
+      } else if (r < 93 && !in_sub_) {
+        c = CallSub(Chance(85) ? Always() : Condition());
+      } else if (r < 93 && depth == 0 && !recursed_) {
+        // The page calls itself (once a page, outside its loops) while the recursion counter
+        // allows, counting its depth around the call.
+        recursed_ = true;
+        cmds.push_back(CountDepth(ocPlus));
+        Expr below;
+        below.push_back(Op{ocSmall, "____0", {Arg{false, {}, "rd"}, Arg{true, IntVal(3), {}}}});
+        below.push_back(Op{ocTo, "____arg", {Arg{false, {}, "____0"}}});
+        cmds.push_back(CallSub(below));
+        c = CountDepth(ocMinus);
       } else {
         c.kind = Cmd::Exit;
         c.expr = Condition();
@@ -656,6 +836,29 @@ class Generator {
       if (Chance(60)) cmds.push_back(Record());
     }
     return cmds;
+  }
+
+  // ____arg := TRUE
+  static Expr Always() { return Expr{Op{ocTo, "____arg", {Arg{true, FlagVal(true), {}}}}}; }
+
+  // A call of the sub page under a condition, with up to three arguments (expressions that mostly
+  // give a result) and a result variable.
+  Cmd CallSub(Expr cond) {
+    Cmd c;
+    c.kind = Cmd::Call;
+    c.name = VarName();
+    c.expr = std::move(cond);
+    const int args = Pick(4);
+    for (int i = 0; i < args; ++i) c.args.push_back(RandomExpr(!Chance(10)));
+    return c;
+  }
+
+  // rd := rd + 1 (or - 1).
+  static Cmd CountDepth(uint8_t code) {
+    Cmd c;
+    c.kind = Cmd::Calc;
+    c.expr = {Op{code, "rd", {Arg{false, {}, "rd"}, Arg{true, IntVal(1), {}}}}};
+    return c;
   }
 
   // log := log + "|" + (a variable's or a system variable's text).
@@ -690,6 +893,14 @@ class Generator {
         c.expr = {init};
         page.push_back(c);
       }
+      // The arrays (which nothing deletes) and the recursion counter.
+      for (const char* name : {"arr", "grid", "rd"}) {
+        Cmd c;
+        c.kind = Cmd::VarNew;
+        c.name = name;
+        c.type = name[0] == 'r' ? uint8_t(PT_INT) : RandomType();
+        page.push_back(c);
+      }
     }
     // The loop counters, which nothing else writes.
     for (int k = 0; k < 2; ++k) {
@@ -715,6 +926,14 @@ class Generator {
     again.name = "k9";
     again.limit = 3;
     again.body = Block(0, 0);
+    // Each turn gives the arrays their sizes again (a scalar write may have dropped them).
+    for (const auto& [name, dims] : {std::pair<const char*, std::vector<int32_t>>{"arr", {4}}, {"grid", {2, 3}}}) {
+      Cmd sized;
+      sized.kind = Cmd::SetArray;
+      sized.name = name;
+      sized.dims = dims;
+      again.body.insert(again.body.begin(), sized);
+    }
     page.push_back(again);
     return page;
   }
@@ -722,6 +941,7 @@ class Generator {
  private:
   std::mt19937 rng_;
   bool in_sub_ = false;
+  bool recursed_ = false;
 };
 
 // ---- Writing the trees as page files ----
@@ -739,11 +959,14 @@ test::Operand ToOperand(const Arg& a) {
 ExprBuilder Build(const Expr& e) {
   ExprBuilder b;
   for (const Op& op : e) {
-    switch (op.args.size()) {
+    std::vector<test::Operand> o;
+    for (const Arg& a : op.args) o.push_back(ToOperand(a));
+    switch (o.size()) {
       case 0: b.Op(op.code, op.dest, {}); break;
-      case 1: b.Op(op.code, op.dest, {ToOperand(op.args[0])}); break;
-      case 2: b.Op(op.code, op.dest, {ToOperand(op.args[0]), ToOperand(op.args[1])}); break;
-      default: b.Op(op.code, op.dest, {ToOperand(op.args[0]), ToOperand(op.args[1]), ToOperand(op.args[2])}); break;
+      case 1: b.Op(op.code, op.dest, {o[0]}); break;
+      case 2: b.Op(op.code, op.dest, {o[0], o[1]}); break;
+      case 3: b.Op(op.code, op.dest, {o[0], o[1], o[2]}); break;
+      default: b.Op(op.code, op.dest, {o[0], o[1], o[2], o[3]}); break;
     }
   }
   return b;
@@ -791,10 +1014,28 @@ void Write(test::PageWriter& w, const std::vector<Cmd>& cmds, int32_t indent, in
       case Cmd::Exit: w.Exit(Build(c.expr)); break;
       case Cmd::VarNew: w.VarNew(c.name, c.type, Build(c.expr), c.scope); break;
       case Cmd::VarDel: w.VarDel(c.name); break;
-      case Cmd::Call: w.Call(sub, 0, c.name); break;
+      case Cmd::Call: {
+        std::vector<ExprBuilder> args;
+        for (const Expr& a : c.args) args.push_back(Build(a));
+        w.Call(sub, 0, c.name, args, Build(c.expr));
+        break;
+      }
+      case Cmd::SetArray: {
+        // ____0 := SetArray(name, sizes...)
+        ExprBuilder e;
+        switch (c.dims.size()) {
+          case 1: e.Call(Ord(TSysFunc::SetArray), "____0", {test::V(c.name), test::I(c.dims[0])}); break;
+          default:
+            e.Call(Ord(TSysFunc::SetArray), "____0", {test::V(c.name), test::I(c.dims[0]), test::I(c.dims[1])});
+            break;
+        }
+        w.Calc(e);
+        break;
+      }
     }
   }
 }
+
 
 // ---- The comparison ----
 
@@ -829,7 +1070,7 @@ TEST(Differential, RandomPagesEndWithTheReferenceVariables) {
     d.AddPage(main_name, main_writer);
     d.AddPage(sub_name, sub_writer);
     d.callman.Start(main_name);
-    for (int frame = 0; frame < 10 && d.callman.Page(); ++frame) d.Frame();
+    for (int frame = 0; frame < 200 && d.callman.Page(); ++frame) d.Frame();
     ASSERT_EQ(d.callman.Page(), nullptr) << "the page did not end";
 
     // Every variable the reference holds, and no other.
@@ -841,15 +1082,21 @@ TEST(Differential, RandomPagesEndWithTheReferenceVariables) {
     for (const RefVar& v : ref.vars) {
       const TParamCollectionItem* item = d.store.FindParam(v.name);
       ASSERT_NE(item, nullptr) << v.name;
-      Val got;
-      got.type = item->TypeCode();
-      got.i = got.type == PT_INT ? item->GetInt() : 0;
-      got.f = got.type == PT_FLOAT ? item->GetFloat() : 0;
-      got.b = got.type == PT_BOOL ? item->GetFlag() : false;
-      got.s = got.type == PT_STR ? item->GetStr() : std::string();
-      const bool same = got.type == v.value.type && got.i == v.value.i && got.b == v.value.b &&
-                        got.s == v.value.s && std::memcmp(&got.f, &v.value.f, 10) == 0;
-      EXPECT_TRUE(same) << v.name << ": engine " << Describe(got) << ", reference " << Describe(v.value);
+      ASSERT_EQ(item->Count(), int32_t(v.items.size())) << v.name;
+      EXPECT_EQ(item->DimCount(), v.DimCount()) << v.name;
+      for (int32_t k = 0; k < v.DimCount(); ++k) EXPECT_EQ(item->Dim(k), v.Dim(k)) << v.name << " size " << k;
+      for (int32_t k = 0; k < item->Count(); ++k) {
+        const Val& want = v.items[size_t(k)];
+        Val got;
+        got.type = item->TypeCode();
+        got.i = got.type == PT_INT ? item->GetIntAt(k) : 0;
+        got.f = got.type == PT_FLOAT ? item->GetFloatAt(k) : 0;
+        got.b = got.type == PT_BOOL ? item->GetFlagAt(k) : false;
+        got.s = got.type == PT_STR ? item->GetStrAt(k) : std::string();
+        const bool same = got.type == want.type && got.i == want.i && got.b == want.b && got.s == want.s &&
+                          std::memcmp(&got.f, &want.f, 10) == 0;
+        EXPECT_TRUE(same) << v.name << "[" << k << "]: engine " << Describe(got) << ", reference " << Describe(want);
+      }
     }
     EXPECT_EQ(d.store.Globals.TextDelay, ref.text_delay);
     if (::testing::Test::HasFailure()) return;

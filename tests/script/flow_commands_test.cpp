@@ -2,6 +2,8 @@
 // and the trace lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "script/call_man.h"
@@ -224,6 +226,61 @@ TEST(Calls, APageThatFailsToLoadLeavesNoFrameBehind) {
   d.Frame();
   EXPECT_EQ(d.Int("n"), 1);
   EXPECT_EQ(d.callman.Page(), nullptr);
+}
+
+// Frames serve one call after another: a later call starts from a clean frame (no result
+// variable, arguments or result value of the call before), and the spare frame holds the frame
+// just popped.
+TEST(Calls, EachCallStartsFromACleanFrame) {
+  FrameDriver d;
+  d.SetInt("r", -1);
+  d.SetInt("count", -1);
+  PageWriter first(109, 1);
+  first.Calc(test::Assign("@Result", I(5)));
+  d.AddPage("first.ksb", first);
+  PageWriter second(109, 1);
+  second.Calc(test::Assign("count", V("@ParamCount"))).Calc(test::Assign("@Result", I(9)));
+  d.AddPage("second.ksb", second);
+  PageWriter main;
+  main.Call("first.ksb", 0, "r", {test::Value(I(1)), test::Value(I(2))}).Call("second.ksb").Calc(NoResult());
+  d.AddPage("main.ksb", main);
+  d.callman.Start("main.ksb");
+  d.Frame();
+  EXPECT_EQ(d.Int("r"), 5);
+  EXPECT_EQ(d.Int("count"), 0);
+  const TStack& spare = d.callman.Stack().Spare();
+  EXPECT_EQ(spare.PageName, "main.ksb");
+  EXPECT_EQ(spare.PC, 2);
+  EXPECT_EQ(spare.ResultVar, "");
+  EXPECT_EQ(spare.Args.Count(), 0);
+  ASSERT_NE(spare.Result, nullptr);
+  EXPECT_EQ(spare.Result->GetInt(), 9);
+}
+
+// A page that is found once a frame is asked for again in the next: removed between two frames, it
+// is no longer called.
+TEST(Calls, APageRemovedBetweenFramesIsNoLongerCalled) {
+  FrameDriver d;
+  d.SetInt("n", 0);
+  d.SetInt("i", 0);
+  PageWriter sub;
+  sub.Calc(Inc("n"));
+  d.AddPage("sub.ksb", sub);
+  // while i < 2: call sub; wait a frame
+  PageWriter main;
+  main.WhileInit(Set("i", 0));
+  main.While(Compare(E::Small, V("i"), I(2)), 5);
+  main.Call("sub.ksb");
+  main.Wait(NoResult(), test::Value(I(1)));
+  main.WhileLoop(Inc("i"), 1);
+  d.AddPage("main.ksb", main);
+  d.callman.Start("main.ksb");
+  d.Frame();
+  EXPECT_EQ(d.Int("n"), 1);
+  std::remove(d.tree.Path("sub.ksb").c_str());
+  d.Frames(3);
+  EXPECT_EQ(d.Int("i"), 2);
+  EXPECT_EQ(d.Int("n"), 1);
 }
 
 TEST(Exit, EndsThePageWhenItsConditionHolds) {

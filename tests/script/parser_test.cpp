@@ -285,6 +285,107 @@ TEST(ExpressionEval, ElementReferences) {
   EXPECT_EQ(a->GetIntAt(0), 0);
 }
 
+// Elements read and written in place, evaluated again as the index moves: integers, flags from a
+// comparison, text joined, two dimensions, an index that fails on one run and fits on the next, and
+// a variable given a scalar from one of its own elements.
+TEST(ExpressionEval, ElementsReadAndWrittenOverRuns) {
+  TParamCollection store;
+  TParamCollectionItem* n = store.Declare("n", PT_INT, TVarScope::Global);
+  TParamCollectionItem* i = store.Declare("i", PT_INT, TVarScope::Global);
+  TParamCollectionItem* f = store.Declare("f", PT_BOOL, TVarScope::Global);
+  TParamCollectionItem* t = store.Declare("t", PT_STR, TVarScope::Global);
+  TParamCollectionItem* g = store.Declare("g", PT_INT, TVarScope::Global);
+  const int32_t four[] = {4}, two_by_four[] = {2, 4};
+  n->SetDims(four);
+  f->SetDims(four);
+  t->SetDims(four);
+  g->SetDims(two_by_four);
+  // n[i] := n[i] + i * 10; f[i] := n[i] > 15; t[i] := t[i] + "x"; g[1, i] := n[i]; ____arg := n[i]
+  E e;
+  e.Op(E::DimTo, "____0", {V("n"), V("i")})
+      .Op(E::Mul, "____1", {V("i"), I(10)})
+      .Op(E::Plus, "____2", {V("____0"), V("____1")})
+      .Op(E::To, "____0", {V("____2")})
+      .Op(E::DimTo, "____3", {V("f"), V("i")})
+      .Op(E::Big, "____4", {V("____0"), I(15)})
+      .Op(E::To, "____3", {V("____4")})
+      .Op(E::DimTo, "____5", {V("t"), V("i")})
+      .Op(E::ComboStr, "____5", {V("____5"), S("x")})
+      .Op(E::DimTo, "____6", {V("g"), I(1), V("i")})
+      .Op(E::To, "____6", {V("____0")})
+      .Result(V("____0"));
+  auto p = LoadExpr(e);
+  for (int32_t k : {0, 1, 3, 2, 3, 4, 1}) {
+    SCOPED_TRACE(k);
+    i->SetInt(k);
+    p->Execute(store);
+    if (k == 4) {
+      EXPECT_EQ(p->Result(), nullptr);  // beyond n's four elements
+      continue;
+    }
+    ASSERT_NE(p->Result(), nullptr);
+    EXPECT_EQ(p->Result()->TypeCode(), PT_INT);
+    EXPECT_EQ(p->Result()->GetInt(), n->GetIntAt(k));
+  }
+  EXPECT_EQ((std::vector<int32_t>{n->GetIntAt(0), n->GetIntAt(1), n->GetIntAt(2), n->GetIntAt(3)}),
+            (std::vector<int32_t>{0, 20, 20, 60}));
+  EXPECT_EQ((std::vector<bool>{f->GetFlagAt(0), f->GetFlagAt(1), f->GetFlagAt(2), f->GetFlagAt(3)}),
+            (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(t->GetStrAt(1), "xx");
+  EXPECT_EQ(t->GetStrAt(3), "xx");
+  // g[1, i] is flat index 4 + i.
+  EXPECT_EQ(g->GetIntAt(6), 20);
+  EXPECT_EQ(g->GetIntAt(7), 60);
+  EXPECT_EQ(g->GetIntAt(3), 0);
+  EXPECT_EQ(n->Count(), 4);
+
+  // n := n[3]: the element is read before the scalar write drops the dimensions.
+  E own;
+  own.Op(E::DimTo, "____0", {V("n"), I(3)}).Op(E::To, "n", {V("____0")});
+  LoadExpr(own)->Execute(store);
+  EXPECT_EQ(n->Count(), 1);
+  EXPECT_EQ(n->DimCount(), 1);
+  EXPECT_EQ(n->GetInt(), 60);
+}
+
+// Where "____arg" stands when an operation fails: made earlier (its value), made by the failing
+// operation (its type's zero), or to be made only by the assignment the failure keeps from running
+// (none).
+TEST(ExpressionEval, ResultWhenAnOperationFails) {
+  TParamCollection store;
+  store.Declare("zero", PT_INT, TVarScope::Global);
+  struct Case {
+    const char* name;
+    std::function<void(E&)> build;
+    const char* text;  // nullptr: no result
+  };
+  const Case cases[] = {
+      {"made earlier", [](E& e) { e.Op(E::To, "____arg", {I(5)}).Op(E::Div, "____1", {I(1), V("zero")}).Result(V("____1")); },
+       "5"},
+      {"made by the failing operation",
+       [](E& e) { e.Op(E::Div, "____arg", {I(1), V("zero")}).Result(I(7)); }, "0"},
+      {"made by the assignment after it", [](E& e) { e.Op(E::Div, "____1", {I(1), V("zero")}).Result(V("____1")); },
+       nullptr},
+      {"made earlier, written by the failing operation",
+       [](E& e) { e.Op(E::To, "____arg", {S("a")}).Op(E::Mod, "____arg", {I(1), V("zero")}).Result(S("b")); }, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    E e;
+    c.build(e);
+    auto p = LoadExpr(e);
+    for (int run = 0; run < 2; ++run) {
+      p->Execute(store);
+      if (!c.text) {
+        EXPECT_EQ(p->Result(), nullptr);
+      } else {
+        ASSERT_NE(p->Result(), nullptr);
+        EXPECT_EQ(p->Result()->GetStr(), c.text);
+      }
+    }
+  }
+}
+
 TEST(ExpressionEval, TemporariesLiveOnlyInTheirEvaluation) {
   TParamCollection store;
   // A declared variable with a temporary's name is used like any other variable.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "graphics/dibx.h"
+#include "graphics/simd_dispatch.h"
 #include "support/fake_glyph_fonts.h"
 #include "text/glyph_layer_font.h"
 
@@ -308,6 +312,130 @@ TEST(GlyphDraw, ClippedToTheSurfacesAndOtherDepthsDrawNothing) {
   cover.SetSize(8, 8, 8);
   a.Cell = TRect{0, 0, 5, 8};
   EXPECT_EQ(g->Draw(wide, cover, a), TRect{});
+}
+
+// A glyph drawn again runs its whole padded rows (a plain glyph's mask, an edged glyph's stamp)
+// where they fit the surfaces sideways; at the right edge of a surface it takes the plain routines.
+// Random glyphs over random surfaces, at both depths and every drawing level: the whole-row
+// drawing gives the pixels and the touched rectangle of the plain routines, and leaves the pixels
+// its padding passes over as they were. Put off, it draws nothing and later the same pixels, and
+// the glyph's own surfaces (its padded coverage or its stamp) hold what it leaves on blank ones.
+TEST(GlyphDraw, WholeRowsMatchThePlainRoutines) {
+  std::mt19937 gen(5);
+  const auto pick = [&gen](int n) { return int(gen() % uint32_t(n)); };
+  const TSimdLevel saved = ActiveSimdLevel();
+  for (int round = 0; round < 240; ++round) {
+    Rig rig;
+    FakeGlyphFonts::Shape shape;
+    shape.width = 1 + pick(30);
+    shape.height = 1 + pick(20);
+    shape.origin_x = pick(3);
+    shape.origin_y = 6;
+    shape.advance = shape.width + 2;
+    for (int k = 0; k < shape.width * shape.height; ++k) {
+      const int r = pick(4);
+      shape.coverage.push_back(r == 0 ? 0 : r == 1 ? 255 : uint8_t(pick(256)));
+    }
+    rig.fonts.SetShape('g', shape);
+    const int32_t bits = pick(2) ? 32 : 16;
+    SetSimdLevel(TSimdLevel(pick(3)));
+    TFontPixelRef g = rig.cache.GetGlyph('g', "F", 24, 0);
+    TGlyphDrawArgs a;
+    a.Border = pick(3) == 0 ? 0 : pick(4);
+    a.Shadow = pick(3) == 0 ? 0 : pick(4);
+    a.Colors = {uint32_t(gen()), uint32_t(gen()), uint32_t(gen())};
+    if (bits == 16) a.Colors = {a.Colors.Text & 0xFFFF, a.Colors.Border & 0xFFFF, a.Colors.Shadow & 0xFFFF};
+    const int32_t x = 3 + pick(5);
+    a.Cell = TRect{x, 2, x + shape.width + 2 + 2 * a.Border + a.Shadow, 2 + 24 + 2 * a.Border + a.Shadow};
+    // Wide surfaces with random pixels, drawn into twice (the second draw is the one compared:
+    // the glyph's whole rows are made by then).
+    const int32_t wide = 128, high = 64;
+    TDIBX color, cover;
+    color.SetSize(wide, high, bits);
+    cover.SetSize(wide, high, 8);
+    std::vector<uint32_t> back(size_t(wide) * high);
+    std::vector<uint8_t> back_cover(back.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      back[i] = bits == 16 ? gen() & 0xFFFF : gen();
+      back_cover[i] = pick(3) == 0 ? 0 : uint8_t(gen());
+    }
+    const auto paint = [&](TDIBX& c, TDIBX& m, int32_t w) {
+      for (int32_t yy = 0; yy < high; ++yy) {
+        for (int32_t xx = 0; xx < w; ++xx) {
+          c.SetPixel(xx, yy, back[size_t(yy) * wide + xx]);
+          m.SetPixel(xx, yy, back_cover[size_t(yy) * wide + xx]);
+        }
+      }
+    };
+    paint(color, cover, wide);
+    g->Draw(color, cover, a);
+    paint(color, cover, wide);
+    const TRect touched = g->Draw(color, cover, a);
+    ASSERT_FALSE(touched.Right <= touched.Left) << round;
+    // Surfaces ending at the touched rectangle's right edge: too narrow for the padded rows.
+    TDIBX narrow, narrow_cover;
+    narrow.SetSize(touched.Right, high, bits);
+    narrow_cover.SetSize(touched.Right, high, 8);
+    paint(narrow, narrow_cover, touched.Right);
+    EXPECT_EQ(g->Draw(narrow, narrow_cover, a), touched) << round;
+    for (int32_t yy = 0; yy < high; ++yy) {
+      for (int32_t xx = 0; xx < wide; ++xx) {
+        const bool in_narrow = xx < touched.Right;
+        const uint32_t want = in_narrow ? narrow.GetPixel(xx, yy) : back[size_t(yy) * wide + xx];
+        const uint32_t want_cover = in_narrow ? narrow_cover.GetPixel(xx, yy) : back_cover[size_t(yy) * wide + xx];
+        ASSERT_EQ(color.GetPixel(xx, yy), want) << "round " << round << " at " << xx << "," << yy;
+        ASSERT_EQ(cover.GetPixel(xx, yy), want_cover) << "round " << round << " at " << xx << "," << yy;
+      }
+    }
+    // Put off: nothing drawn, the same rectangle; drawn later, the same pixels; its own surfaces
+    // hold what blank ones would.
+    TDIBX later, later_cover, blank, blank_cover;
+    for (TDIBX* c : {&later, &blank}) c->SetSize(wide, high, bits);
+    for (TDIBX* m : {&later_cover, &blank_cover}) m->SetSize(wide, high, 8);
+    paint(later, later_cover, wide);
+    blank.Fill(0);
+    blank_cover.Fill(0);
+    const TRect blank_touched = g->Draw(blank, blank_cover, a);
+    TDeferredGlyph d;
+    {
+      TGlyphSurfaces surfaces(later, later_cover);
+      EXPECT_EQ(g->Draw(surfaces, a, &d), touched) << round;
+    }
+    EXPECT_EQ(d.rect, touched);
+    EXPECT_EQ(blank_touched, touched);
+    for (int32_t yy = 0; yy < high; ++yy) {
+      for (int32_t xx = 0; xx < wide; ++xx) {
+        ASSERT_EQ(later.GetPixel(xx, yy), back[size_t(yy) * wide + xx]) << "round " << round;
+        ASSERT_EQ(later_cover.GetPixel(xx, yy), back_cover[size_t(yy) * wide + xx]) << "round " << round;
+      }
+    }
+    // The rows fit and nothing is underlined: all but a shadow without a border draw by them.
+    ASSERT_EQ(d.whole, a.Plain() || a.Border > 0) << round;
+    if (!d.whole) continue;
+    d.glyph = g;
+    {
+      TGlyphSurfaces surfaces(later, later_cover);
+      TFontPixel::DrawDeferred(surfaces, d);
+    }
+    TCustomDIBX& own_cover = TFontPixel::DeferredCoverage(d);
+    TCustomDIBX* own_colors = TFontPixel::DeferredColors(d);
+    EXPECT_EQ(own_colors != nullptr, !a.Plain()) << round;
+    for (int32_t yy = 0; yy < high; ++yy) {
+      for (int32_t xx = 0; xx < wide; ++xx) {
+        ASSERT_EQ(later.GetPixel(xx, yy), color.GetPixel(xx, yy)) << "round " << round << " at " << xx << "," << yy;
+        ASSERT_EQ(later_cover.GetPixel(xx, yy), cover.GetPixel(xx, yy)) << "round " << round << " at " << xx << "," << yy;
+        const bool in = xx >= touched.Left && xx < touched.Right && yy >= touched.Top && yy < touched.Bottom;
+        if (!in) continue;
+        const int32_t ox = int32_t(xx - d.x), oy = int32_t(yy - d.y);
+        const uint32_t m = blank_cover.GetPixel(xx, yy);
+        ASSERT_EQ(own_cover.GetPixel(ox, oy), m) << "round " << round << " at " << xx << "," << yy;
+        if (own_colors && m) {
+          ASSERT_EQ(own_colors->GetPixel(ox, oy), blank.GetPixel(xx, yy)) << "round " << round;
+        }
+      }
+    }
+  }
+  SetSimdLevel(saved);
 }
 
 }  // namespace

@@ -186,6 +186,123 @@ TEST(DocumentDraw, NumbersAtTheEdgeOfTheRange) {
   EXPECT_TRUE(rig.InkColumns(0, 48).empty());
 }
 
+// A page rendered after another over the same work surfaces composes exactly as on fresh
+// surfaces, whatever the earlier page left there: more text, a border and a shadow, other colours.
+TEST(DocumentDraw, APageRenderedAfterAnotherComposesAsOnFreshSurfaces) {
+  const char* second = "<FONT COLOR=#00FF00>ab</FONT>c";
+  for (int32_t bits : {16, 32}) {
+    for (int edges : {0, 1}) {
+      DocRig used(bits), fresh(bits);
+      used.doc.BorderWidth = used.doc.ShadowWidth = 2;
+      // (Both pages fit the page height: the work surfaces keep their size.)
+      used.Show("<FONT COLOR=#FF0000 BCOLOR=#0000FF>WWW</FONT>");
+      for (DocRig* rig : {&used, &fresh}) {
+        rig->doc.BorderWidth = rig->doc.ShadowWidth = edges;
+        rig->target.Fill(0x123456);
+        rig->Show(second);
+      }
+      for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+          ASSERT_EQ(used.target.GetPixel(x, y), fresh.target.GetPixel(x, y)) << bits << " " << edges << " " << x << "," << y;
+          ASSERT_EQ(used.doc.CoverSurface().GetPixel(x, y), fresh.doc.CoverSurface().GetPixel(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// A page render puts off the draws of characters that draw by whole rows and lie apart from
+// everything drawn before them, until the work surfaces are asked for; until then such characters
+// compose straight from their glyphs. The surfaces end as drawing each character whole in turn
+// leaves them, and the target as composing from those: at both depths, for characters apart
+// (plain, edged, in colours, underlined links, a glyph too large for whole rows), characters wider
+// than their advance overlapping the next in another colour (from the start, or after characters
+// put off), ruby, edged characters after plain ones, a level below 255, a border given after the
+// render, and a character drawn again after the page (a link hovered).
+TEST(DocumentDraw, DeferredDrawsMatchDrawingEachCharacterInTurn) {
+  FakeGlyphFonts::Shape wide{22, 10, 0, 10, 6, {}};
+  for (int32_t i = 0; i < 22 * 10; ++i) wide.coverage.push_back(uint8_t((i * 37) % 256));
+  FakeGlyphFonts::Shape large{100, 8, 0, 10, 8, std::vector<uint8_t>(800, 200)};
+  FakeGlyphFonts::Shape tall{10, 30, 0, 10, 8, std::vector<uint8_t>(300, 160)};  // into the next row
+  const std::string apart =
+      "<FONT COLOR=#FF0000>X</FONT>Y<A HREF=l>Z</A>a<BR><FONT BORDER=1 SHADOW=1 BCOLOR=#00FF00>XYZ</FONT>L";
+  const std::string overlapping =
+      "<FONT COLOR=#FF0000>ww</FONT><FONT COLOR=#00FF00>ww</FONT>w<A HREF=l>wX</A>"
+      "<FONT COLOR=#0000FF><RUBY VALUE=aaaaaaaaaaaa>X</RUBY></FONT><RUBY VALUE=bbbbbbbbbbbb>Y</RUBY><BR>L";
+  const std::string texts[] = {
+      apart,
+      apart + "ww",
+      overlapping,
+      overlapping + "<FONT BORDER=1 SHADOW=1 BCOLOR=#0000FF>w</FONT>ww",
+      "<FONT COLOR=#FF0000>ww</FONT><FONT BORDER=1 BCOLOR=#00FF00>ww</FONT><A HREF=l>w</A>ww",
+      "XY<RUBY VALUE=ab>XY</RUBY>Z<BR><FONT BORDER=2>XY</FONT>",
+      "<FONT COLOR=#FF0000>T</FONT>X<BR>XY<BR><FONT BORDER=1>T</FONT>X<BR>XY",
+  };
+  enum { kPlain, kLevel, kBorderAfter, kHover };
+  for (int32_t bits : {16, 32}) {
+    for (const std::string& text : texts) {
+      for (int change : {kPlain, kLevel, kBorderAfter, kHover}) {
+        DocRig deferred(bits), in_turn(bits);
+        for (DocRig* rig : {&deferred, &in_turn}) {
+          rig->fonts.SetShape('w', wide);
+          rig->fonts.SetShape('L', large);
+          rig->fonts.SetShape('T', tall);
+          rig->Show(text);
+        }
+        int put_off = 0;
+        for (int i = 0; i < deferred.doc.GlyphCount(); ++i) {
+          if (auto* c = dynamic_cast<TWdChar*>(deferred.doc.Glyphs(i)); c && deferred.doc.DeferredOf(*c)) ++put_off;
+        }
+        if (text == apart) {
+          // All but the link, the large glyph and the 'a', whose padded rows pass the right edge.
+          EXPECT_EQ(put_off, 5) << bits;
+        }
+        // Each character drawn whole in turn over blank surfaces.
+        in_turn.doc.ColorSurface().Fill(0);
+        in_turn.doc.CoverSurface().Fill(0);
+        for (int i = 0; i < in_turn.doc.GlyphCount(); ++i) in_turn.doc.Glyphs(i)->Render(false);
+        for (DocRig* rig : {&deferred, &in_turn}) {
+          TWdPage& page = *rig->pages[0];
+          if (change == kLevel) page.SetAlphaAll(100);
+          if (change == kBorderAfter) rig->doc.BorderWidth = 1;
+          if (change == kHover) {
+            for (int i = 0; i < rig->doc.GlyphCount(); ++i) {
+              TWdGlyph* g = rig->doc.Glyphs(i);
+              if (g->GetHref().empty()) continue;
+              g->SetHover(1);
+              g->Erase();
+              g->Render(false);
+            }
+          }
+          rig->target.Fill(0x123456);
+          page.Compose();
+        }
+        const std::string what = std::to_string(bits) + " " + text + " " + std::to_string(change);
+        for (int32_t y = 0; y < 48; ++y) {
+          for (int32_t x = 0; x < 64; ++x) {
+            ASSERT_EQ(deferred.target.GetPixel(x, y), in_turn.target.GetPixel(x, y)) << what << " " << x << "," << y;
+          }
+        }
+        TDIBX& color = deferred.doc.ColorSurface();
+        TDIBX& cover = deferred.doc.CoverSurface();
+        ASSERT_EQ(color.Width(), in_turn.doc.ColorSurface().Width());
+        ASSERT_EQ(color.Height(), in_turn.doc.ColorSurface().Height());
+        int64_t inked = 0;
+        for (int32_t y = 0; y < color.Height(); ++y) {
+          for (int32_t x = 0; x < color.Width(); ++x) {
+            const uint32_t m = cover.GetPixel(x, y);
+            ASSERT_EQ(m, in_turn.doc.CoverSurface().GetPixel(x, y)) << what << " " << x << "," << y;
+            if (m == 0) continue;  // a colour counts only where the coverage is above 0
+            ++inked;
+            ASSERT_EQ(color.GetPixel(x, y), in_turn.doc.ColorSurface().GetPixel(x, y)) << what << " " << x << "," << y;
+          }
+        }
+        EXPECT_GT(inked, 300) << what;
+      }
+    }
+  }
+}
+
 TEST(DocumentDraw, NoGlyphCacheDrawsNothing) {
   DocRig rig(32);
   rig.doc.GlyphCache = nullptr;

@@ -349,6 +349,10 @@ inline void TCallMan::Turn() {
     running_ = command->GetRunNext() ? 1 : 0;
     allow_ = command->AllowsEvents();
   }
+  Execute(command, page, pc);
+}
+
+inline void TCallMan::Execute(TCommand* command, const TPage* page, int32_t pc) {
   try {
     command->Execute(*this, page_, pc_);
   } catch (...) {
@@ -564,15 +568,7 @@ bool TCallMan::RunMainFlow(uint32_t& countdown, uint32_t start) {
       entered_ = 1;
       running_ = (settled & TCommand::kTurnRunNext) ? 1 : 0;
       allow_ = false;
-      try {
-        command->Execute(*this, page_, pc_);
-      } catch (...) {
-        // As in Turn: the failed command is left behind.
-        if (page_ == page && pc_ == pc) ++pc_;
-        entered_ = 0;
-        throw;
-      }
-      if (page_ != page || pc_ != pc) entered_ = 0;
+      Execute(command, page, pc);
     }
     if (!page_) {
       if (stack_.Count() == 0) {

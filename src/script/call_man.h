@@ -262,6 +262,8 @@ class TCallMan {
   int32_t ReturnFromPage();
   // The bodies of ExecuteCommand and Run, which the step runs in its own loop.
   void Turn();
+  // Runs a command entered at page/pc; a command that throws is left behind.
+  [[gnu::always_inline]] void Execute(TCommand* command, const TPage* page, int32_t pc);
   int32_t RunTurn();
 
   TParamCollection& store_;

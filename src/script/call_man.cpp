@@ -629,7 +629,7 @@ struct TSectionIn {
   uint8_t Entered = 0;
   int32_t State = 0;
   std::string Sender;
-  TArrayString Args;
+  TArgList Args;
   TStack Spare;
   std::vector<std::unique_ptr<TStack>> Frames;
   int32_t Level = 2;
@@ -642,7 +642,7 @@ struct TSectionOut {
   uint8_t Entered;
   int32_t State;
   std::string Sender;
-  const TArrayString& Args;
+  const TArgList& Args;
   const TStack& Spare;
   std::vector<const TStack*> Frames;
   int32_t Level;

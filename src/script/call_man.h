@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/array_string.h"
+#include "script/arg_list.h"
 #include "core/main_thread.h"
 #include "core/object_handle.h"
 #include "core/stream.h"
@@ -56,7 +57,7 @@ class TStack {
   uint8_t Entered = 0;
   // The variable that receives the called page's result when the frame is popped; empty for none.
   std::string ResultVar;
-  TArrayString Args;
+  TArgList Args;
   // The component whose event the frame's page handles; the null handle in the main flow.
   TObjectHandle Sender;
   uint8_t Running = 0;
@@ -218,7 +219,7 @@ class TCallMan {
   bool Running() const { return running_ != 0; }
   void SetRunning(bool running) { running_ = running ? 1 : 0; }
   bool Entered() const { return entered_ != 0; }
-  TArrayString& Args() { return args_; }
+  TArgList& Args() { return args_; }
   // The sender's handle (the null handle when no event is handled); it resolves to nothing once
   // the sender was freed.
   TObjectHandle Sender() const { return sender_; }
@@ -275,7 +276,7 @@ class TCallMan {
   uint8_t running_ = 0;
   TStackList stack_;
   uint8_t entered_ = 0;
-  TArrayString args_;
+  TArgList args_;
   int32_t state_ = 0;
   TObjectHandle sender_;
   int32_t level_ = 2;

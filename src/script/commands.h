@@ -13,6 +13,7 @@
 #include "core/vocabulary.h"
 #include "script/call_man.h"
 #include "script/parser.h"
+#include "script/parser_run.h"
 
 namespace kova {
 
@@ -111,10 +112,7 @@ void ReadExpr(TStream& stream, TKovaParser& expr);
 std::unique_ptr<TKovaParser> ReadNewExpr(TStream& stream);
 // Evaluates the expression against the interpreter's variable store; its result, or nullptr when
 // it gives none.
-inline TCustomParam* EvalExpr(TKovaParser& expr, TCallMan& callman) {
-  expr.Execute(callman.Store());
-  return expr.Result();
-}
+inline TCustomParam* EvalExpr(TKovaParser& expr, TCallMan& callman) { return expr.Run(callman.Store()); }
 // True when the expression gives a result whose flag value is true.
 inline bool EvalCondition(TKovaParser& expr, TCallMan& callman) {
   const TCustomParam* r = EvalExpr(expr, callman);

@@ -91,7 +91,7 @@ class TComCall : public TCommand {
  private:
   uint64_t exists_ = 0;  // the interpreter's moment the page was last found (TCallMan::PageExistsNow)
   TPageHint hint_;       // where the called page was in the interpreter's cache
-  TArrayString args_;    // the arguments of the call being made
+  TArgList args_;        // the arguments of the call being made
 };
 
 class TComExit : public TCommand {

@@ -104,10 +104,17 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   ++pc;
   if (!EvalCondition(Condition, callman) || !callman.PageExistsNow(PageName, exists_)) return;
   // The arguments go through a list of the command's own, which keeps its storage between calls.
-  TArrayString& args = args_;
+  TArgList& args = args_;
   args.Clear();
   for (const auto& arg : Args) {
-    if (const TCustomParam* r = EvalExpr(*arg, callman)) args.Add(r->GetStr());
+    const TCustomParam* r = EvalExpr(*arg, callman);
+    if (!r) continue;
+    // An integer's text (its GetStr) is written when the argument is first read.
+    if (r->PlainType() == PT_INT) {
+      args.AddInt(static_cast<const TParamInt*>(r)->First());
+    } else {
+      args.Add(r->GetStr());
+    }
   }
   // The called page is loaded before the frame is pushed, so a page that fails to load leaves
   // no frame behind.

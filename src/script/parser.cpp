@@ -154,9 +154,7 @@ struct TKovaParser::TPlan {
   // The last operation assigns "____arg" (so the evaluation has a result).
   bool has_result = false;
   // The store, its stamp and its current depth when the names were looked up.
-  const TParamCollection* store = nullptr;
-  uint64_t stamp = 0;
-  int32_t depth = 0;
+  TKovaParser::TLink link;
 };
 
 namespace {
@@ -583,7 +581,10 @@ void TKovaParser::Clear() {
   ops_.clear();
 }
 
-void TKovaParser::Changed() { plan_.reset(); }
+void TKovaParser::Changed() {
+  plan_.reset();
+  link_ = nullptr;
+}
 
 void TKovaParser::Assign(const TKovaParser& source) {
   if (&source == this) return;
@@ -668,15 +669,16 @@ namespace {
     for (size_t k = 0; k < 2 && k < c.operands.size(); ++k) c.first[k] = c.operands[k];
     LookUp(c.dest, store);
   }
-  plan.store = &store;
-  plan.stamp = store.Stamp();
-  plan.depth = store.CurrentDepth;
+  plan.link.store = &store;
+  plan.link.stamp = store.Stamp();
+  plan.link.depth = store.CurrentDepth;
   plan.fast.Link(plan.ops, plan.temps.Size(), plan.has_result);
 }
 
 // The same when the store's names or its current depth changed since the last time.
 inline void CheckLookups(TKovaParser::TPlan& plan, const TParamCollection& store) {
-  if (plan.stamp != store.Stamp() || plan.depth != store.CurrentDepth || plan.store != &store) LookUpAll(plan, store);
+  const TKovaParser::TLink& l = plan.link;
+  if (l.stamp != store.Stamp() || l.depth != store.CurrentDepth || l.store != &store) LookUpAll(plan, store);
 }
 
 }  // namespace
@@ -729,18 +731,20 @@ void TKovaParser::TakeResult(const TCustomParam& value, const std::string& name)
 void TKovaParser::Execute(TParamCollection& store) {
   // The linked form, when the operations can run that way as their names resolve now.
   TPlan* const plan = plan_.get();
-  if (plan && !running_ && plan->fast.Linked() && plan->stamp == store.Stamp() &&
-      plan->depth == store.CurrentDepth && plan->store == &store) {
+  if (plan && !running_ && plan->fast.Linked() && plan->link.stamp == store.Stamp() &&
+      plan->link.depth == store.CurrentDepth && plan->link.store == &store) {
     TCustomParam* const arg = plan->fast.Run();
     if (!arg || plan->fast.ResultOwned()) {
       result_view_ = arg;
     } else {
-      TakeResult(*arg, plan->ops.back().op->DestName);
+      TakeLinkedResult(*arg);
     }
     return;
   }
   ExecuteGeneral(store);
 }
+
+void TKovaParser::TakeLinkedResult(const TCustomParam& value) { TakeResult(value, plan_->ops.back().op->DestName); }
 
 void TKovaParser::ExecuteGeneral(TParamCollection& store) {
   if (!plan_ || running_) {
@@ -766,7 +770,11 @@ void TKovaParser::ExecuteGeneral(TParamCollection& store) {
 }
 
 void TKovaParser::ExecuteAside(TParamCollection& store) {
-  if (!plan_) plan_ = Compile(ops_);
+  if (!plan_) {
+    plan_ = Compile(ops_);
+    plan_->link.fast = &plan_->fast;
+    link_ = &plan_->link;
+  }
   if (!running_) {
     Execute(store);
     return;

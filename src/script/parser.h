@@ -16,6 +16,9 @@ namespace kova {
 
 class TParamCollection;
 class TParamCollectionItem;
+namespace expr {
+class TFastExpr;
+}
 
 // The names of temporaries begin with this.
 inline constexpr std::string_view kTempPrefix = "____";
@@ -69,14 +72,26 @@ class TKovaParser {
   // sees or changes the outer one's.
   void Execute(TParamCollection& store);
   TCustomParam* Result() const { return result_view_; }
+  // Execute, then Result(), with the linked form's common case inline (parser_run.h).
+  inline TCustomParam* Run(TParamCollection& store);
 
   struct TPlan;
   class TTempSlots;
+  // What the compiled form's linked form holds for: the store, its stamp and its current depth
+  // when the names were last looked up (part of the compiled form).
+  struct TLink {
+    expr::TFastExpr* fast = nullptr;
+    const TParamCollection* store = nullptr;
+    uint64_t stamp = 0;
+    int32_t depth = 0;
+  };
 
  private:
   void Evaluate(TParamCollection& store, TTempSlots& temps);
   // Result() becomes a copy of "____arg"'s value (`name` for the error of a value of no type).
   void TakeResult(const TCustomParam& value, const std::string& name);
+  // Result() becomes a copy of the linked form's "____arg" when it is a variable of the store.
+  void TakeLinkedResult(const TCustomParam& value);
   // Execute for every case but a linked form whose names are current: looks the names up again
   // (linking anew) and evaluates, by the linked form or the general one.
   [[gnu::noinline]] void ExecuteGeneral(TParamCollection& store);
@@ -85,6 +100,7 @@ class TKovaParser {
 
   std::vector<std::unique_ptr<TOpeData>> ops_;
   std::unique_ptr<TPlan> plan_;  // the compiled form; null until the next evaluation
+  TLink* link_ = nullptr;        // plan_'s, or null without one
   // The result's storage, kept and reused while the results' types agree.
   std::unique_ptr<TCustomParam> result_;
   // What Result() gives: nullptr, result_, or the linked form's own temporary "____arg" (which

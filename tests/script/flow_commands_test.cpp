@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -255,6 +256,46 @@ TEST(Calls, EachCallStartsFromACleanFrame) {
   EXPECT_EQ(spare.Args.Count(), 0);
   ASSERT_NE(spare.Result, nullptr);
   EXPECT_EQ(spare.Result->GetInt(), 9);
+}
+
+// A call's arguments are the texts of the values (an integer's written when first read): the
+// called page reads them as such, a save made before anything read them stores the same texts as
+// one made after, and a caller's arguments come back as they were after a call of its own.
+TEST(Calls, ArgumentsAreTheTextsOfTheValues) {
+  FrameDriver d;
+  d.SetInt("n", INT32_MIN);
+  d.SetInt("go", 0);
+  d.store.Declare("inner", PT_STR, TVarScope::Global);
+  d.store.Declare("outer", PT_STR, TVarScope::Global);
+  PageWriter leaf(109, 1);
+  leaf.Calc(test::Assign("inner", V("@ParamStr")));
+  d.AddPage("leaf.ksb", leaf);
+  PageWriter sub(109, 1);
+  sub.Wait(Eq("go", 0), NoResult());
+  sub.Call("leaf.ksb", 0, "", {test::Value(I(-45)), test::Value(I(7))});
+  sub.Calc(test::Assign("outer", V("@ParamStr")));
+  d.AddPage("sub.ksb", sub);
+  PageWriter main;
+  main.Call("sub.ksb", 0, "",
+            {test::Value(V("n")), test::Value(I(0)), test::Value(test::B(true)), test::Value(test::F(2.5L)),
+             test::Value(S("x")), test::Value(I(123456789))});
+  d.AddPage("main.ksb", main);
+  d.callman.Start("main.ksb");
+  d.Frame();
+  ASSERT_EQ(d.callman.GetPageName(), "sub.ksb");
+  TMemoryStream unread;
+  d.callman.SaveToStream(unread);
+  const std::vector<std::string> texts = {"-2147483648", "0", "TRUE", "2.5", "x", "123456789"};
+  ASSERT_EQ(d.callman.ArgCount(), int32_t(texts.size()));
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(d.callman.GetArg(int32_t(i)), texts[i]) << i;
+  TMemoryStream read;
+  d.callman.SaveToStream(read);
+  ASSERT_EQ(unread.GetSize(), read.GetSize());
+  EXPECT_EQ(std::memcmp(unread.Memory(), read.Memory(), size_t(read.GetSize())), 0);
+  d.SetInt("go", 1);
+  d.Frame();
+  EXPECT_EQ(d.Str("inner"), "-45");
+  EXPECT_EQ(d.Str("outer"), "-2147483648");
 }
 
 // A page that is found once a frame is asked for again in the next: removed between two frames, it

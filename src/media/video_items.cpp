@@ -9,6 +9,7 @@
 #include "core/host_path.h"
 #include "core/messages.h"
 #include "core/range_stream.h"
+#include "core/utils.h"
 #include "graphics/dibx.h"
 #include "media/media_backend.h"
 #include "media/sound_decoders.h"
@@ -22,12 +23,8 @@ bool IsAbsolute(std::string_view name) { return !name.empty() && (name[0] == '/'
 
 // ".wmv", ".asf" and names without an extension are opened through their host path.
 bool OpensByPath(std::string_view name) {
-  const size_t slash = name.find_last_of("/\\");
-  const size_t dot = name.rfind('.');
   std::string ext;
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    for (char c : name.substr(dot)) ext.push_back(char(std::tolower(uint8_t(c))));
-  }
+  for (char c : GameFileExtension(name)) ext.push_back(char(std::tolower(uint8_t(c))));
   return std::string_view(".wmv.asf.").find(ext + ".") != std::string_view::npos;
 }
 

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/stream.h"
 #include "core/string_list.h"
+#include "core/utils.h"
 #include "motion/film_reader.h"
 #include "motion/film_tracks.h"
 
@@ -25,12 +26,6 @@ constexpr size_t kSignatureSize = 10;
 constexpr size_t kHeaderSize = 13;
 // The least bytes one track takes in the file: its kind byte and the base record.
 constexpr uint64_t kLeastTrackBytes = 1 + 27;
-
-// The folder of `name`: up to and including its last path delimiter.
-std::string FolderOf(std::string_view name) {
-  const size_t slash = name.find_last_of("\\/:");
-  return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
-}
 
 // The base record every track begins with; answers the link index.
 int32_t ReadBaseRecord(TFilmReader& in, TCustomFrameList& track, int32_t version) {
@@ -86,7 +81,7 @@ void TFilmManager::LoadFromFile(IPictureSource& files, std::string_view name) {
 
 void TFilmManager::LoadFromStream(std::span<const uint8_t> bytes, std::string_view name) {
   Clear();
-  const std::string folder = FolderOf(name);
+  const std::string folder(GameFileFolder(name));
   TFilmReader in(bytes);
   // Fewer bytes than a signature match neither; a signature without its digits is cut short.
   const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), kSignatureSize));

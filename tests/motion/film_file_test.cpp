@@ -209,6 +209,20 @@ TEST(FilmFileTest, NamesResolveAgainstTheFilmsFolder) {
   TFilmManager film;
   film.LoadFromStream(w.Bytes(), "dir\\sub\\f.kmt");
   EXPECT_EQ(Track<TImageFrameList>(film, 0).FileName, "DIR\\up.wxa");
+
+  // The film's folder ends at its last real delimiter: the second byte of a double-byte character
+  // ("\x95\x5C", whose second byte is the "\" code) is no delimiter.
+  const Case named_cases[] = {{"dir\\\x95\x5C.kmt", "dir\\m.wxa"}, {"\x95\x5C.kmt", "m.wxa"}};
+  for (const Case& c : named_cases) {
+    SCOPED_TRACE(c.mask);
+    FilmWriter named;
+    test::FilmWipe wipe;
+    wipe.mask_name = "m.wxa";
+    named.Add(wipe);
+    TFilmManager in_folder;
+    in_folder.LoadFromStream(named.Bytes(), c.mask);  // (here the film's own name)
+    EXPECT_EQ(Track<TWipeFrameList>(in_folder, 0).MaskName, c.expected);
+  }
 }
 
 TEST(FilmFileTest, AnUnknownSignatureLeavesTheFilmEmpty) {

@@ -1,5 +1,6 @@
 #include "components/scene/component_names.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -66,9 +67,19 @@ int64_t NumberAfter(std::string_view name, std::string_view prefix) {
 }  // namespace
 
 void TComponentNames::Released(const std::string& name) {
-  for (auto& [prefix, hint] : number_hint_) {
-    const int64_t k = NumberAfter(name, prefix);
-    if (k >= 0 && k < hint) hint = k;
+  // Only a prefix that the name continues with its number can hold a hint for it: the prefixes
+  // ending inside the name's last run of digits (at most 18 of them), looked up one by one, however
+  // many prefixes there are (every particle field has one of its own).
+  if (!number_hint_.empty()) {
+    size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    for (size_t at = std::max(digits, name.size() > 18 ? name.size() - 18 : 0); at < name.size(); ++at) {
+      const std::string_view prefix = std::string_view(name).substr(0, at);
+      const int64_t k = NumberAfter(name, prefix);
+      if (k < 0) continue;
+      auto it = number_hint_.find(std::string(prefix));
+      if (it != number_hint_.end() && k < it->second) it->second = k;
+    }
   }
   if (counter_hint_.empty()) return;
   std::string base;

@@ -115,9 +115,10 @@ constexpr int32_t kSoundType = 42;
 constexpr int32_t kMovieType = 12;
 constexpr int32_t kPrevMenuType = 56;
 
-// A button's picture: 24-bit BMP, the face inside the border.
-std::vector<uint8_t> ButtonPicture(const demo::Rect& r, uint32_t face = demo::kButtonFace,
-                                   uint32_t border_colour = demo::kButtonBorder) {
+// A picture of `r`'s size as a 24-bit BMP: a border of kButtonBorderWidth pixels in
+// `border_colour` around the face, whose pixel at (x, y) is `face(x, y, width, height)`.
+template <class Face>
+std::vector<uint8_t> FramedPicture(const demo::Rect& r, uint32_t border_colour, Face face) {
   BmpFields bmp;
   bmp.width = r.right - r.left;
   bmp.height = r.bottom - r.top;
@@ -125,10 +126,16 @@ std::vector<uint8_t> ButtonPicture(const demo::Rect& r, uint32_t face = demo::kB
   for (int32_t y = 0; y < bmp.height; ++y) {
     for (int32_t x = 0; x < bmp.width; ++x) {
       const bool border = x < b || y < b || x >= bmp.width - b || y >= bmp.height - b;
-      bmp.pixels.push_back(border ? border_colour : face);
+      bmp.pixels.push_back(border ? border_colour : face(x, y, bmp.width, bmp.height));
     }
   }
   return BuildBmp(bmp);
+}
+
+// A button's picture: 24-bit BMP, the face inside the border.
+std::vector<uint8_t> ButtonPicture(const demo::Rect& r, uint32_t face = demo::kButtonFace,
+                                   uint32_t border_colour = demo::kButtonBorder) {
+  return FramedPicture(r, border_colour, [face](int32_t, int32_t, int32_t, int32_t) { return face; });
 }
 
 void SetProp(PageWriter& p, const std::string& name, int32_t id, const Operand& v) {
@@ -413,22 +420,14 @@ int32_t InMenuY(const demo::Rect& r) { return r.top - demo::kChapterMenu.top; }
 // The Prologue card's preview of the story's screen: its colour, with a light band where the
 // message window stands, inside the border.
 std::vector<uint8_t> PreviewPicture() {
-  const demo::Rect& r = demo::kChapterPreview;
-  const demo::Rect& w = demo::kMessageWindow;
-  BmpFields bmp;
-  bmp.width = r.right - r.left;
-  bmp.height = r.bottom - r.top;
-  const int32_t b = demo::kButtonBorderWidth;
-  for (int32_t y = 0; y < bmp.height; ++y) {
-    for (int32_t x = 0; x < bmp.width; ++x) {
-      const bool border = x < b || y < b || x >= bmp.width - b || y >= bmp.height - b;
-      // The window's rectangle on the screen, scaled to the preview.
-      const bool band = x * demo::kWidth >= w.left * bmp.width && x * demo::kWidth < w.right * bmp.width &&
-                        y * demo::kHeight >= w.top * bmp.height && y * demo::kHeight < w.bottom * bmp.height;
-      bmp.pixels.push_back(border ? demo::kButtonBorder : band ? demo::kPreviewBand : demo::kSceneColour);
-    }
-  }
-  return BuildBmp(bmp);
+  const auto face = [](int32_t x, int32_t y, int32_t width, int32_t height) {
+    // The window's rectangle on the screen, scaled to the preview.
+    const demo::Rect& w = demo::kMessageWindow;
+    const bool band = x * demo::kWidth >= w.left * width && x * demo::kWidth < w.right * width &&
+                      y * demo::kHeight >= w.top * height && y * demo::kHeight < w.bottom * height;
+    return band ? demo::kPreviewBand : demo::kSceneColour;
+  };
+  return FramedPicture(demo::kChapterPreview, demo::kButtonBorder, face);
 }
 
 // The Prologue card's flash: the card in kCardFlash fading out over kCardFlashTicks, a film the

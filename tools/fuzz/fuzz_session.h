@@ -39,6 +39,12 @@ inline bool WriteFuzzGame(const std::vector<uint8_t>& start_page = {}) {
   return true;
 }
 
+// The save's data version a target's version byte chooses: the oldest one a game load reads and
+// on, round the versions there are.
+inline int32_t GameSaveVersionOf(uint8_t byte) {
+  return kGameSaveOldestVersion + byte % (kGameSaveVersion - kGameSaveOldestVersion + 1);
+}
+
 class TFuzzSession {
  public:
   // Opens the game last written by WriteFuzzGame, with `save_file` as its "save.dat" (none: no

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!written) return 0;
   fuzz::TFuzzSession game;
   if (!game.Ok() || !game.MessageWindow()) return 0;
-  const int32_t version = 107 + data[0] % 23;
+  const int32_t version = fuzz::GameSaveVersionOf(data[0]);
   TSpanStream stream(std::span<const uint8_t>(data + 1, size - 1));
   THistoryPort& history = game.Session().Ports().history;
   try {

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TFuzzSession game;
   TKovaMes* mes = game.Ok() ? game.MessageWindow() : nullptr;
   if (!mes) return 0;
-  const int32_t version = 107 + data[0] % 23;
+  const int32_t version = fuzz::GameSaveVersionOf(data[0]);
   TSpanStream stream(std::span<const uint8_t>(data + 2, size - 2));
   try {
     mes->MesData().LoadFromStream(stream, version);

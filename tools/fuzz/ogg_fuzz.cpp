@@ -14,17 +14,8 @@
 #include "core/stream.h"
 #include "media/ogg_stream.h"
 #include "media/sound_decoders.h"
+#include "pcm_fuzz_common.h"
 #include "platform/media/media_codecs.h"
-
-namespace {
-
-void Drain(kova::plat::IPcmDecoder& decoder) {
-  uint8_t buffer[4096];
-  for (int i = 0; i < 4096 && decoder.Read(buffer, sizeof buffer) > 0; ++i) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
@@ -34,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   auto source = std::make_unique<TStreamByteSource>(std::make_unique<TSpanStream>(bytes));
   if (auto decoder = codecs.OpenOgg(std::move(source))) {
-    Drain(*decoder);
+    fuzz::DrainPcm(*decoder, 4096);
     decoder->SeekFrame(decoder->TotalFrames() / 3);
-    Drain(*decoder);
+    fuzz::DrainPcm(*decoder, 4096);
   }
   try {
     TOggStream stream(codecs, std::make_unique<TSpanStream>(bytes), true);

@@ -15,6 +15,7 @@
 
 #include "core/stream.h"
 #include "media/sound_decoders.h"
+#include "pcm_fuzz_common.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 
@@ -55,11 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadPictures(*video, 2);
   }
   if (auto sound = codecs.OpenVideoSound(Source(bytes))) {
-    uint8_t buffer[4096];
-    for (int i = 0; i < 256 && sound->Read(buffer, sizeof buffer) > 0; ++i) {
-    }
+    fuzz::DrainPcm(*sound, 256);
     sound->SeekFrame(sound->TotalFrames() / 2);
-    (void)sound->Read(buffer, sizeof buffer);
+    fuzz::DrainPcm(*sound, 1);
   }
   return 0;
 }

@@ -13,30 +13,21 @@
 #include "core/stream.h"
 #include "media/sound_decoders.h"
 #include "media/wav_reader.h"
+#include "pcm_fuzz_common.h"
 #include "platform/media/media_codecs.h"
-
-namespace {
-
-void Drain(kova::plat::IPcmDecoder& decoder) {
-  uint8_t buffer[4096];
-  for (int i = 0; i < 4096 && decoder.Read(buffer, sizeof buffer) > 0; ++i) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
   const std::span<const uint8_t> bytes(data, size);
   auto source = std::make_unique<TStreamByteSource>(std::make_unique<TSpanStream>(bytes));
   if (auto decoder = OpenWavDecoder(std::move(source))) {
-    Drain(*decoder);
+    fuzz::DrainPcm(*decoder, 4096);
     for (int64_t frame : {int64_t(0), decoder->TotalFrames() / 2, decoder->TotalFrames() + 1}) {
       decoder->SeekFrame(frame);
-      Drain(*decoder);
+      fuzz::DrainPcm(*decoder, 4096);
     }
   }
   static plat::TMediaCodecs codecs;
-  if (auto mixer = OpenMixerDecoder(codecs, std::make_unique<TSpanStream>(bytes), false)) Drain(*mixer);
+  if (auto mixer = OpenMixerDecoder(codecs, std::make_unique<TSpanStream>(bytes), false)) fuzz::DrainPcm(*mixer, 4096);
   return 0;
 }

@@ -11,16 +11,7 @@
 #include <vector>
 
 #include "platform/media/media_codecs.h"
-
-namespace {
-
-void Drain(kova::plat::IPcmDecoder& decoder) {
-  uint8_t buffer[4096];
-  for (int i = 0; i < 1024 && decoder.Read(buffer, sizeof buffer) > 0; ++i) {
-  }
-}
-
-}  // namespace
+#include "pcm_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
@@ -28,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   static plat::TMediaCodecs codecs;
   if (auto decoder = codecs.OpenWma(std::vector<uint8_t>(data, data + size))) {
-    Drain(*decoder);
+    fuzz::DrainPcm(*decoder, 1024);
     decoder->SeekFrame(decoder->TotalFrames() / 3);
-    Drain(*decoder);
+    fuzz::DrainPcm(*decoder, 1024);
   }
   if (auto decoder = codecs.OpenWma(std::vector<uint8_t>(data, data + size))) {
-    if (auto mono = codecs.Convert(std::move(decoder), plat::TPcmFormat{1, 22050, 16})) Drain(*mono);
+    if (auto mono = codecs.Convert(std::move(decoder), plat::TPcmFormat{1, 22050, 16})) fuzz::DrainPcm(*mono, 1024);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/stream.h"
 #include "core/string_list.h"
+#include "core/types.h"
 #include "motion/film_manager.h"
 #include "motion/film_sprites.h"
 #include "motion/film_tracks.h"
@@ -19,10 +20,6 @@
 namespace kova {
 
 namespace {
-
-int32_t Held(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // A zoom of the film (1.0 = natural size) in 1/256, truncated toward zero and held to the int32
 // range (a value that is no number gives 0).
@@ -174,7 +171,7 @@ bool TParticleFrameList::Update(int64_t tick) {
   // The interval between births: a range of `spread` ms around `center`.
   const int32_t center = InterpolateInt(MT_NORMAL, GetEmitCenterStart(), EmitCenterEnd, i);
   const int32_t spread = InterpolateInt(MT_NORMAL, GetEmitSpreadStart(), EmitSpreadEnd, i);
-  const int32_t range_start = Held(int64_t(center) - spread / 2);
+  const int32_t range_start = ClampToInt32(int64_t(center) - spread / 2);
   const int32_t e1 = InterpolateInt(EmitValue1Mode, GetEmitValueStart(1), EmitValue1End, i);
   const int32_t e2 = InterpolateInt(EmitValue2Mode, GetEmitValueStart(2), EmitValue2End, i);
   const int32_t e3 = InterpolateInt(MT_NORMAL, GetEmitValueStart(3), EmitValue3End, i);
@@ -193,7 +190,7 @@ bool TParticleFrameList::Update(int64_t tick) {
     c->SetMotionY(span.Y);
     c->SetWidth(span.Width());
     c->SetHeight(span.Height());
-    c->SetPriority(Held(int64_t(Film->PriorityBase()) + Order));
+    c->SetPriority(ClampToInt32(int64_t(Film->PriorityBase()) + Order));
     c->SetAlpha(alpha);
     SetSpriteClip(*c, clip);
     return true;
@@ -257,7 +254,7 @@ bool TFireFrameList::Update(int64_t tick) {
   if (motion) {
     c = Film->Control();
     if (!c) return true;
-    c->SetPriority(Held(int64_t(Film->PriorityBase()) + Order));
+    c->SetPriority(ClampToInt32(int64_t(Film->PriorityBase()) + Order));
     c->SetMotionX(span.X);
     c->SetMotionY(span.Y);
   } else {

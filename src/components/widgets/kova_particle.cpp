@@ -29,16 +29,12 @@ int32_t Held(long double v) {
   return int32_t(v);
 }
 
-int32_t Held(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
 int32_t Nearest(long double v) { return Held(std::nearbyint(v)); }
 // Toward zero, held to the int32 range; NaN gives 0.
 int32_t Trunc(long double v) { return Held(std::trunc(v)); }
 // a + b held to the int32 range.
-int32_t Plus(int64_t a, int64_t b) { return Held(a + b); }
+int32_t Plus(int64_t a, int64_t b) { return ClampToInt32(a + b); }
 
 }  // namespace
 
@@ -456,7 +452,7 @@ void TKovaParticle::StartMotion(TKovaParticleImages& p) {
 
 void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
   const int64_t t = Interval();
-  p.Age = Held(int64_t(p.Age) + t * n);
+  p.Age = ClampToInt32(int64_t(p.Age) + t * n);
   const auto steps = static_cast<long double>(n);
   switch (p.Kind) {
     case PM_SNOW: {

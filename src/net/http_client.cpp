@@ -321,8 +321,6 @@ THttpCli::THttpCli(THttpLimits limits) : limits_(limits), transfer_(std::make_un
 
 THttpCli::~THttpCli() = default;
 
-THttpCli::TTransfer& THttpCli::Transfer() { return *transfer_; }
-
 void THttpCli::Abort() {
   abort_.store(true);
   transfer_->Wake();
@@ -349,7 +347,7 @@ void THttpCli::Get() {
     if (!SplitHttpUrl(target, url)) Raise<ESocketException>(TMsg::HttpInvalidHost);
     status_ = 0;
     reason_.clear();
-    const TTransfer::TOutcome outcome = Transfer().Run(*this, url);
+    const TTransfer::TOutcome outcome = transfer_->Run(*this, url);
     using TStop = TTransfer::TStop;
     switch (outcome.stop) {
       case TStop::Relocate:

@@ -1,7 +1,6 @@
 #include "media/video_items.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "core/errors.h"
@@ -9,6 +8,7 @@
 #include "core/host_path.h"
 #include "core/messages.h"
 #include "core/range_stream.h"
+#include "core/sjis.h"
 #include "core/utils.h"
 #include "graphics/dibx.h"
 #include "media/media_backend.h"
@@ -23,9 +23,8 @@ bool IsAbsolute(std::string_view name) { return !name.empty() && (name[0] == '/'
 
 // ".wmv", ".asf" and names without an extension are opened through their host path.
 bool OpensByPath(std::string_view name) {
-  std::string ext;
-  for (char c : GameFileExtension(name)) ext.push_back(char(std::tolower(uint8_t(c))));
-  return std::string_view(".wmv.asf.").find(ext + ".") != std::string_view::npos;
+  const std::string_view ext = GameFileExtension(name);
+  return ext.empty() || SjisSameText(ext, ".wmv") || SjisSameText(ext, ".asf");
 }
 
 // Where a video's bytes are read from: a host path (a disk file, or an archive entry's work file)

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/format.h"
+#include "core/sjis.h"
 #include "net/http_failure.h"
 #include "net/http_url.h"
 
@@ -20,14 +21,6 @@ using TClock = std::chrono::steady_clock;
 // The longest one wait for the socket lasts while the connection opens (libcurl's own timers end
 // it sooner when they are due).
 constexpr int kConnectingWaitMs = 1000;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view TrimSpaces(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -148,7 +141,7 @@ class THttpCli::TTransfer {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
     if (!prefix_.empty() && !outcome_.header_done && client.status_ == 0) {
       // A response without a header: one that begins "<HTML>" is a web page.
-      if (Lower(prefix_.substr(0, 6)) == "<html>") client.content_type_ = "text/html";
+      if (SjisSameText(std::string_view(prefix_).substr(0, 6), "<html>")) client.content_type_ = "text/html";
     }
     client_ = nullptr;
     return outcome_;
@@ -232,16 +225,16 @@ class THttpCli::TTransfer {
     client.rcvd_header_.emplace_back(line);
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return offered;
-    const std::string name = Lower(TrimSpaces(line.substr(0, colon)));
+    const std::string_view name = TrimSpaces(line.substr(0, colon));
     const std::string_view value = TrimSpaces(line.substr(colon + 1));
-    if (name == "location") {
+    if (SjisSameText(name, "location")) {
       location_ = std::string(value);
-    } else if (name == "content-length") {
+    } else if (SjisSameText(name, "content-length")) {
       char* end = nullptr;
       const std::string text(value);
       const long long length = std::strtoll(text.c_str(), &end, 10);
       if (!text.empty() && end && *end == '\0' && length >= 0) client.content_length_ = length;
-    } else if (name == "content-type") {
+    } else if (SjisSameText(name, "content-type")) {
       client.content_type_ = std::string(value);
     }
     return offered;
@@ -328,8 +321,6 @@ THttpCli::THttpCli(THttpLimits limits) : limits_(limits), transfer_(std::make_un
 
 THttpCli::~THttpCli() = default;
 
-THttpCli::TTransfer& THttpCli::Transfer() { return *transfer_; }
-
 void THttpCli::Abort() {
   abort_.store(true);
   transfer_->Wake();
@@ -356,7 +347,7 @@ void THttpCli::Get() {
     if (!SplitHttpUrl(target, url)) Raise<ESocketException>(TMsg::HttpInvalidHost);
     status_ = 0;
     reason_.clear();
-    const TTransfer::TOutcome outcome = Transfer().Run(*this, url);
+    const TTransfer::TOutcome outcome = transfer_->Run(*this, url);
     using TStop = TTransfer::TStop;
     switch (outcome.stop) {
       case TStop::Relocate:

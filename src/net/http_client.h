@@ -93,7 +93,6 @@ class THttpCli {
   void SetAgent(std::string agent) { agent_ = std::move(agent); }
   // Receives the body (not owned; nullptr: the body is dropped).
   void SetReceiveStream(TStream* stream) { receive_ = stream; }
-  const THttpLimits& Limits() const { return limits_; }
 
   // ---- The request ----
   // Performs the GET (see above).
@@ -118,8 +117,6 @@ class THttpCli {
  private:
   class TTransfer;
   friend class TTransfer;
-
-  TTransfer& Transfer();
 
   THttpLimits limits_;
   std::string url_;

@@ -81,12 +81,6 @@ class THttpRequests {
   std::unique_ptr<THttpRequest> Start(TObjectHandle target, const THttpSettings& settings, THttpRequest::TDone done);
   // Main thread: ends every running request (none delivers) and refuses new ones.
   void StopAll();
-  bool Stopped() const { return stopped_; }
-  // The requests not freed yet.
-  size_t Count() const { return live_.size(); }
-  // The bounds of the requests started from now on.
-  const THttpLimits& Limits() const { return limits_; }
-  void SetLimits(const THttpLimits& limits) { limits_ = limits; }
 
  private:
   friend class THttpRequest;

@@ -55,15 +55,11 @@ std::string TKovaHttp::GetText() const {
 }
 
 void TKovaHttp::SetProxy(const std::string& v) {
-  size_t i = 0;
-  while (i < v.size() && v[i] != ':') i += IsSjisLeadByte(v[i]) && i + 1 < v.size() ? 2 : 1;
-  if (i >= v.size()) {
-    proxy_ = v;
-    proxy_port_.clear();
-  } else {
-    proxy_ = v.substr(0, i);
-    proxy_port_ = v.substr(i + 1);
-  }
+  std::string_view port = v;
+  std::string_view host;
+  SjisFetchToken(port, ":", host);
+  proxy_ = host;
+  proxy_port_ = port;
 }
 
 std::string HttpBodyText(std::string_view body) {

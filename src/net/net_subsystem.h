@@ -21,8 +21,6 @@ class TNetSubsystem : public TSubsystem {
   void Register(TSubsystemRegistry& registry) override;
   void Stop() override { requests_.StopAll(); }
 
-  THttpRequests& Requests() { return requests_; }
-
  private:
   THttpRequests requests_;
 };

@@ -110,21 +110,9 @@ plat::TImageArgb DecodeBitmap(TBytes image, const TImageShape& s) {
     const uint8_t* row = image.data() + s.rows + size_t(s.height - 1 - y) * row_bytes;
     uint32_t* to = out.pixels.data() + size_t(y) * size_t(s.width);
     for (int32_t x = 0; x < s.width; ++x) {
-      switch (s.bits) {
-        case 1: to[x] = colour(row[x >> 3] >> (7 - (x & 7)) & 1); break;
-        case 4: to[x] = colour(x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4); break;
-        case 8: to[x] = colour(row[x]); break;
-        case 24: {
-          const uint8_t* p = row + size_t(x) * 3;
-          to[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-          break;
-        }
-        default: {
-          const uint8_t* p = row + size_t(x) * 4;
-          to[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-          any_alpha |= p[3] != 0;
-        }
-      }
+      const uint32_t raw = ReadViewPixel(row, x, s.bits);
+      to[x] = s.bits <= 8 ? colour(raw) : raw;
+      any_alpha |= (raw >> 24) != 0;
     }
   }
   if (any_alpha) {
@@ -138,7 +126,7 @@ plat::TImageArgb DecodeBitmap(TBytes image, const TImageShape& s) {
     uint32_t* to = out.pixels.data() + size_t(y) * size_t(s.width);
     for (int32_t x = 0; x < s.width; ++x) {
       const uint32_t rgb = to[x] & 0xFFFFFF;
-      const bool masked = row && (row[x >> 3] >> (7 - (x & 7)) & 1);
+      const bool masked = row && ReadPackedPixel(row, x, 1) != 0;
       to[x] = !masked ? 0xFF000000 | rgb : rgb == 0 ? 0 : 0xFF000000;
     }
   }

@@ -173,13 +173,7 @@ int32_t CheckedElementIndex(const TParamCollectionItem& target, std::span<const 
   if (static_cast<int32_t>(indices.size()) != dim_count) {
     Raise<EScriptError>(TMsg::VarBadSubscript, target.Name().c_str(), IndexList(indices).c_str());
   }
-  // As FlatIndex computes it, with the sizes read from the target in place.
-  constexpr int64_t kLimit = int64_t(1) << 40;
-  int64_t flat = 0, stride = 1;
-  for (int32_t k = dim_count; k-- > 0;) {
-    flat = std::clamp(flat + int64_t(indices[static_cast<size_t>(k)]) * stride, -kLimit, kLimit);
-    stride = std::min(stride * std::max<int64_t>(target.Dim(k), 1), int64_t(1) << 31);
-  }
+  const int64_t flat = FlatIndexBy(indices, [&target](size_t k) { return target.Dim(static_cast<int32_t>(k)); });
   if (flat < 0 || flat >= target.Count()) {
     Raise<EScriptError>(TMsg::VarSubscriptRange, target.Name().c_str(), IndexList(indices).c_str());
   }

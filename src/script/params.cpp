@@ -491,16 +491,7 @@ std::unique_ptr<TCustomParam> CloneParamValue(const TCustomParam& source) {
 }
 
 int64_t FlatIndex(std::span<const int32_t> sizes, std::span<const int32_t> indices) {
-  // Both the stride and the running index are held within +-2^40, far beyond any element count,
-  // so that no product can overflow; a clamped result is out of range either way.
-  constexpr int64_t kLimit = int64_t(1) << 40;
-  int64_t index = 0, stride = 1;
-  for (size_t k = indices.size(); k-- > 0;) {
-    index += int64_t(indices[k]) * stride;
-    index = std::clamp(index, -kLimit, kLimit);
-    stride = std::min(stride * (k < sizes.size() ? std::max<int64_t>(sizes[k], 1) : 1), int64_t(1) << 31);
-  }
-  return index;
+  return FlatIndexBy(indices, [sizes](size_t k) { return k < sizes.size() ? sizes[k] : 1; });
 }
 
 }  // namespace kova

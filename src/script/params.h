@@ -4,6 +4,7 @@
 // TParamSystem (script/param_system.h) stands for a system variable.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -284,8 +285,22 @@ std::unique_ptr<TCustomParam> CreateParamByType(int32_t code);
 // elements, converted; nullptr when the source's type code is not 1..4.
 std::unique_ptr<TCustomParam> CloneParamValue(const TCustomParam& source);
 
-// The flat index of `indices` in an array of `sizes` (row by row, last index fastest), computed in
-// 64 bits; the caller checks the range.
+// The flat index of `indices` in an array whose dimension k has size_of(k) elements (row by row,
+// last index fastest), computed in 64 bits; the caller checks the range.
+template <class SizeOf>
+int64_t FlatIndexBy(std::span<const int32_t> indices, SizeOf size_of) {
+  // Both the stride and the running index are held within +-2^40, far beyond any element count,
+  // so that no product can overflow; a clamped result is out of range either way.
+  constexpr int64_t kLimit = int64_t(1) << 40;
+  int64_t index = 0, stride = 1;
+  for (size_t k = indices.size(); k-- > 0;) {
+    index = std::clamp(index + int64_t(indices[k]) * stride, -kLimit, kLimit);
+    stride = std::min(stride * std::max<int64_t>(size_of(k), 1), int64_t(1) << 31);
+  }
+  return index;
+}
+
+// The same in an array of `sizes` (a dimension past them has one element).
 int64_t FlatIndex(std::span<const int32_t> sizes, std::span<const int32_t> indices);
 
 }  // namespace kova

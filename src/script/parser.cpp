@@ -1,6 +1,5 @@
 #include "script/parser.h"
 
-#include <cmath>
 #include <exception>
 
 #include "core/record_io.h"
@@ -9,11 +8,11 @@
 #include "script/expr_calc.h"
 #include "script/expr_fast.h"
 #include "script/expr_plan.h"
+#include "script/parser_run.h"
 #include "script/param_collection.h"
 #include "script/prop_types.h"
 #include "script/script_errors.h"
 #include "script/sysfunc.h"
-#include "script/sysfunc_util.h"
 
 namespace kova {
 
@@ -146,7 +145,7 @@ struct TEval {
 }  // namespace
 
 struct TKovaParser::TPlan {
-  explicit TPlan(size_t temp_count) : temps(temp_count) {}
+  explicit TPlan(size_t temp_count) : temps(temp_count) { link.fast = &fast; }
   std::vector<expr::TCompiledOp> ops;
   TTempSlots temps;
   // The operations linked to what their names resolved to, when they can run that way.
@@ -728,21 +727,7 @@ void TKovaParser::TakeResult(const TCustomParam& value, const std::string& name)
   result_view_ = result_.get();
 }
 
-void TKovaParser::Execute(TParamCollection& store) {
-  // The linked form, when the operations can run that way as their names resolve now.
-  TPlan* const plan = plan_.get();
-  if (plan && !running_ && plan->fast.Linked() && plan->link.stamp == store.Stamp() &&
-      plan->link.depth == store.CurrentDepth && plan->link.store == &store) {
-    TCustomParam* const arg = plan->fast.Run();
-    if (!arg || plan->fast.ResultOwned()) {
-      result_view_ = arg;
-    } else {
-      TakeLinkedResult(*arg);
-    }
-    return;
-  }
-  ExecuteGeneral(store);
-}
+void TKovaParser::Execute(TParamCollection& store) { Run(store); }
 
 void TKovaParser::TakeLinkedResult(const TCustomParam& value) { TakeResult(value, plan_->ops.back().op->DestName); }
 
@@ -772,7 +757,6 @@ void TKovaParser::ExecuteGeneral(TParamCollection& store) {
 void TKovaParser::ExecuteAside(TParamCollection& store) {
   if (!plan_) {
     plan_ = Compile(ops_);
-    plan_->link.fast = &plan_->fast;
     link_ = &plan_->link;
   }
   if (!running_) {

@@ -48,8 +48,7 @@ struct TTarget {
   ptrdiff_t cover_pitch = 0;
   TBox clip;
   pixels::TRowFn cover_row = nullptr;  // the Cover operation in the colour surface's format
-  bool sse2 = false;                   // the block rows may run their vector forms
-  bool avx2 = false;
+  TSimdLevel simd = TSimdLevel::Scalar;  // the forms the block rows may run
   int32_t bits = 0;                    // the colour surface's depth
   bool measure = false;                // nothing is drawn: only what would be touched is found
   TDeferredGlyph* defer = nullptr;     // measuring: a glyph drawn by whole rows is described here
@@ -335,8 +334,8 @@ __attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
 template <class P, bool kStamp>
 void RunBlockRowsAt(const TTarget& t, const TBlockRows<P>& b) {
 #if defined(__SSE2__)
-  if (t.avx2) return RunBlockRowsAvx2<P, kStamp>(b);
-  if (t.sse2) return RunBlockRowsSse2<P, kStamp>(b);
+  if (t.simd == TSimdLevel::Avx2) return RunBlockRowsAvx2<P, kStamp>(b);
+  if (t.simd == TSimdLevel::Sse2) return RunBlockRowsSse2<P, kStamp>(b);
 #endif
   RunBlockRows<P, kStamp>(b);
 }
@@ -552,8 +551,7 @@ struct TGlyphSurfaces::TOpen {
   pixels::TRowFn cover_row = nullptr;
   int bytes_per_pixel = 0;  // 0: nothing can be drawn
   int32_t bits = 0;
-  bool sse2 = ActiveSimdLevel() >= TSimdLevel::Sse2;
-  bool avx2 = ActiveSimdLevel() == TSimdLevel::Avx2;
+  TSimdLevel simd = ActiveSimdLevel();
 };
 
 TGlyphSurfaces::TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover) : open_(std::make_unique<TOpen>(color, cover)) {}
@@ -569,8 +567,7 @@ TTarget TargetOf(const TGlyphSurfaces::TOpen& open) {
   t.cover_pitch = open.scope.src.pitch;
   t.clip = open.clip;
   t.cover_row = open.cover_row;
-  t.sse2 = open.sse2;
-  t.avx2 = open.avx2;
+  t.simd = open.simd;
   t.bits = open.bits;
   return t;
 }

@@ -323,16 +323,6 @@ void TWdRow::Compose() {
   if (x < u.Right && x + W > u.Left && y < u.Bottom && y + H > u.Top) TWdComposite::Compose();
 }
 
-bool TWdRow::HoldsReal() const {
-  return std::any_of(children_.begin(), children_.end(),
-                     [](const TWdGlyph* g) { return g->Kind() == WK_CHAR || g->Kind() == WK_IMG; });
-}
-
-bool TWdRow::HoldsInline() const {
-  return std::any_of(children_.begin(), children_.end(),
-                     [](const TWdGlyph* g) { return g->Kind() != WK_NONE && !g->IsFloat(); });
-}
-
 TWdGlyph* TWdRow::FirstLaidGlyph() const {
   for (TWdGlyph* g : children_) {
     if (g->Kind() != WK_NONE) return g;

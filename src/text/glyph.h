@@ -16,11 +16,8 @@
 
 namespace kova {
 
-class TDIBX;
-class TFontPixel;
 class TKovaParser;
 class TStringList;
-struct TGlyphDrawArgs;
 class TTextPicture;
 class TWdComposite;
 class TWdPage;
@@ -237,10 +234,6 @@ class TWdRow : public TWdComposite {
   void Render(bool hide) override;
   void Compose() override;
 
-  // True when the row holds a character or picture.
-  bool HoldsReal() const;
-  // True when the row holds a glyph laid out inline (not the indent space, not a float).
-  bool HoldsInline() const;
   // The first glyph of the row after its indent space, or nullptr.
   TWdGlyph* FirstLaidGlyph() const;
   // Takes the children for which `gone` is true out of the row (the indent space stays).

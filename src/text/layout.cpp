@@ -158,7 +158,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
   TWdPage* page = nullptr;
   TWdRow* row = nullptr;
   // Whether the current row holds a glyph laid out inline (not the indent space, not a float),
-  // and a character or picture (TWdRow::HoldsInline, HoldsReal, kept as the row fills).
+  // and a character or picture, kept as the row fills.
   bool row_inline = false, row_real = false;
   TWdClipList floats(wrap);
   // A glyph sent back to be laid out again (a wrap, a page break) that comes back more than a few

@@ -66,19 +66,19 @@ TDIBX& TXrWord::RawCoverSurface() {
   return *cover_surface_;
 }
 
+void TXrWord::DrawPutOff() {
+  if (deferred_.empty() || open_surfaces_) return;
+  TGlyphSurfaces surfaces(RawColorSurface(), RawCoverSurface());
+  DrawDeferred(surfaces);
+}
+
 TDIBX& TXrWord::ColorSurface() {
-  if (!deferred_.empty() && !open_surfaces_) {
-    TGlyphSurfaces surfaces(RawColorSurface(), RawCoverSurface());
-    DrawDeferred(surfaces);
-  }
+  DrawPutOff();
   return RawColorSurface();
 }
 
 TDIBX& TXrWord::CoverSurface() {
-  if (!deferred_.empty() && !open_surfaces_) {
-    TGlyphSurfaces surfaces(RawColorSurface(), RawCoverSurface());
-    DrawDeferred(surfaces);
-  }
+  DrawPutOff();
   return RawCoverSurface();
 }
 

@@ -200,6 +200,8 @@ class TXrWord {
   TRect rows_above_, row_, last_;
   // Draws everything put off into `surfaces` (the work surfaces) and puts nothing off any more.
   void DrawDeferred(TGlyphSurfaces& surfaces);
+  // The same into the work surfaces, when no page render holds them.
+  void DrawPutOff();
   // Forgets what was put off (a new render).
   void DropDeferred();
   // The work surfaces as they are (the draws put off left out).

@@ -16,6 +16,7 @@
 #include "script/event_queue.h"
 #include "script/page.h"
 #include "script/param_collection.h"
+#include "script/param_var.h"
 #include "script/params.h"
 #include "script/script_errors.h"
 #include "script/script_ports.h"

@@ -18,6 +18,7 @@
 
 #include "core/array_string.h"
 #include "script/arg_list.h"
+#include "script/interpreter_port.h"
 #include "core/main_thread.h"
 #include "core/object_handle.h"
 #include "core/stream.h"
@@ -116,7 +117,7 @@ class TStackList {
   std::unique_ptr<TStack> spare_;
 };
 
-class TCallMan {
+class TCallMan final : public IInterpreterPort {
  public:
   // The interpreter works on `store` and reaches the player through `ports` (the file manager for
   // its pages and the project's test whether one exists, the frame clock, the debug log, the boxes
@@ -202,13 +203,13 @@ class TCallMan {
 
   // ---- The running page ----
   std::string GetPageName() const;
-  int32_t ArgCount() const { return args_.Count(); }
+  int32_t ArgCount() const override { return args_.Count(); }
   // Argument i, empty out of range.
-  std::string GetArg(int32_t i) const;
+  std::string GetArg(int32_t i) const override;
   // The sender's name while an event is handled and the sender is still a component; else empty.
-  std::string GetSenderName() const;
+  std::string GetSenderName() const override;
   // The result value of the top frame (nullptr with an empty stack).
-  TCustomParam* ResultValue() const;
+  TCustomParam* ResultValue() const override;
   TStack& PushFrame() { return stack_.Push(); }
   TStack& PopFrame() { return stack_.Pop(); }
 
@@ -227,9 +228,9 @@ class TCallMan {
   int32_t Level() const { return level_; }
   TStackList& Stack() { return stack_; }
   const TStackList& Stack() const { return stack_; }
-  int32_t CacheCount() const { return static_cast<int32_t>(cache_.size()); }
+  int32_t CacheCount() const override { return static_cast<int32_t>(cache_.size()); }
   // Cached page i, most recently used first.
-  TPage* CachedPage(int32_t i) const { return cache_.at(static_cast<size_t>(i)).get(); }
+  TPage* CachedPage(int32_t i) const override { return cache_.at(static_cast<size_t>(i)).get(); }
 
   // ---- Game save ----
   // The interpreter section: page name, pc, running, entered, state, sender name, arguments, the

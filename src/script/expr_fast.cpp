@@ -9,6 +9,7 @@
 #include "core/vocabulary.h"
 #include "script/expr_calc.h"
 #include "script/param_collection.h"
+#include "script/param_var.h"
 
 namespace kova::expr {
 

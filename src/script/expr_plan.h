@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/param_var.h"
 #include "script/params.h"
 #include "script/parser.h"
 

@@ -8,6 +8,7 @@
 #include "core/sjis.h"
 #include "core/stream_records.h"
 #include "script/param_system.h"
+#include "script/param_var.h"
 #include "script/script_errors.h"
 #include "script/script_ports.h"
 
@@ -191,7 +192,7 @@ void TParamCollectionItem::BindElement(TParamCollectionItem& target, std::span<c
 
 // ---- TParamCollection ----
 
-TParamCollection::TParamCollection(const TScriptPorts& ports, const TCallMan* interpreter)
+TParamCollection::TParamCollection(const TScriptPorts& ports, const IInterpreterPort* interpreter)
     : ports_(ports), interpreter_(interpreter) {
   RegisterSystemVariables();
 }

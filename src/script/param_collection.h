@@ -12,11 +12,12 @@
 
 #include "core/hash.h"
 #include "core/stream.h"
+#include "script/param_var.h"
 #include "script/params.h"
 
 namespace kova {
 
-class TCallMan;
+class IInterpreterPort;
 class TNullScriptParts;
 class TParamCollection;
 struct TScriptPorts;
@@ -128,7 +129,7 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // read and write the parts of `ports` and the running call of `interpreter` ("@Result",
   // "@ParamCount", "@ParamStr", "@Sender"; none answer without one). Both must outlive the store;
   // the interpreter (which works on this store) is only reached once it is made.
-  TParamCollection(const TScriptPorts& ports, const TCallMan* interpreter);
+  TParamCollection(const TScriptPorts& ports, const IInterpreterPort* interpreter);
   // A store on its own: null parts of its own, no interpreter.
   TParamCollection();
   ~TParamCollection() override;
@@ -136,7 +137,7 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // What the store's system variables and the system functions reach outside the script engine.
   const TScriptPorts& Ports() const { return ports_; }
   // The interpreter whose running call the system variables read, or nullptr.
-  const TCallMan* Interpreter() const { return interpreter_; }
+  const IInterpreterPort* Interpreter() const { return interpreter_; }
 
   // The number of frames on the interpreter's call stack.
   int32_t CurrentDepth = 0;
@@ -206,7 +207,7 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // The parts of a store made on its own (before ports_, which then refers to them).
   std::unique_ptr<TNullScriptParts> own_parts_;
   const TScriptPorts& ports_;
-  const TCallMan* interpreter_;
+  const IInterpreterPort* interpreter_;
   // Counts the namings and freeings (see Stamp).
   uint64_t stamp_ = 1;
   // The deepest FrameDepth of the items as FreeDepth last found it, at that stamp.

@@ -3,9 +3,10 @@
 #include <array>
 #include <numbers>
 
-#include "script/call_man.h"
 #include "script/datetime.h"
+#include "script/interpreter_port.h"
 #include "script/param_collection.h"
+#include "script/param_var.h"
 #include "script/script_errors.h"
 #include "script/script_ports.h"
 #include "script/value_text.h"
@@ -82,7 +83,7 @@ const long double kOneHour = TimeToValue(1, 0, 0, 0) - TimeToValue(0, 0, 0, 0);
 const long double kOneMin = TimeToValue(0, 1, 0, 0) - TimeToValue(0, 0, 0, 0);
 const long double kOneSec = TimeToValue(0, 0, 1, 0) - TimeToValue(0, 0, 0, 0);
 
-int32_t ArgCount(const TCallMan* interpreter) { return interpreter ? interpreter->ArgCount() : 0; }
+int32_t ArgCount(const IInterpreterPort* interpreter) { return interpreter ? interpreter->ArgCount() : 0; }
 
 [[noreturn]] void RaiseInternal() { Raise<EScriptError>(TMsg::ParamInternalError); }
 
@@ -107,7 +108,7 @@ bool SysVarWritable(int32_t id) { return id >= 0 && id < kSysVarCount && kInfo[s
 
 TCustomParam* TParamSystem::Target() const {
   if (SystemId == Id(V::Result)) {
-    const TCallMan* interpreter = store_->Interpreter();
+    const IInterpreterPort* interpreter = store_->Interpreter();
     return interpreter ? interpreter->ResultValue() : nullptr;
   }
   if (SystemId == Id(V::Temp)) {

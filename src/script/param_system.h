@@ -11,6 +11,8 @@
 
 namespace kova {
 
+class TParamCollection;
+
 // The own type of system variable `id` (PT_INT .. PT_STR); PT_NONE for "@Result" and "@Temp",
 // whose type is that of the value they stand for, and for unknown ids.
 int32_t SysVarOwnType(int32_t id);

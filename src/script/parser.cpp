@@ -8,6 +8,7 @@
 #include "script/expr_calc.h"
 #include "script/expr_fast.h"
 #include "script/expr_plan.h"
+#include "script/param_var.h"
 #include "script/parser_run.h"
 #include "script/param_collection.h"
 #include "script/prop_types.h"

@@ -2,6 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "script/param_collection.h"
+#include "script/param_var.h"
 #include "script/script_errors.h"
 #include "script/script_ports.h"
 #include "script/sysfunc_procs.h"

@@ -4,6 +4,7 @@
 
 #include "core/vocabulary.h"
 #include "script/param_collection.h"
+#include "script/param_var.h"
 #include "script/script_errors.h"
 
 namespace kova::sysfunc {

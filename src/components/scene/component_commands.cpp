@@ -9,6 +9,7 @@
 #include "components/scene/prop_dispatch.h"
 #include "core/errors.h"
 #include "core/vocabulary.h"
+#include "script/param_var.h"
 #include "script/params.h"
 #include "script/prop_types.h"
 #include "script/subsystem_commands.h"

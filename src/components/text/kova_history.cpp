@@ -8,7 +8,7 @@
 #include "components/scene/kova_object.h"
 #include "core/file_manager.h"
 #include "core/sjis.h"
-#include "script/call_man.h"
+#include "script/interpreter_port.h"
 #include "script/commands.h"
 #include "script/page.h"
 #include "script/param_collection.h"
@@ -64,7 +64,7 @@ void TKovaNewHistory::Commit(std::string_view mes_name) {
 }
 
 const TPage* TKovaNewHistory::PendingPage(std::unique_ptr<TPage>& loaded) const {
-  if (const TCallMan* interpreter = store_->Interpreter()) {
+  if (const IInterpreterPort* interpreter = store_->Interpreter()) {
     for (int32_t i = 0; i < interpreter->CacheCount(); ++i) {
       const TPage* page = interpreter->CachedPage(i);
       if (SjisSameText(page->Name, PageFile)) return page;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/scene/kova_base_list.h"
+#include "components/scene/scene_subsystem.h"
 #include "components/widgets/kova_menu.h"
 #include "components/scene/scene_host.h"
 #include "graphics/dibx.h"
@@ -24,7 +25,8 @@ namespace {
 constexpr int32_t kW = 640, kH = 720, kRows = 20;
 
 struct MenuScene {
-  MenuScene() : host(kDisplay8888), root(TSceneRootParts{.host = &host, .glyph_cache = &cache}) {
+  MenuScene() : host(kDisplay8888), root(TSceneRootParts{.host = &host, .kinds = &kinds, .glyph_cache = &cache}) {
+    RegisterSceneKinds(kinds);
     host.SetScreenSize(kW, kH);
     root.SetWidth(kW);
     root.SetHeight(kH);
@@ -54,6 +56,7 @@ struct MenuScene {
   TGlyphLayerFont font{fonts};
   TFontPixelManager cache{font};
   THeadlessSceneHost host;
+  TComponentFactory kinds;
   TKovaBaseList root;
   TKovaMenu* menu = nullptr;
   TCustomDIBX* target = nullptr;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "components/scene/image_cache.h"
-#include "components/scene/scene_subsystem.h"
 #include "core/errors.h"
 #include "core/record_io.h"
 #include "core/stream_records.h"
@@ -24,7 +23,6 @@ TKovaBaseList::TKovaBaseList(const TSceneRootParts& parts)
       events_(parts.events ? parts.events : &own_events_) {
   if (!kinds_) {
     own_kinds_ = std::make_unique<TComponentFactory>();
-    RegisterSceneKinds(*own_kinds_);
     kinds_ = own_kinds_.get();
   }
   MakeLayers();

@@ -51,7 +51,8 @@ struct TSceneRootParts {
   // Serves the screen, films, transitions, media and the pointer (nullptr: a scene without
   // screen, whose host answers "no such part" to all).
   TSceneHost* host = nullptr;
-  // The component kinds (nullptr: the root's own factory, holding the scene's kinds).
+  // The component kinds (nullptr: the root's own factory, which holds none: nothing is made by
+  // kind). The scene subsystem's factory holds every kind the session knows.
   TComponentFactory* kinds = nullptr;
   // The event queue the scene fills (nullptr: the root's own; the player's is the interpreter's).
   TTimerList* events = nullptr;

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_subsystem.h"
 #include "components/widgets/kova_menu.h"
-#include "components/scene/scene_host.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/fonts/fontconfig_source.h"
 #include "platform/fonts/freetype_fonts.h"
 #include "platform/text/text_codec.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 
 namespace kova {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
-#include "components/scene/scene_host.h"
-#include "components/scene/scene_subsystem.h"
 #include "core/vocabulary.h"
 
 namespace kova {

@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_host.h"
-#include "components/scene/scene_subsystem.h"
-#include "motion/film_manager.h"
+#include "motion/films/film_manager.h"
 #include "support/film_writer.h"
 
 namespace kova {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/worker.h"
+#include "core/threads/worker.h"
 #include "support/frame_driver.h"
 
 namespace kova::test {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "components/scene/image_cache.h"
+#include "components/host/image_cache.h"
 #include "core/errors.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 

@@ -13,17 +13,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
+#include "components/host/scene_host.h"
+#include "components/host/scene_makers.h"
+#include "components/host/scene_media.h"
 #include "components/scene/component_names.h"
-#include "script/event_queue.h"
-#include "script/scene_port.h"
 #include "components/scene/kova_base.h"
-#include "components/widgets/kova_list.h"
+#include "components/scene/kova_list.h"
 #include "components/scene/kova_object.h"
-#include "components/scene/scene_host.h"
-#include "components/scene/scene_makers.h"
-#include "components/scene/scene_media.h"
 #include "core/run_random.h"
+#include "script/interpreter/event_queue.h"
+#include "script/ports/scene_port.h"
 
 namespace kova {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_mailbox.h"
 #include "platform/window/video.h"
+#include "platform/window/window_event_queue.h"
 
 namespace kova::plat {
 

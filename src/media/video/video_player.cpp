@@ -10,8 +10,8 @@ TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder) : d
   height_ = decoder_->Height();
   length_ = std::max<int64_t>(decoder_->DurationMs(), 0);
   spare_.resize(kAhead + 1);
-  worker_ = std::make_unique<TWorker<int>>(
-      [this](TCommandQueue<int>&) {
+  worker_ = std::make_unique<TWorker<TWake>>(
+      [this](TCommandQueue<TWake>&) {
         try {
           Body();
         } catch (...) {
@@ -22,11 +22,11 @@ TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder) : d
           changed_.notify_all();
         }
       },
-                                           [this] {
-                                             std::lock_guard lock(mutex_);
-                                             stop_ = true;
-                                             changed_.notify_all();
-                                           });
+      [this] {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+      });
 }
 
 TVideoPictures::~TVideoPictures() {

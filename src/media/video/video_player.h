@@ -73,7 +73,9 @@ class TVideoPictures {
   bool has_current_ = false;
   uint64_t serial_ = 0;
 
-  std::unique_ptr<TWorker<int>> worker_;  // last: started once everything above is made
+  // The worker takes no commands: its queue only wakes it to stop.
+  struct TWake {};
+  std::unique_ptr<TWorker<TWake>> worker_;  // last: started once everything above is made
 };
 
 }  // namespace kova

@@ -4,7 +4,7 @@
 
 namespace kova::plat {
 
-void TEventMailbox::PostUser(uint32_t code, int64_t param1, int64_t param2) {
+void TWindowEventQueue::PostUser(uint32_t code, int64_t param1, int64_t param2) {
   TEvent e;
   e.kind = TEventKind::User;
   e.code = code;
@@ -17,7 +17,7 @@ void TEventMailbox::PostUser(uint32_t code, int64_t param1, int64_t param2) {
   posted_.notify_one();
 }
 
-void TEventMailbox::Wake() {
+void TWindowEventQueue::Wake() {
   {
     std::lock_guard lock(mutex_);
     if (wake_queued_) return;
@@ -27,7 +27,7 @@ void TEventMailbox::Wake() {
   posted_.notify_one();
 }
 
-bool TEventMailbox::TakeLocked(TEvent& event) {
+bool TWindowEventQueue::TakeLocked(TEvent& event) {
   if (queue_.empty()) return false;
   event = std::move(queue_.front());
   queue_.pop_front();
@@ -35,12 +35,12 @@ bool TEventMailbox::TakeLocked(TEvent& event) {
   return true;
 }
 
-bool TEventMailbox::Take(TEvent& event) {
+bool TWindowEventQueue::Take(TEvent& event) {
   std::lock_guard lock(mutex_);
   return TakeLocked(event);
 }
 
-bool TEventMailbox::WaitTake(TEvent& event, int32_t timeout_ms) {
+bool TWindowEventQueue::WaitTake(TEvent& event, int32_t timeout_ms) {
   std::unique_lock lock(mutex_);
   if (timeout_ms < 0) {
     posted_.wait(lock, [&] { return !queue_.empty(); });

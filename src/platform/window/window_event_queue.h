@@ -1,5 +1,5 @@
-// A thread-safe queue of posted events (User and Wake) that the main thread takes from, waiting
-// when it has nothing else to do.
+// The queue of the events posted to a window (User and Wake), from any thread; the main thread
+// takes them as the window's events, waiting when it has nothing else to do.
 #pragma once
 
 #include <condition_variable>
@@ -11,7 +11,7 @@
 
 namespace kova::plat {
 
-class TEventMailbox {
+class TWindowEventQueue {
  public:
   void PostUser(uint32_t code, int64_t param1, int64_t param2);
   // Queues one Wake unless one is queued already.

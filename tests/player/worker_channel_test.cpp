@@ -13,6 +13,7 @@
 
 #include "core/threads/worker.h"
 #include "support/frame_driver.h"
+#include "support/transport_commands.h"
 
 namespace kova::test {
 namespace {

@@ -1,10 +1,10 @@
 // The way from the main thread into a worker thread, and the worker thread's owner.
 //
 // A worker (a mixer's pump, a sequencer, a decoder, a network request) runs a body on a thread of
-// its own. The main thread talks to it through its command queue: it posts typed commands by value
-// (play, stop, volume, fade, seek: TTransportCommand below, or a command type of the worker's own);
-// the body drains its queue on its own thread, in posting order. Results go the other way through
-// the session's mailbox (script/interpreter/mailbox.h), never through the queue.
+// its own. The main thread talks to it through its command queue: it posts commands by value, of a
+// command type of the worker's own; the body drains its queue on its own thread, in posting order.
+// Results go the other way through the session's mailbox (script/interpreter/mailbox.h), never
+// through the queue.
 //
 // TWorker is the one owner of such a thread: it starts the thread when made and, on Stop or when it
 // is freed, asks the body to stop, wakes it and joins it. No worker thread is ever detached. The
@@ -22,36 +22,11 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/threads/main_thread.h"
 
 namespace kova {
-
-// The commands of the media workers, by value: which of the worker's voices (a channel, a track)
-// and what to do with it. Times are milliseconds; volumes run 0 (silent) .. 10000 (full).
-struct TPlayCommand {
-  int32_t voice = 0;
-  int32_t loops = 1;  // 0: loops until stopped
-};
-struct TStopCommand {
-  int32_t voice = 0;
-};
-struct TVolumeCommand {
-  int32_t voice = 0;
-  int32_t volume = 10000;
-};
-struct TFadeCommand {
-  int32_t voice = 0;
-  int32_t volume = 0;  // the volume the fade ends at
-  int32_t duration_ms = 0;
-};
-struct TSeekCommand {
-  int32_t voice = 0;
-  int64_t position_ms = 0;
-};
-using TTransportCommand = std::variant<TPlayCommand, TStopCommand, TVolumeCommand, TFadeCommand, TSeekCommand>;
 
 // The queue of one worker's commands. Any thread posts; only the worker's body waits and takes.
 // Once a stop is asked, posts are refused and the commands still queued are dropped unrun.

@@ -12,8 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/transport_commands.h"
+
 namespace kova {
 namespace {
+
+using test::TFadeCommand;
+using test::TPlayCommand;
+using test::TSeekCommand;
+using test::TStopCommand;
+using test::TTransportCommand;
+using test::TVolumeCommand;
 
 // What a body saw, read by the test after the join.
 struct Seen {

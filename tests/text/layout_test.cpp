@@ -210,33 +210,41 @@ TEST(Layout, LayingOutAgainKeepsEarlierPages) {
   EXPECT_EQ(pages[0]->Row(0)->W, w);
 }
 
-// Lays out a stored glyph list (floats come only from those) with 16-pixel cells.
-void LayOutList(const test::GlyphListWriter& w, test::FakeImages& images, TXrWord& doc, TPageList& pages) {
-  doc.Images = &images;
-  doc.FontSize = 16;
-  const auto bytes = w.Bytes();
-  TMemoryStream s{std::span<const uint8_t>(bytes)};
-  doc.LoadFromStream(s);
-  doc.Layout(pages);
-}
+// A stored glyph list (floats come only from those) laid out with 16-pixel cells, paging on.
+struct FloatRig {
+  FloatRig() { list.Decorate({}); }
+  // Words "a ", "b ", ... of single-byte letters, one row each at a wrap width of 32.
+  void Words(int count) {
+    for (int i = 0; i < count; ++i) list.Char(uint16_t('a' + i), 0).Char(' ', 0);
+  }
+  void LayOut(int32_t wrap, int32_t page_height) {
+    doc.Images = &images;
+    doc.FontSize = 16;
+    const auto bytes = list.Bytes();
+    TMemoryStream s{std::span<const uint8_t>(bytes)};
+    doc.LoadFromStream(s);
+    doc.WrapWidth = wrap;
+    doc.PageHeight = page_height;
+    doc.Paging = 1;
+    doc.Layout(pages);
+  }
+  test::FakeImages images;
+  test::GlyphListWriter list{102};
+  TXrWord doc;
+  TPageList pages;
+};
 
 // A float starts a row of its own, narrows that row and makes it as tall as itself; the text beside
 // it stands on the row's bottom; the next float goes below it; rows below have the whole width.
 TEST(Layout, FloatsStackAndMakeTheirRowsTall) {
-  test::FakeImages images;
-  images.sizes["f"] = {30, 40};
-  images.sizes["tall"] = {10, 500};
-  test::GlyphListWriter w(102);
-  w.Decorate({});
-  w.Img("f", WA_LEFT).Img("f", WA_RIGHT);
-  for (int i = 0; i < 6; ++i) w.Char('a' + i, 0).Char(' ', 0);
-  w.Img("tall", WA_LEFT).Char('z', 0);
-  TXrWord doc;
-  doc.WrapWidth = 100;
-  doc.PageHeight = 200;
-  doc.Paging = 1;
-  TPageList pages;
-  LayOutList(w, images, doc, pages);
+  FloatRig rig;
+  rig.images.sizes["f"] = {30, 40};
+  rig.images.sizes["tall"] = {10, 500};
+  rig.list.Img("f", WA_LEFT).Img("f", WA_RIGHT);
+  rig.Words(6);
+  rig.list.Img("tall", WA_LEFT).Char('z', 0);
+  rig.LayOut(100, 200);
+  const TPageList& pages = rig.pages;
   ASSERT_EQ(pages.size(), 2u);
   const TWdPage& page = *pages[0];
   ASSERT_EQ(page.RowCount(), 4);
@@ -278,22 +286,15 @@ TEST(Layout, FloatsStackAndMakeTheirRowsTall) {
 // A row that holds a float and does not fit on the page goes to the next page whole, its float
 // with it.
 TEST(Layout, AFloatGoesToTheNextPageWithItsRow) {
-  test::FakeImages images;
-  images.sizes["f"] = {30, 10};
-  test::GlyphListWriter w(102);
-  w.Decorate({});
-  for (int i = 0; i < 5; ++i) w.Char('a' + i, 0).Char(' ', 0);
-  w.Img("f", WA_LEFT).Char('z', 0);
-  TXrWord doc;
-  doc.WrapWidth = 32;
-  doc.PageHeight = 90;
-  doc.Paging = 1;
-  TPageList pages;
+  FloatRig rig;
+  rig.images.sizes["f"] = {30, 10};
+  rig.Words(5);
+  rig.list.Img("f", WA_LEFT).Char('z', 0);
   // Five rows fill 80 pixels; the float fits below them, the character beside it does not.
-  LayOutList(w, images, doc, pages);
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[0]->RowCount(), 5);
-  const TWdRow& row = *pages[1]->Row(0);
+  rig.LayOut(32, 90);
+  ASSERT_EQ(rig.pages.size(), 2u);
+  EXPECT_EQ(rig.pages[0]->RowCount(), 5);
+  const TWdRow& row = *rig.pages[1]->Row(0);
   ASSERT_EQ(row.Count(), 2);
   EXPECT_EQ(row.Items(0)->GetAlign(), WA_LEFT);
   EXPECT_EQ(row.Items(0)->Y, 6);

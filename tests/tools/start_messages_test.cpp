@@ -1,6 +1,7 @@
 // What kovarun and kovaplayer say on standard error when a game cannot start: the system's message
 // as its box words it, then where it was looked for and what was missing there (or which archive
-// and entry are damaged).
+// and entry are damaged); without a display, the player's own words; without a sound device, no
+// lines of the sound library's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +78,44 @@ TEST_F(StartMessagesTest, AFailedStartSaysWhereItLookedAndWhatWasMissing) {
     }
   }
 }
+
+#ifdef KOVAPLAYER_PATH
+// The X, D-Bus and sound libraries the player tries keep allocations past the end of the process
+// that are theirs, not ours: leak reports are off for these runs (every other check stays on).
+const std::string kNoLeakReports = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+
+// Without a display the player says so in one line of its own, naming the display it tried, and
+// ends with status 3.
+TEST_F(StartMessagesTest, WithoutADisplayThePlayerSaysWhichOneItTried) {
+  const std::string game = WriteTestGame(tree, "game", false);
+  const struct {
+    std::vector<std::string> env;
+    std::string names;
+  } cases[] = {
+      {{"DISPLAY=:4097", kNoLeakReports}, "the X display :4097 cannot be opened"},
+      {{kNoLeakReports}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunIn(tree.MakeDir("run"), KOVAPLAYER_PATH, {game}, c.env);
+    // A console whose screen the player may use is a display too.
+    if (r.err.find("no display") == std::string::npos) GTEST_SKIP() << "a display opened: " << r.err;
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kmsdrm"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.starts_with("kovaplayer: no display to open a window on")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+// With SDL's own choice of sound device (there may be none) the game plays to its end, and the
+// sound library writes nothing of its own to standard error.
+TEST_F(StartMessagesTest, TheSoundLibrarysChatterStaysOffStandardError) {
+  const std::string game = WriteTestGame(tree, "game", false);
+  const RunResult r = RunIn(tree.MakeDir("run"), KOVAPLAYER_PATH, {game}, {"SDL_VIDEODRIVER=dummy", kNoLeakReports});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+}
+#endif
 
 }  // namespace
 }  // namespace kova::test

@@ -14,8 +14,7 @@ void Usage(FILE* to, std::string_view program) {
                "usage: %.*s [--benchmark_filter=REGEX] [--benchmark_OPTION=VALUE ...]\n"
                "  runs this program's benchmarks (all, or those whose names match REGEX) and prints their\n"
                "  timings\n"
-               "  -h, --help  show this and end\n"
-               "the benchmark options:\n",
+               "  -h, --help  show this, with the benchmark options, and end\n",
                int(program.size()), program.data());
   std::fflush(to);
 }
@@ -33,6 +32,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       Usage(stdout, program);
+      std::fputs("the benchmark options:\n", stdout);
+      std::fflush(stdout);
       benchmark::PrintDefaultHelp();
       return 0;
     }

@@ -35,10 +35,6 @@ class TSharedLibrary {
   // with Bind); true when the library and every function were found. A failure is reported once
   // and every later call is false without trying again.
   bool Open(const std::function<void(TSharedLibrary&)>& bind);
-  // Tried (whatever the outcome).
-  bool Tried() const { return state_ != TState::NotTried; }
-  bool Loaded() const { return state_ == TState::Loaded; }
-  const std::string& FileName() const { return file_name_; }
 
   // Inside Open's `bind`: `slot` := the function `name`; a missing one fails the open (the first
   // missing name is the one reported).
@@ -57,6 +53,32 @@ class TSharedLibrary {
   void* handle_ = nullptr;
   TState state_ = TState::NotTried;
   TLibraryFailure failure_;  // the first missing function while binding
+};
+
+// A table's slot for the function `name`: a pointer of the function's own type, under its name
+// (X-macro for the lists of functions, as KOVA_CURL_FUNCTIONS(KOVA_LIBRARY_SLOT)); and its binding,
+// inside a Bind with the library named `library`.
+#define KOVA_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
+#define KOVA_LIBRARY_BIND(name) library.Bind(name, #name);
+
+// One library and the table of the functions a back end calls. `TApi` is the table: its
+// Bind(TSharedLibrary&) binds every function (and may then set the library's process-wide
+// state, once), and its static DefaultFile() names the library the build was made against.
+template <class TApi>
+class TLibraryTable {
+ public:
+  explicit TLibraryTable(TLibraryReport report, std::string file_name = TApi::DefaultFile())
+      : library_(std::move(file_name), std::move(report)) {}
+
+  // Main thread: the table, the library opened at the first call; nullptr when it or one of its
+  // functions is missing.
+  const TApi* Load() {
+    return library_.Open([this](TSharedLibrary& library) { api_.Bind(library); }) ? &api_ : nullptr;
+  }
+
+ private:
+  TSharedLibrary library_;
+  TApi api_;
 };
 
 }  // namespace kova::plat

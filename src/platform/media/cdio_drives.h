@@ -10,10 +10,9 @@
 #include <string>
 
 #include "platform/cd_audio.h"
+#include "platform/media/cdio_library.h"
 
 namespace kova::plat {
-
-class TCdioLibrary;
 
 // `library` outlives the drives and their discs. `image`: the path of a .cue sheet (empty: none);
 // `with_devices`: list the physical drives too.

@@ -22,24 +22,14 @@ namespace kova::plat {
   X(cdio_get_track_lsn) X(cdio_get_track_last_lsn) X(cdio_get_track_format)
 
 struct TCdioApi {
-#define KOVA_CDIO_SLOT(name) decltype(&::name) name = nullptr;
-  KOVA_CDIO_FUNCTIONS(KOVA_CDIO_SLOT)
-#undef KOVA_CDIO_SLOT
-};
-
-class TCdioLibrary {
- public:
-  // The file name of the library the build was made against ("libcdio.so.19").
+  // "libcdio.so.19": the library the build was made against.
   static std::string DefaultFile();
+  // Binds the functions, then makes the library's log quiet.
+  void Bind(TSharedLibrary& library);
 
-  explicit TCdioLibrary(TLibraryReport report, std::string file = DefaultFile());
-
-  // Main thread: the table, the library opened at the first call; nullptr when it is missing.
-  const TCdioApi* Load();
-
- private:
-  TSharedLibrary library_;
-  TCdioApi api_;
+  KOVA_CDIO_FUNCTIONS(KOVA_LIBRARY_SLOT)
 };
+
+using TCdioLibrary = TLibraryTable<TCdioApi>;
 
 }  // namespace kova::plat

@@ -23,24 +23,14 @@ namespace kova::plat {
   X(fluid_synth_set_gain) X(fluid_synth_sysex) X(fluid_synth_all_sounds_off) X(fluid_synth_write_s16)
 
 struct TSynthApi {
-#define KOVA_SYNTH_SLOT(name) decltype(&::name) name = nullptr;
-  KOVA_FLUIDSYNTH_FUNCTIONS(KOVA_SYNTH_SLOT)
-#undef KOVA_SYNTH_SLOT
-};
-
-class TSynthLibrary {
- public:
-  // The file name of the library the build was made against ("libfluidsynth.so.3").
+  // "libfluidsynth.so.3": the library the build was made against.
   static std::string DefaultFile();
+  // Binds the functions, then makes the library's log quiet.
+  void Bind(TSharedLibrary& library);
 
-  explicit TSynthLibrary(TLibraryReport report, std::string file = DefaultFile());
-
-  // Main thread: the table, the library opened at the first call; nullptr when it is missing.
-  const TSynthApi* Load();
-
- private:
-  TSharedLibrary library_;
-  TSynthApi api_;
+  KOVA_FLUIDSYNTH_FUNCTIONS(KOVA_LIBRARY_SLOT)
 };
+
+using TSynthLibrary = TLibraryTable<TSynthApi>;
 
 }  // namespace kova::plat

@@ -15,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/media/synth_library.h"
 #include "platform/midi_out.h"
 
 namespace kova::plat {
-
-class TSynthLibrary;
 
 // The SoundFonts looked for when none is named: Debian's General MIDI SoundFonts.
 std::vector<std::string> DefaultSoundFonts();

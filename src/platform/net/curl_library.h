@@ -24,17 +24,17 @@ namespace kova::plat {
   X(curl_url_cleanup) X(curl_url_set) X(curl_url_get) X(curl_free)
 
 struct TCurlApi {
-#define KOVA_CURL_SLOT(name) decltype(&::name) name = nullptr;
-  KOVA_CURL_FUNCTIONS(KOVA_CURL_SLOT)
-#undef KOVA_CURL_SLOT
+  // "libcurl.so.4": the library the build was made against.
+  static std::string DefaultFile();
+  void Bind(TSharedLibrary& library);
+
+  KOVA_CURL_FUNCTIONS(KOVA_LIBRARY_SLOT)
 };
 
 class TCurlLibrary {
  public:
-  // The file name of the library the build was made against ("libcurl.so.4").
-  static std::string DefaultFile();
-
-  explicit TCurlLibrary(TLibraryReport report, std::string file = DefaultFile());
+  explicit TCurlLibrary(TLibraryReport report, std::string file = TCurlApi::DefaultFile())
+      : table_(std::move(report), std::move(file)) {}
   ~TCurlLibrary();
   TCurlLibrary(const TCurlLibrary&) = delete;
   TCurlLibrary& operator=(const TCurlLibrary&) = delete;
@@ -42,12 +42,10 @@ class TCurlLibrary {
   // Main thread: the table, the library opened (and set up) at the first call; nullptr when it
   // is missing.
   const TCurlApi* Load();
-  const std::string& FileName() const { return library_.FileName(); }
 
  private:
-  TSharedLibrary library_;
-  TCurlApi api_;
-  bool started_ = false;  // curl_global_init ran
+  TLibraryTable<TCurlApi> table_;
+  const TCurlApi* started_ = nullptr;  // the table once curl_global_init ran
 };
 
 }  // namespace kova::plat

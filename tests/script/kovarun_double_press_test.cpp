@@ -64,7 +64,8 @@ std::vector<demo::Rect> ClearPlaces(Screen s) {
           // Under the snow, over the buttons: the cards, the slider, the message window.
           Rect{0, demo::kTitleSnow.bottom + 2, demo::kWidth, demo::kSettingsButton.top - 2},
           // Between the film and the buttons: the speed menu, the sound switch.
-          Rect{demo::kTitleFilm.right + 2, demo::kStartButton.top, demo::kStartButton.left - 2, demo::kQuitButton.bottom},
+          Rect{demo::kTitleFilm.right + 2, demo::kStartButton.top, demo::kStartButton.left - 2,
+               demo::kQuitButton.bottom},
           // Under the film: Back, Done and the chapters' Back.
           Rect{0, demo::kTitleFilm.bottom + 2, demo::kQuitButton.left - 2, demo::kHeight},
           // Under the clip: Save, Load and the notice.
@@ -86,7 +87,7 @@ std::vector<demo::Rect> ClearPlaces(Screen s) {
           Rect{0, 0, demo::kWidth, 24},
           // Between the cards' captions and Back: the title's buttons, film and clip, the
           // settings' menu and sound switch, the story's buttons.
-          Rect{0, demo::kPrologueCard.bottom + 32, demo::kWidth, demo::kChapterBack.top - 4},
+          Rect{0, demo::kPrologueCard.bottom + 40, demo::kWidth, demo::kChapterBack.top - 4},
           // Right of Back: Quit, Save and Load.
           Rect{demo::kChapterBack.right + 4, demo::kChapterBack.top - 4, demo::kWidth, demo::kHeight},
       };
@@ -97,7 +98,8 @@ std::vector<demo::Rect> ClearPlaces(Screen s) {
           // Under the window: the title's buttons, film and clip, the speed menu.
           Rect{0, demo::kMessageWindow.bottom + 4, demo::kWidth, demo::kNotice.top - 4},
           // Between the button columns: Quit, Full screen, the sound switch.
-          Rect{demo::kHistoryButton.right + 4, demo::kNotice.top - 4, demo::kSaveButton.left - 4, demo::kHeight},
+          Rect{demo::kHistoryButton.right + 4, demo::kNotice.top - 4,
+               std::min(demo::kSaveButton.left, demo::kNotice.left) - 4, demo::kHeight},
       };
   }
   return {};

@@ -72,18 +72,20 @@ void CountAndEnd(PageWriter& p, int32_t wait_ms, int32_t least, int32_t most, in
   p.Indent(0).Terminate();
 }
 
+// The variables of the effect pages: the loop's count "i", the components' count "n" and their
+// names, the mark of the bounded result, the name of the component being made and "up", its parent.
+void EffectVariables(PageWriter& p) {
+  for (const char* v : {"i", "n", "bounded"}) p.VarNew(v, 1, Value(I(0)));
+  for (const char* v : {"names", "name", "up"}) p.VarNew(v, 4, Value(S("")));
+}
+
 }  // namespace
 
 PageWriter ParticleFieldsPage(int32_t count, bool chain, const std::string& picture, int32_t wait_ms, int32_t least,
                               int32_t most, int32_t* bounded_line) {
   constexpr uint8_t kParticleNew = 36;
   PageWriter p;
-  p.VarNew("i", 1, Value(I(0)));      // 0
-  p.VarNew("n", 1, Value(I(0)));      // 1
-  p.VarNew("bounded", 1, Value(I(0)));  // 2
-  p.VarNew("names", 4, Value(S("")));   // 3
-  p.VarNew("name", 4, Value(S("")));    // 4
-  p.VarNew("up", 4, Value(S("")));      // 5
+  EffectVariables(p);
   const int32_t head = p.Next();
   const int32_t per_pass = chain ? 2 : 1;
   // Each pass: per field its name, the field, (the next parent,) the count; then the loop's end.
@@ -123,11 +125,7 @@ PageWriter FiresPage(int32_t count, int32_t cells, int32_t wait_ms, int32_t leas
                      int32_t* bounded_line) {
   constexpr uint8_t kFireNew = 37;
   PageWriter p;
-  p.VarNew("i", 1, Value(I(0)));        // 0
-  p.VarNew("n", 1, Value(I(0)));        // 1
-  p.VarNew("bounded", 1, Value(I(0)));  // 2
-  p.VarNew("names", 4, Value(S("")));   // 3
-  p.VarNew("name", 4, Value(S("")));    // 4
+  EffectVariables(p);
   const int32_t head = p.Next();
   p.While(Compare(ExprBuilder::Small, V("i"), I(count)), head + 5);
   p.Indent(1).Calc(ExprBuilder().Op(ExprBuilder::ComboStr, "name", {S("f"), V("i")}));

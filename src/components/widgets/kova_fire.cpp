@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -155,7 +156,14 @@ void TKovaFire::Step() {
     const uint8_t* below2 = field_.PixelAddress(0, y + 2);
     const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * size_t(w);
     for (int32_t x = 1; x < w - 1; ++x) sums[x] = uint16_t(below[x - 1] + below[x + 1] + row[x] + below2[x]);
-    for (int32_t x = 1; x < w - 1; ++x) heated[x] = heat[sums[x]];
+    // Eight look-ups gathered into one word (the first in its lowest byte) before they are stored.
+    int32_t x = 1;
+    for (; std::endian::native == std::endian::little && x + 8 <= w - 1; x += 8) {
+      uint64_t eight = 0;
+      for (int32_t k = 7; k >= 0; --k) eight = eight << 8 | heat[sums[x + k]];
+      std::memcpy(heated + x, &eight, 8);
+    }
+    for (; x < w - 1; ++x) heated[x] = heat[sums[x]];
     auto run = [&](int32_t from, int32_t to, int32_t shift) {
       for (int32_t x = from; x < to; ++x) {
         const uint8_t n = noise[x + shift];

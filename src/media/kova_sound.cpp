@@ -294,19 +294,15 @@ bool TKovaSound::Update() {
   bool finished = false;
   TDMediaItem* item = Item();
   if (item && item->IsEnd()) {
-    const bool first = !end_seen_;
-    end_seen_ = true;
     ended_ = true;
     if (repeat_) {
       item->SetPosition(0);
     } else if (auto_scrap_) {
       finished = true;
-    } else if (first && !on_play_end_.empty() && !EventQueued(PR_ONPLAYEND)) {
+    } else if (!on_play_end_.empty() && !EventQueued(PR_ONPLAYEND)) {
       QueueEvent(on_play_end_, PR_ONPLAYEND);
     }
     item->SetEnded(false);
-  } else {
-    end_seen_ = false;
   }
   if (fader_ && fader_->Step(Clock())) {
     if (fader_->IsFadeOut()) finished = true;

@@ -8,10 +8,11 @@
 // (the default), 3 fade-out. The script volume 0 .. 1000 becomes the item's level in hundredths of
 // a decibel (see ItemLevel).
 //
-// The end event: PR_ONPLAYEND is queued once for each end the item reports (in the update that
-// first sees it, and only while no such event of the sound is queued or being handled), whether
-// the item's kind reports an end once or on every frame until it moves again: the same game gives
-// the same events whatever kind plays its sounds. Main thread only.
+// The end event: PR_ONPLAYEND is queued in every update in which the item reports its end, but
+// never while one of the sound's is still queued or being handled. An item that reports an end
+// once (the WMA and Ogg voice items) therefore raises one event; one that goes on reporting it
+// until it moves again (MIDI, CD, the mixer's Ogg and WAV item) raises the event again after each
+// one is handled. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -186,8 +187,6 @@ class TKovaSound : public TKovaComponent {
   bool ended_ = false;
   bool rewind_on_load_ = false;
   bool mute_on_load_ = false;
-  // The item reported its end in the last update (the end event goes once per end).
-  bool end_seen_ = false;
 };
 
 // Registers KT_SOUND: every sound made plays through `media` (which outlives the factory's use).

@@ -1,7 +1,6 @@
 #include "player/session.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <utility>
@@ -25,37 +24,31 @@ P& Pick(P* driver, P* registered, P& none) {
   return registered ? *registered : none;
 }
 
-// The SoundFont of MIDI songs: the one KOVA_SOUNDFONT names, else a General MIDI one of Debian's.
-std::string SoundFontPath() {
-  const char* named = std::getenv("KOVA_SOUNDFONT");
-  const std::vector<std::string> candidates = plat::DefaultSoundFonts();
-  return plat::FindSoundFont(named ? named : "", candidates);
-}
-
 }  // namespace
 
-TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files, TSceneHost* screen,
-                   TSessionPorts ports)
+TSession::TSession(const plat::TServices& services, TSessionOptions options, TVrFileManagerOptions files,
+                   TSceneHost* screen, TSessionPorts ports)
     : window_(*services.window, close_posted_),
       services_(WithWindow(services, &window_)),
       files_([&] {
         if (!files.optical) files.optical = services.optical;
         return std::move(files);
       }()),
-      random_(RandomSeed()),
+      random_(options.random_seed.value_or(RandomSeed())),
       store_(ports_, &interpreter_),
       events_(ports.scene ? ports.scene : &scene_),
       // The time budget is measured on the platform's clock, a real one.
       interpreter_(store_, ports_, commands_, &events_, *services_.clock),
-      midi_out_(SoundFontPath()),
+      settings_ini_(options.settings_ini),
+      sound_settings_(options.sound),
       media_subsystem_(TMediaInputs{.device = services_.audio,
                                     .files = &files_,
-                                    .codecs = &codecs_,
-                                    .video_codecs = &video_codecs_,
-                                    .midi = &midi_out_,
+                                    .codecs = services_.sound_codecs,
+                                    .video_codecs = services_.video_codecs,
+                                    .midi = services_.midi,
                                     .platform_ms = [this] { return services_.clock->TickMs(); },
                                     .game_ms = [this] { return uint32_t(clock_.GameClock); },
-                                    .cd_drives = cd_drives_.get(),
+                                    .cd_drives = services_.cd_drives,
                                     .cd_drive = [this] { return CdDriveSetting(); },
                                     .warn = {}}),
       screen_(screen ? screen : &scene_host_),
@@ -81,11 +74,14 @@ TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files,
              log_,
              tables_,
              files_,
-             random_} {
+             random_},
+      frame_input_(std::move(options.frame_input)),
+      error_sink_(std::move(options.error_sink)) {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
-  // The scene's draws differ from run to run, as the script's do, until a driver seeds both.
-  SceneRoot().Random().Seed(RandomSeed());
+  // The scene's draws differ from run to run, as the script's do, unless the driver seeds both.
+  SceneRoot().Random().Seed(options.random_seed.value_or(RandomSeed()));
+  if (options.skip_logo) logo_done_ = true;
 }
 
 std::optional<bool> TSession::TOpenProject::FileExists(std::string_view name) const {
@@ -145,11 +141,6 @@ std::string TSession::CdDriveSetting() const {
   return settings_ini_->ReadString("Software\\" + project_->KeyText, "CDDrive", "");
 }
 
-std::string TSession::CdImageFromEnvironment() {
-  const char* image = std::getenv("KOVA_CD_IMAGE");
-  return image ? std::string(image) : std::string();
-}
-
 TSession::~TSession() {
   // What runs on its own ends first (the highest subsystem first); then the project goes before
   // the store and the interpreter it works on, the file manager last.
@@ -166,7 +157,7 @@ bool TSession::Open(TLaunchInfo launch) {
   if (!project_->Started() || interpreter_.Stopped()) {
     std::string text = project_->Started() ? interpreter_.StopError() : project_->OpenError();
     if (text.empty()) text = MsgText(TMsg::ProjectMissing);
-    Finish(TStopReason::FailedStart, std::move(text));
+    Finish(TStopReason::FailedStart, std::move(text), project_->Started() ? std::string() : project_->OpenDetail());
     return false;
   }
   clock_.Now = FrameDate();
@@ -182,7 +173,7 @@ bool TSession::Open(TLaunchInfo launch) {
         std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * project_->ScreenWidth * project_->ScreenHeight));
     media_subsystem_.Start(sound_settings_);
   } catch (const EKovaError& e) {
-    Finish(TStopReason::FailedStart, e.Message());
+    Finish(TStopReason::FailedStart, e.Message(), e.Detail());
     return false;
   } catch (const std::bad_alloc&) {
     Finish(TStopReason::FailedStart, MsgText(TMsg::OutOfMemory));
@@ -193,10 +184,11 @@ bool TSession::Open(TLaunchInfo launch) {
 
 double TSession::FrameDate() const { return services_.clock->Now(); }
 
-void TSession::Finish(TStopReason reason, std::string message) {
+void TSession::Finish(TStopReason reason, std::string message, std::string detail) {
   if (stop_ != TStopReason::None) return;
   stop_ = reason;
   stop_message_ = std::move(message);
+  stop_detail_ = std::move(detail);
 }
 
 bool TSession::CheckStop() {
@@ -219,9 +211,9 @@ void TSession::Guarded(F&& work) {
     work();
   } catch (const EKovaError& e) {
     // The player reports the failure and goes on with the next frame.
-    if (error_sink_) error_sink_(e.Message());
+    if (error_sink_) error_sink_(e.Message(), e.Detail());
   } catch (const std::bad_alloc&) {
-    if (error_sink_) error_sink_(MsgText(TMsg::OutOfMemory));
+    if (error_sink_) error_sink_(MsgText(TMsg::OutOfMemory), {});
   }
 }
 
@@ -234,7 +226,7 @@ bool TSession::Step(int32_t delta) {
   files_.Locks().DeleteTempFiles();
   mailbox_.Drain(events_);
   ++frame_number_;
-  if (frame_input_) frame_input_(frame_number_);
+  if (frame_input_) frame_input_(frame_number_, SceneRoot());
   TKovaBaseList& scene = SceneRoot();
   scene.SetClock(clock_.GameClock, clock_.FrameDelta);
   scene.SetFrameInterval(clock_.FrameInterval);

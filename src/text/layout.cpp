@@ -157,9 +157,9 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
   int32_t indent = 0;
   TWdPage* page = nullptr;
   TWdRow* row = nullptr;
-  // Whether the current row holds a glyph laid out inline (not the indent space, not a float),
-  // and a character or picture, kept as the row fills.
-  bool row_inline = false, row_real = false;
+  // Whether the current row holds a glyph (the indent space aside), and a character or picture,
+  // kept as the row fills.
+  bool row_laid = false, row_real = false;
   TWdClipList floats(wrap);
   // A glyph sent back to be laid out again (a wrap, a page break) that comes back more than a few
   // times is placed where it stands, so that no input can keep layout from ending.
@@ -170,7 +170,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
   };
   const auto added = [&](const TWdGlyph* g) {
     const int k = g->Kind();
-    if (k != WK_NONE && !g->IsFloat()) row_inline = true;
+    if (k != WK_NONE) row_laid = true;
     if (k == WK_CHAR || k == WK_IMG) row_real = true;
   };
 
@@ -206,10 +206,12 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
         pages.push_back(std::make_unique<TWdPage>(this));
         page = pages.back().get();
         y = 0;
-        floats.Clear();  // floats belong to the page they were placed on
+        // Rows of a new page start at y 0 again: the floats of the page before narrow none of
+        // them.
+        floats.Clear();
       }
       row = page->AddRow();
-      row_inline = row_real = false;
+      row_laid = row_real = false;
       row->Y = Clamp32(y);
       row->AlignByte = align;
       row->ContentWidth = indent;
@@ -224,8 +226,9 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     }
     if (!g->IsFloat()) {
       const TRunMeasure run = MeasureRun(*this, i, last);
-      // Only a row that holds inline glyphs wraps; a run too wide for an empty row overflows it.
-      if (!stuck && wrap != 0 && row->ContentWidth != 0 && row_inline &&
+      // Only a row that holds glyphs wraps; a run too wide for an empty row (an indent space at
+      // most) overflows it.
+      if (!stuck && wrap != 0 && row->ContentWidth != 0 && row_laid &&
           int64_t(row->ContentWidth) + run.Width > int64_t(row->RowRight) - row->RowLeft) {
         close_row(int64_t(row->H) + LineSpace);
         continue;
@@ -258,8 +261,10 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
       i += run.Count;
       continue;
     }
-    // A floating picture.
-    if (!stuck && row_inline) {
+    // A floating picture starts a row of its own (after an indent space at most), so floats
+    // stack below each other; the row ends with the next line break or wrap and is as tall as the
+    // picture at least. Closing a row adds no line spacing.
+    if (!stuck && row_laid) {
       close_row(row->H);
       continue;
     }

@@ -23,7 +23,8 @@ namespace {
 using test::FakeScriptHost;
 using test::SceneDriver;
 
-// An item whose state the test sets and reads; it reports its end while `end` is set.
+// An item whose state the test sets and reads; it reports its end while `end` is set, or, with
+// `latch`, once (the query clears `end`).
 class FakeItem : public TDMediaItem {
  public:
   FakeItem(TMediaManager& owner, bool midi, int32_t len) : TDMediaItem(owner), midi(midi), len(len) {}
@@ -37,7 +38,11 @@ class FakeItem : public TDMediaItem {
     ++seeks;
   }
   int32_t GetLen() override { return len; }
-  bool IsEnd() override { return end; }
+  bool IsEnd() override {
+    const bool was = end;
+    if (latch) end = false;
+    return was;
+  }
   bool IsPlaying() override { return playing; }
   void Play() override { playing = true; }
   void Pause() override { playing = false; }
@@ -46,7 +51,7 @@ class FakeItem : public TDMediaItem {
   bool midi;
   int32_t len;
   int32_t vol = 0, pan = 0, pos = 0, seeks = 0;
-  bool auto_repeat = false, end = false, playing = false;
+  bool auto_repeat = false, end = false, playing = false, latch = false;
 };
 
 class FakeManager : public TMediaManager {
@@ -246,23 +251,29 @@ TEST_F(SoundTest, StopRemovesTheItemAndTheComponent) {
   EXPECT_FALSE(scene.root.Contains(sound));
 }
 
-TEST_F(SoundTest, TheEndQueuesOneEventRepeatsOrScraps) {
-  TKovaSound* sound = Sound("s", "a.ogg");
+TEST_F(SoundTest, TheEndQueuesPlayEndRepeatsOrScraps) {
+  TKovaSound* sound = Sound("s", "f.mid");
   sound->SetOnPlayEnd("OnEnd");
   sound->SetPlayState(TKovaSound::kPlay);
   FakeItem* item = Item(sound);
+  // An item that goes on reporting its end (as MIDI does) gets the event in every update, but
+  // never a second one while one still waits (the events of a frame's update are taken, here
+  // kept, in the next frame).
   item->end = true;
-  // Once for an end, however many frames the item reports it, handled or not (the events of a
-  // frame's update are taken in the next frame).
-  EXPECT_EQ(Run(160), std::vector<std::string>{"s 43 OnEnd"});
-  EXPECT_TRUE(sound->Ended());
-  scene.Frame(16, true);
   EXPECT_TRUE(scene.Frame(16, true).empty());
-  // The item moves on and ends again: a new end.
+  EXPECT_TRUE(sound->Ended());
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"s 43 OnEnd"});
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"s 43 OnEnd"});
+  // Each taken event is followed by the next while the end lasts.
+  EXPECT_EQ(Run(64), std::vector<std::string>(4, "s 43 OnEnd"));
   item->end = false;
-  scene.Frame();
+  EXPECT_EQ(scene.Frame(), std::vector<std::string>{"s 43 OnEnd"});
+  EXPECT_TRUE(scene.Frame().empty());
+  // An item that reports its end once (as the WMA and Ogg voices do) gets one event.
+  item->latch = true;
   item->end = true;
-  EXPECT_EQ(Run(64), std::vector<std::string>{"s 43 OnEnd"});
+  EXPECT_EQ(Run(160), std::vector<std::string>{"s 43 OnEnd"});
+  item->latch = false;
 
   // Repeat rewinds without an event.
   item->end = false;
@@ -279,7 +290,7 @@ TEST_F(SoundTest, TheEndQueuesOneEventRepeatsOrScraps) {
   sound->SetAutoScrap(true);
   scene.Frame();
   EXPECT_FALSE(scene.root.Contains(sound));
-  EXPECT_TRUE(Manager(TMediaKind::Ogg).Items().empty());
+  EXPECT_TRUE(Manager(TMediaKind::Midi).Items().empty());
 }
 
 TEST_F(SoundTest, RepeatOnAtTheEndRewinds) {

@@ -36,6 +36,7 @@ namespace kova::test {
 namespace {
 
 constexpr int32_t kStrip = 9;  // rows above the picture in a window
+constexpr uint32_t kStripColour = 0xD4D0C8;  // an empty bar: the window's face colour
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -243,7 +244,7 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
   Screen s;
   ASSERT_TRUE(WaitForColour(ScreenX(10), ScreenY(10), demo::kTitleColour, s)) << "no title screen\n" << PlayerErrors();
   EXPECT_EQ(s.At(ScreenX(demo::kWidth - 1), ScreenY(demo::kHeight - 1)), demo::kTitleColour);
-  EXPECT_EQ(s.At(origin_x_ + 5, origin_y_ + 4), 0u);  // the strip
+  EXPECT_EQ(s.At(origin_x_ + 5, origin_y_ + 4), kStripColour);
   for (const demo::Rect& b : {demo::kStartButton, demo::kFullScreenButton, demo::kQuitButton}) {
     ExpectButton(s, b, true, demo::kTitleColour);
   }
@@ -339,6 +340,17 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
 // stayed in step with the story), the save file is written, the loaded game has the page saved,
 // and Quit ends the player with status 0.
 TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
+  // The notice shows a frame after the save or load is served; a busy machine may grab the screen
+  // before that frame is presented, so the screen is grabbed again until it shows (at most 5 s).
+  const auto WaitForNotice = [this](Screen& s) {
+    for (int t = 0; t < 50; ++t) {
+      if (Grab(server_->Display(), tree_.Path("shot.xwd"), s) && CountNear(s, demo::kNotice, demo::kNoticeColour) > 20) {
+        return true;
+      }
+      Pause(100);
+    }
+    return false;
+  };
   StartPlayer();
   ASSERT_TRUE(FindWindow()) << "no player window\n" << PlayerErrors();
   const std::string save = tree_.Path("demo/save.dat");
@@ -367,9 +379,9 @@ TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
     } else if (name == "save") {
       for (int t = 0; t < 100 && !std::filesystem::exists(save); ++t) Pause(100);
       EXPECT_TRUE(std::filesystem::exists(save)) << "no save file\n" << PlayerErrors();
-      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
     } else if (name == "load") {
-      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
       EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50);
     }
     // The rest of the step's time.

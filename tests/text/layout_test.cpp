@@ -210,42 +210,96 @@ TEST(Layout, LayingOutAgainKeepsEarlierPages) {
   EXPECT_EQ(pages[0]->Row(0)->W, w);
 }
 
-TEST(Layout, FloatsNarrowTheRowsBesideThem) {
+// A stored glyph list (floats come only from those) laid out with 16-pixel cells, paging on.
+struct FloatRig {
+  FloatRig() { list.Decorate({}); }
+  // Words "a ", "b ", ... of single-byte letters, one row each at a wrap width of 32.
+  void Words(int count) {
+    for (int i = 0; i < count; ++i) list.Char(uint16_t('a' + i), 0).Char(' ', 0);
+  }
+  void LayOut(int32_t wrap, int32_t page_height) {
+    doc.Images = &images;
+    doc.FontSize = 16;
+    const auto bytes = list.Bytes();
+    TMemoryStream s{std::span<const uint8_t>(bytes)};
+    doc.LoadFromStream(s);
+    doc.WrapWidth = wrap;
+    doc.PageHeight = page_height;
+    doc.Paging = 1;
+    doc.Layout(pages);
+  }
   test::FakeImages images;
-  images.sizes["f"] = {30, 40};
-  images.sizes["tall"] = {10, 500};
-  test::GlyphListWriter w(102);
-  w.Decorate({});
-  w.Img("f", WA_LEFT).Img("f", WA_RIGHT);
-  for (int i = 0; i < 6; ++i) w.Char('a' + i, 0).Char(' ', 0);
-  w.Img("tall", WA_LEFT).Char('z', 0);
+  test::GlyphListWriter list{102};
   TXrWord doc;
-  doc.Images = &images;
-  doc.FontSize = 16;
-  doc.WrapWidth = 100;
-  doc.PageHeight = 200;
-  doc.Paging = 1;
-  const auto bytes = w.Bytes();
-  TMemoryStream s{std::span<const uint8_t>(bytes)};
-  doc.LoadFromStream(s);
   TPageList pages;
-  doc.Layout(pages);
-  const TWdRow& first = *pages[0]->Row(0);
-  EXPECT_EQ(first.RowLeft, 30);
-  EXPECT_EQ(first.RowRight, 70);
-  EXPECT_EQ(first.Items(0)->X, 0);
-  EXPECT_EQ(first.Items(1)->X, 70);
-  EXPECT_EQ(first.Items(2)->X, 30);  // text starts beside the left float
-  EXPECT_EQ(first.H, 16);             // floats do not make the row taller
-  // Rows below the floats have the whole width again.
-  const TWdRow& below = *pages[0]->Row(pages[0]->RowCount() - 1);
-  EXPECT_EQ(below.RowLeft, 0);
-  EXPECT_EQ(below.Y, 48);
-  EXPECT_EQ(below.CharText(), "d e f ");
-  // A float taller than the page stands alone on its page.
-  const TWdPage& last = *pages.back();
-  EXPECT_EQ(last.Row(0)->Items(0)->H, 500);
-  EXPECT_GE(last.H, 500);
+};
+
+// A float starts a row of its own, narrows that row and makes it as tall as itself; the text beside
+// it stands on the row's bottom; the next float goes below it; rows below have the whole width.
+TEST(Layout, FloatsStackAndMakeTheirRowsTall) {
+  FloatRig rig;
+  rig.images.sizes["f"] = {30, 40};
+  rig.images.sizes["tall"] = {10, 500};
+  rig.list.Img("f", WA_LEFT).Img("f", WA_RIGHT);
+  rig.Words(6);
+  rig.list.Img("tall", WA_LEFT).Char('z', 0);
+  rig.LayOut(100, 200);
+  const TPageList& pages = rig.pages;
+  ASSERT_EQ(pages.size(), 2u);
+  const TWdPage& page = *pages[0];
+  ASSERT_EQ(page.RowCount(), 4);
+  std::vector<int32_t> ys, heights;
+  for (int r = 0; r < page.RowCount(); ++r) {
+    ys.push_back(page.Row(r)->Y);
+    heights.push_back(page.Row(r)->H);
+  }
+  EXPECT_EQ(ys, (std::vector<int32_t>{0, 40, 80, 96}));
+  EXPECT_EQ(heights, (std::vector<int32_t>{40, 40, 16, 16}));
+  EXPECT_EQ(page.H, 112);
+  // The left float alone in the first row; the right float below it, with text beside it that
+  // wraps within the room the float leaves, on the float's bottom.
+  const TWdRow& left = *page.Row(0);
+  EXPECT_EQ(left.Count(), 1);
+  EXPECT_EQ(left.RowLeft, 30);
+  EXPECT_EQ(left.Items(0)->X, 0);
+  EXPECT_EQ(left.Items(0)->Y, 0);
+  const TWdRow& right = *page.Row(1);
+  EXPECT_EQ(right.RowLeft, 0);
+  EXPECT_EQ(right.RowRight, 70);
+  EXPECT_EQ(right.Items(0)->X, 70);
+  EXPECT_EQ(right.Items(0)->Y, 0);
+  EXPECT_EQ(right.CharText(), "a b ");
+  EXPECT_EQ(right.Items(1)->X, 0);
+  EXPECT_EQ(right.Items(1)->Y, 24);
+  EXPECT_EQ(page.Row(2)->RowRight, 100);
+  EXPECT_EQ(page.Row(2)->CharText(), "c d e ");
+  // A float too tall for the rest of the page goes to the next; taller than a page, it stands on
+  // that page. The floats of the page before narrow no row there.
+  const TWdRow& tall = *pages[1]->Row(0);
+  EXPECT_EQ(tall.Items(0)->H, 500);
+  EXPECT_EQ(tall.H, 500);
+  EXPECT_EQ(tall.Items(1)->X, 10);
+  EXPECT_EQ(tall.Items(1)->Y, 484);
+  EXPECT_EQ(pages[1]->H, 500);
+}
+
+// A row that holds a float and does not fit on the page goes to the next page whole, its float
+// with it.
+TEST(Layout, AFloatGoesToTheNextPageWithItsRow) {
+  FloatRig rig;
+  rig.images.sizes["f"] = {30, 10};
+  rig.Words(5);
+  rig.list.Img("f", WA_LEFT).Char('z', 0);
+  // Five rows fill 80 pixels; the float fits below them, the character beside it does not.
+  rig.LayOut(32, 90);
+  ASSERT_EQ(rig.pages.size(), 2u);
+  EXPECT_EQ(rig.pages[0]->RowCount(), 5);
+  const TWdRow& row = *rig.pages[1]->Row(0);
+  ASSERT_EQ(row.Count(), 2);
+  EXPECT_EQ(row.Items(0)->GetAlign(), WA_LEFT);
+  EXPECT_EQ(row.Items(0)->Y, 6);
+  EXPECT_EQ(row.Items(1)->X, 30);
+  EXPECT_EQ(row.H, 16);
 }
 
 TEST(Layout, OverwideRunsAndEmptyInput) {

@@ -1,5 +1,6 @@
 #include "components/scene/kova_motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/scene/kova_base_list.h"
@@ -8,9 +9,12 @@
 namespace kova {
 namespace {
 
-// Ticks of 1/60 s in `ms` milliseconds, rounded to the nearest (halves to even).
-int32_t MsToTick(int32_t ms) { return int32_t(std::nearbyint(double(ms) * 60.0 / 1000.0)); }
-int32_t TickToMs(int32_t tick) { return int32_t(std::nearbyint(double(tick) * 1000.0 / 60.0)); }
+// A film tick (1/60 s) in milliseconds, as the film player counts it: `ms` milliseconds are the
+// tick Round(ms / kTickMs), halves to even. (525 ms is tick 31: the quotient falls just short of
+// 31.5, where ms * 60 / 1000 would make it exactly 31.5 and round up to 32.)
+constexpr double kTickMs = 16.666666666666668;
+int32_t MsToTick(int32_t ms) { return int32_t(std::nearbyint(double(ms) / kTickMs)); }
+int32_t TickToMs(int32_t tick) { return int32_t(std::nearbyint(double(tick) * kTickMs)); }
 
 }  // namespace
 
@@ -89,10 +93,10 @@ bool TKovaMotion::Step(int32_t delta) {
       ended_ = true;
       finished = true;
     } else {
-      int32_t loop = film_->LoopStart();
-      if (loop > count - 1) loop = count - 1;
-      if (loop < 0) loop = 0;
-      frame_ = frame_ % count + loop;
+      // Past the end the film goes on at the loop start plus the ticks it overshot, but never
+      // past its last tick, however long the frame was.
+      const int64_t next = int64_t(frame_ % count) + std::max(film_->LoopStart(), 0);
+      frame_ = int32_t(std::min(next, int64_t(count) - 1));
       elapsed_ = TickToMs(frame_);
     }
   }

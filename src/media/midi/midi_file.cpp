@@ -35,15 +35,20 @@ struct TTimeBase {
   int64_t us_den = 1;
 };
 
-// One track chunk's events, read from `track` (already bounded by the chunk and the data's end).
+// One track's events, read from `rest` (the data from the track's first event to the data's end)
+// up to its end-of-track event, whatever the chunk's length says. `stated` is where the chunk's
+// length puts its end: a track that has no end-of-track event ends there when another track chunk
+// begins at that place.
 class TTrackReader {
  public:
-  TTrackReader(std::span<const uint8_t> track, std::vector<uint8_t>& pool) : in_(track), pool_(pool) {}
+  TTrackReader(std::span<const uint8_t> rest, size_t stated, std::vector<uint8_t>& pool)
+      : in_(rest), stated_(stated), pool_(pool) {}
 
   // The next event into `event` (Delta, Tick, Kind, DataOffset, DataLength); false when the track
   // has ended: its end-of-track event was read, or its bytes ran out or are damaged.
   bool Next(TMidiMsgEvent& event) {
     if (ended_) return false;
+    if (at_ == stated_ && IsChunk(in_, at_, "MTrk")) return End();
     uint32_t delta = 0;
     if (!ReadVlq(delta)) return End();
     if (tick_ + delta > kMaxInt32) return End();  // the ticks of one track stay in int32
@@ -85,13 +90,18 @@ class TTrackReader {
       pool_.push_back(status);
       pool_.push_back(type);
       Take(length);
-      if (type == 0x2F) ended_ = true;
+      if (type == 0x2F) ended_ = end_of_track_ = true;
     } else {
       return End();  // system common and real-time messages have no place in a file
     }
     event.DataLength = uint32_t(pool_.size() - event.DataOffset);
     return true;
   }
+
+  // Where the next chunk begins: after the end-of-track event; for a track that ended without one
+  // (cut off, damaged), where the chunk's length puts it, but never among the bytes already read
+  // as events, so that no byte is read as an event twice.
+  size_t NextChunk() const { return end_of_track_ ? at_ : std::max(at_, std::min(stated_, in_.size())); }
 
  private:
   bool End() {
@@ -117,11 +127,13 @@ class TTrackReader {
   }
 
   std::span<const uint8_t> in_;
+  size_t stated_;
   std::vector<uint8_t>& pool_;
   size_t at_ = 0;
   int64_t tick_ = 0;
   uint8_t running_ = 0;
   bool ended_ = false;
+  bool end_of_track_ = false;
 };
 
 }  // namespace
@@ -168,29 +180,33 @@ void TMidiV::LoadFromStream(std::span<const uint8_t> bytes) {
     const bool is_track = IsChunk(bytes, at, "MTrk");
     const size_t length = Big(bytes, at + 4, 4);
     at += 8;
-    const size_t end = at + std::min(length, bytes.size() - at);
-    if (is_track) {
-      const int32_t track = int32_t(tracks_.size());
-      tracks_.emplace_back();
-      runs.push_back(events_.size());
-      TTrackReader reader(bytes.subspan(at, end - at), pool_);
-      TMidiMsgEvent event;
-      while (reader.Next(event)) {
-        event.Sequence = sequence++;
-        event.Track = track;
-        const std::span<const uint8_t> data = Data(event);
-        event.Class = Classify(data);
-        if (event.Class == kMidiTrackName) {
-          tracks_.back().Name.assign(data.begin() + 2, data.end());
-        } else if (event.Class == kMidiTimeSignature && data.size() >= 4 && data[3] <= 30) {
-          const int32_t denominator = int32_t(1) << data[3];
-          const int32_t ticks_per_beat = base.smpte ? 0 : int32_t(int64_t(division_) * 4 / denominator);
-          rhythms_.push_back(TRhythm{event.Tick, ticks_per_beat, data[2], denominator});
-        }
-        events_.push_back(event);
-      }
+    if (!is_track) {
+      at += std::min(length, bytes.size() - at);
+      continue;
     }
-    at = end;
+    const int32_t track = int32_t(tracks_.size());
+    tracks_.emplace_back();
+    runs.push_back(events_.size());
+    // A track's length counts only when it is 0, which ends the track at once; any other length
+    // may be wrong, and the events run to the end-of-track event.
+    if (length == 0) continue;
+    TTrackReader reader(bytes.subspan(at), length, pool_);
+    TMidiMsgEvent event;
+    while (reader.Next(event)) {
+      event.Sequence = sequence++;
+      event.Track = track;
+      const std::span<const uint8_t> data = Data(event);
+      event.Class = Classify(data);
+      if (event.Class == kMidiTrackName) {
+        tracks_.back().Name.assign(data.begin() + 2, data.end());
+      } else if (event.Class == kMidiTimeSignature && data.size() >= 4 && data[3] <= 30) {
+        const int32_t denominator = int32_t(1) << data[3];
+        const int32_t ticks_per_beat = base.smpte ? 0 : int32_t(int64_t(division_) * 4 / denominator);
+        rhythms_.push_back(TRhythm{event.Tick, ticks_per_beat, data[2], denominator});
+      }
+      events_.push_back(event);
+    }
+    at += reader.NextChunk();
   }
 
   // Each track is in tick order already: the tracks' runs are merged pairwise, the earlier run

@@ -2,9 +2,14 @@
 // its time in milliseconds from the start of the song, and the song's length. ".sgt" songs are
 // read the same way (data without "MThd" gives an empty song).
 //
-// Damaged data never throws: a track ends where its chunk or the data ends or where an event is
-// cut off, a variable-length quantity has at most four bytes, and a file whose division is 0 holds
-// no events. Every event's bytes lie in the file, so a song costs memory in proportion to its data.
+// A track's events run to its end-of-track event, and the next chunk begins after it: the length in
+// a track chunk's header counts only when it is 0 (an empty track); any other value may be wrong.
+//
+// Damaged data never throws: a track ends where the data ends or an event is cut off (the next
+// chunk is then sought where the chunk's length puts it), and where the next track chunk begins at
+// its stated end when its end-of-track event is missing; a variable-length quantity has at most
+// four bytes, and a file whose division is 0 holds no events. Every event's bytes lie in the file
+// and no byte is read as an event twice, so a song costs memory in proportion to its data.
 // A track also ends at a data byte with no running status in force (only channel messages set it,
 // system-exclusive messages clear it, meta events leave it), at a status byte inside a channel
 // message, at a system common or real-time status, and where its ticks would pass int32.

@@ -243,7 +243,6 @@ void TWdComposite::CollectVars(TStringList& list) const {
 
 void TWdRow::Add(TWdGlyph* g) {
   children_.push_back(g);
-  if (g->IsFloat()) return;
   const int32_t h = g->Height();
   if (IsAlignedImage(g)) {
     switch (g->GetAlign()) {
@@ -269,11 +268,14 @@ void TWdRow::Arrange() {
   W = ContentWidth + x0;
   int32_t x = x0;
   TextHeight = 0;
+  // A floating picture keeps the place layout gave it at its side of the row, and the row's room
+  // already leaves that out; it stands on the text line's bottom like a character and makes the
+  // row as tall as itself.
   for (TWdGlyph* g : children_) {
+    if (!IsAlignedImage(g)) TextHeight = std::max(TextHeight, g->Height());
     if (g->IsFloat()) continue;
     g->X = x;
     x += g->Width();
-    if (!IsAlignedImage(g)) TextHeight = std::max(TextHeight, g->Height());
   }
   Above = Below = 0;
   for (TWdGlyph* g : children_) {
@@ -293,9 +295,7 @@ void TWdRow::Arrange() {
   H = Above + TextHeight + Below;
   for (TWdGlyph* g : children_) {
     const int32_t h = g->Height();
-    if (g->IsFloat()) {
-      g->Y = 0;
-    } else if (h == 0) {
+    if (h == 0) {
       g->Y = Above;
     } else if (IsAlignedImage(g) && g->GetAlign() == WA_CENTER) {
       g->Y = (TextHeight - h) / 2 + Above;

@@ -64,15 +64,13 @@ void TWdPage::Clear() {
 }
 
 void TWdPage::Arrange() {
-  // Rows and floats may lie anywhere a document's settings put them: the sums are made in 64 bits.
+  // Rows may lie anywhere a document's settings put them: the sums are made in 64 bits. A row is
+  // as tall as every glyph in it, floating pictures too.
   int64_t bottom = 0;
   for (TWdGlyph* r : children_) {
     auto* row = static_cast<TWdRow*>(r);
     row->Arrange();
     bottom = std::max(bottom, int64_t(row->Y) + row->H);
-    for (TWdGlyph* g : row->Children()) {
-      if (g->IsFloat()) bottom = std::max(bottom, int64_t(row->Y) + g->Y + g->H);
-    }
   }
   H = ClampToInt32(bottom);
 }

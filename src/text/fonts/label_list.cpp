@@ -53,10 +53,11 @@ void MeasureWith(TXrLabelList& list, TXrLabelDIB& label, TTagValList& widths) {
     int32_t w = cached;
     if (w == 0 || k == n) {
       const TAbcWidths abc = font.AbcWidths(code);
-      w = cached = abc.A + abc.B + abc.C + m.Overhang + 2 * b;
-      // The last character also covers its right overhang (not kept in the pass's widths, so a
-      // character measures the same in every label).
+      w = abc.A + abc.B + abc.C + m.Overhang + 2 * b;
+      // The last character also covers its right overhang; the pass keeps that width, so the
+      // character measures so in the labels after this one too.
       if (k == n && abc.C < 0) w -= abc.C;
+      cached = w;
     }
     label.CharWidths.push_back(w);
     total += w;

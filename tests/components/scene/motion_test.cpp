@@ -81,6 +81,47 @@ TEST(MotionTest, RepeatContinuesFromTheLoopStart) {
   EXPECT_FALSE(motion->Ended());
 }
 
+// Milliseconds become ticks as the film player makes them, Round(ms / 16.666666666666668): at
+// 525 ms the quotient falls just short of 31.5, so the tick is 31, not 32.
+TEST(MotionTest, MillisecondsRoundToTicksAsTheFilmPlayerDoes) {
+  struct TCase {
+    int32_t ms, tick;
+  };
+  const TCase cases[] = {{0, 0}, {8, 0}, {9, 1}, {475, 28}, {525, 31}, {1025, 61}, {1075, 64}, {5999, 360}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ms);
+    SceneDriver scene;
+    StubBox* box = scene.Box("b", TRect{0, 0, 4, 4});
+    auto [motion, film] = Play(*box, 1000);
+    motion->SetElapsed(c.ms);
+    motion->Step(0);
+    EXPECT_EQ(motion->Frame(), c.tick);
+    EXPECT_EQ(film->times.back(), c.tick);
+  }
+}
+
+// A long frame gap runs far past the end: the loop start plus the overshoot is held to the last
+// tick, never one past it.
+TEST(MotionTest, LoopAfterALongGapStopsAtTheLastTick) {
+  SceneDriver scene;
+  StubBox* box = scene.Box("b", TRect{0, 0, 4, 4});
+  box->repeat = true;
+  auto [motion, film] = Play(*box, 60, 50);
+  motion->Step(16);
+  motion->Step(16);
+  EXPECT_FALSE(motion->Step(1167));  // tick 70: 70 mod 60 + 50 = 60, one past the end
+  EXPECT_EQ(motion->Frame(), 59);
+  EXPECT_EQ(film->times.back(), 59);
+  EXPECT_EQ(motion->Elapsed(), 983);
+  // A loop start past the end holds at the last tick too.
+  StubBox* far = scene.Box("far", TRect{0, 0, 4, 4});
+  far->repeat = true;
+  auto [far_motion, far_film] = Play(*far, 60, 1000);
+  far_motion->SetElapsed(1000);
+  far_motion->Step(0);
+  EXPECT_EQ(far_motion->Frame(), 59);
+}
+
 TEST(MotionTest, EmptyRepeatingFilmHoldsWithoutDividing) {
   SceneDriver scene;
   StubBox* box = scene.Box("b", TRect{0, 0, 4, 4});

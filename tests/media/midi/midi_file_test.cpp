@@ -283,6 +283,40 @@ TEST(MidiFile, TimeSignaturesAreKeptByTick) {
             (std::vector<int32_t>{1920, 240, 3, 8}));
 }
 
+// A track's events run to its end-of-track event whatever its chunk's length says; only a length
+// of 0 counts (an empty track). The next chunk begins after the end-of-track event.
+TEST(MidiFile, TrackLengthCountsOnlyWhenZero) {
+  const uint8_t note[] = {'m', 'e', 'l', 'o', 'd', 'y', ' ', 'o', 'n', 'e'};
+  struct TCase {
+    const char* name;
+    std::vector<uint32_t> lengths;  // per track, what its header says (0xFFFFFFFF: its true length)
+    std::vector<int32_t> ticks;
+  };
+  constexpr uint32_t kTrue = 0xFFFFFFFF;
+  const TCase cases[] = {
+      // Twelve bytes cover the text event only in part: all of the song still plays.
+      {"one track, too short", {12}, {0, 0, 96, 96}},
+      {"first of two too short", {5, kTrue}, {0, 0, 10, 10, 96, 96}},
+      {"first of two too long", {0x100, kTrue}, {0, 0, 10, 10, 96, 96}},
+      {"both too long", {0x7FFFFFF0, 0x7FFFFFF0}, {0, 0, 10, 10, 96, 96}},
+      {"second too short", {kTrue, 1}, {0, 0, 10, 10, 96, 96}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMidiWriter w(1, 96);
+    w.Track().Meta(0, 0x01, note).NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack();
+    if (c.lengths[0] != kTrue) w.TrackLengthOverride(c.lengths[0]);
+    if (c.lengths.size() > 1) {
+      w.Track().NoteOn(10, 1, 64, 100).EndOfTrack();
+      if (c.lengths[1] != kTrue) w.TrackLengthOverride(c.lengths[1]);
+    }
+    const TMidiV song = Load(w.Bytes());
+    EXPECT_EQ(TicksOf(song), c.ticks);
+    EXPECT_EQ(song.Tracks().size(), c.lengths.size());
+    EXPECT_EQ(song.SongLength(), 500);
+  }
+}
+
 // Damaged and unusual files load without harm, with what their bytes honestly hold.
 TEST(MidiFile, MalformedFilesLoadSafely) {
   const auto good = [] {
@@ -376,6 +410,24 @@ TEST(MidiFile, MalformedFilesLoadSafely) {
     w.Track();  // a zero length ends the track at once
     w.Track().NoteOn(3, 0, 60, 100);
     cases.push_back({"zero-length track", w.Bytes(), {3}});
+  }
+  {
+    // Track chunks nested in the bodies of system-exclusive messages, each stated end on the next
+    // chunk's header and no end-of-track anywhere: the bytes are read as events once, not once
+    // for every nested track.
+    Bytes nested;
+    for (int depth = 0; depth < 2000; ++depth) {
+      Bytes event = {0, 0xF0};
+      AppendVlq(event, uint32_t(nested.size()));
+      Bytes chunk = {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(event.size())};
+      chunk.insert(chunk.end(), event.begin(), event.end());
+      chunk.insert(chunk.end(), nested.begin(), nested.end());
+      nested = std::move(chunk);
+    }
+    TMidiWriter w(1, 96);
+    Bytes file = w.Bytes(65535);
+    file.insert(file.end(), nested.begin(), nested.end());
+    cases.push_back({"tracks inside messages", file, {0}});
   }
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

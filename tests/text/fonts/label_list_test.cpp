@@ -45,8 +45,10 @@ TEST(LabelList, WidthsFollowTheSpacingRule) {
   EXPECT_EQ(aba->CharWidths, (std::vector<int32_t>{6, 7, 7}));
   EXPECT_EQ(aba->Width, 20);
   EXPECT_EQ(aba->Height, 8 + 2);
-  // The same characters measure the same in the next label.
-  EXPECT_EQ(ab->CharWidths, (std::vector<int32_t>{6, 7}));
+  // The pass keeps the last character's width with its overhang: the next label's 'a' is as
+  // wide, though it is not last there.
+  EXPECT_EQ(ab->CharWidths, (std::vector<int32_t>{7, 7}));
+  EXPECT_EQ(ab->Width, 14);
   EXPECT_EQ(empty->Width, 0);
   EXPECT_EQ(rig.list.MaxWidth(), 20);
   EXPECT_EQ(rig.list.Items(3), nullptr);

@@ -72,6 +72,8 @@ const TPixelOps& Avx2PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
+    t.rings = RingRows(TSimdLevel::Avx2);
+    t.glyphs = GlyphRows(TSimdLevel::Avx2);
     return t;
   }();
   return table;

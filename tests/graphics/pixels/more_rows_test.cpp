@@ -1,5 +1,5 @@
-// The ring transitions' rows and the glyph block rows of every instruction set against their
-// reference rows, byte for byte, over random pixels and the tables the transitions build.
+// The ring transitions' rows, the glyph block rows, the copies and the stretched rows' gathers of every
+// instruction set against their reference forms, byte for byte.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -194,6 +194,59 @@ TEST(GlyphRows, BlockRowsEqualTheReference) {
       run(*fast, got_color, got_cover);
       ASSERT_EQ(got_color, want_color) << bytes << " bytes, stamp " << stamp << ", stride " << stride;
       ASSERT_EQ(got_cover, want_cover) << bytes << " bytes, stamp " << stamp << ", stride " << stride;
+    }
+  }
+}
+
+// The 32-bit copy rows against memmove for destinations at every distance from their source within
+// a page and beyond (copied from either end depending on it), overlapping or not.
+TEST(PixelOpsCopy, RowsEqualMemmoveAtEveryDistance) {
+  TRandom r;
+  std::vector<uint32_t> base(8192);
+  for (auto& v : base) v = r.Next();
+  for (const TPixelOps* fast : FastTables()) {
+    for (pixels::TFormat f : {pixels::TFormat::P32, pixels::TFormat::P32Bytes}) {
+      const pixels::TRowFn copy = fast->Row(pixels::TOp::Copy, f);
+      for (int32_t iter = 0; iter < 300; ++iter) {
+        const int32_t n = r.Between(100, 1500), from = r.Between(0, 2000);
+        const int32_t to = iter % 3 == 0 ? from + r.Between(-40, 40) : r.Between(0, 8192 - n);
+        if (to < 0 || to + n > 8192) continue;
+        std::vector<uint32_t> want = base, got = base;
+        std::memmove(want.data() + to, want.data() + from, size_t(n) * 4);
+        copy(reinterpret_cast<uint8_t*>(got.data() + to), reinterpret_cast<const uint8_t*>(got.data() + from), nullptr,
+             n, 1, pixels::TOpArgs{});
+        ASSERT_EQ(got, want) << "n " << n << " from " << from << " to " << to;
+      }
+    }
+  }
+}
+
+// Stretched rows' gathers over the column tables of magnified, reduced and mirrored stretches (runs
+// of near columns, the vector gathers' case) against the reference gathers.
+TEST(PixelOpsGather, StretchColumnsEqualTheReference) {
+  TRandom r;
+  const TPixelOps& ref = pixels::ScalarPixelOps();
+  for (const TPixelOps* fast : FastTables()) {
+    for (int32_t iter = 0; iter < 300; ++iter) {
+      const int32_t width = r.Between(1, 300), n = r.Between(0, 700);
+      // Columns stepping by a 16.16 ratio from 1/8 to 2, forward or mirrored, within the row.
+      const int64_t step = r.Between(8192, 131072);
+      const bool mirror = r.Coin();
+      std::vector<int32_t> cols(size_t(n) + 1);
+      int64_t u = int64_t(r.Between(0, width - 1)) << 16;
+      for (auto& c : cols) {
+        c = int32_t(u >> 16);
+        u = mirror ? (u < step ? int64_t(width - 1) << 16 : u - step) : (u + step) % (int64_t(width) << 16);
+      }
+      std::vector<uint32_t> row(static_cast<size_t>(width));
+      for (auto& v : row) v = r.Next();
+      for (int32_t bytes : {1, 2, 3, 4}) {
+        std::vector<uint8_t> want(size_t(n) * 4 + 4, 7), got = want;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(row.data());
+        ref.gathers[bytes](want.data(), p, cols.data(), n);
+        fast->gathers[bytes](got.data(), p, cols.data(), n);
+        ASSERT_EQ(got, want) << bytes << " bytes, width " << width << ", n " << n << ", step " << step;
+      }
     }
   }
 }

@@ -452,16 +452,48 @@ bool TWipeCrack::Step() {
   if (BeginStep()) return true;
   const int64_t t = (int64_t(FallTime) + TotalDelay) * Position / Length;
   ClipWhole();
-  Dest.Assign(NewLayer);
-  // Chips still waiting first, in place; then the moving ones, the last started drawn first.
-  for (const auto& chip : Pieces) {
-    if (chip && t < chip->Delay) chip->Draw(t);
+  // The new picture with the chips still waiting over it, in place; then the moving ones, the last
+  // started drawn first.
+  if (!ComposeWaiting(t)) {
+    Dest.Assign(NewLayer);
+    for (const auto& chip : Pieces) {
+      if (chip && t < chip->Delay) chip->Draw(t);
+    }
   }
   for (size_t k = Pieces.size(); k-- > 0;) {
     auto& chip = Pieces[k];
     if (chip && t >= chip->Delay && chip->Draw(t)) chip.reset();
   }
   return false;
+}
+
+bool TWipeCrack::ComposeWaiting(int64_t t) {
+  const int32_t w = Dest.Width(), h = Dest.Height();
+  const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer);
+  if (!bytes || OldLayer.Width() != w || OldLayer.Height() != h || NewLayer.Width() != w || NewLayer.Height() != h ||
+      Dest.IsEmpty())
+    return false;
+  const int64_t p0 = Params[0];
+  const int64_t cols = (int64_t(w) + p0 - 1) / p0, rows = (int64_t(h) + p0 - 1) / p0;
+  waiting_.assign(size_t(cols * rows), 0);
+  for (const auto& chip : Pieces) {
+    if (chip && t < chip->Delay && chip->Col < cols && chip->Row < rows)
+      waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+  }
+  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
+  if (!scope.Ok()) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
+    // Runs of cells alike, each from its layer.
+    for (int64_t c = 0; c < cols;) {
+      int64_t end = c + 1;
+      while (end < cols && cells[end] == cells[c]) ++end;
+      const ptrdiff_t from = ptrdiff_t(c * p0) * bytes, to = ptrdiff_t(std::min<int64_t>(w, end * p0)) * bytes;
+      std::memcpy(scope.dst.Row(y) + from, (cells[c] ? scope.src : scope.mask).Row(y) + from, size_t(to - from));
+      c = end;
+    }
+  }
+  return true;
 }
 
 // ---- Maker ----

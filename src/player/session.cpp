@@ -81,7 +81,8 @@ TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files,
              log_,
              tables_,
              files_,
-             random_} {
+             random_,
+             budget_} {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
   // The scene's draws differ from run to run, as the script's do, until a driver seeds both.

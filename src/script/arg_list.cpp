@@ -16,9 +16,33 @@ const std::string& TArgList::Get(int index) const {
 }
 
 TArgList& TArgList::operator=(const TArrayString& strings) {
-  items_.clear();
+  Clear();
   for (const std::string& s : strings) Add(s);
   return *this;
+}
+
+void TArgList::ChargeTo(TDataBudget* budget) {
+  if (budget == budget_) return;
+  Uncharge();
+  budget_ = nullptr;
+  if (!budget) return;
+  const int64_t bytes = Footprint();
+  budget->Check(bytes);
+  budget->Count(bytes);
+  budget_ = budget;
+  charged_ = bytes;
+}
+
+int64_t TArgList::Footprint() const {
+  int64_t bytes = int64_t(items_.capacity()) * int64_t(sizeof(TItem));
+  for (const TItem& item : items_) bytes += TextBytes(item.text);
+  return bytes;
+}
+
+void TArgList::CopyItems(const TArgList& other) {
+  if (budget_) budget_->Check(other.Footprint());
+  items_ = other.items_;
+  Settle();
 }
 
 TArrayString TArgList::Strings() const {

@@ -4,6 +4,7 @@
 #include "script/call_man.h"
 #include "script/commands_flow.h"
 #include "script/page.h"
+#include "script/param_collection.h"
 #include "script/params.h"
 #include "script/script_ports.h"
 
@@ -105,6 +106,7 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   if (!EvalCondition(Condition, callman) || !callman.PageExistsNow(PageName, exists_)) return;
   // The arguments go through a list of the command's own, which keeps its storage between calls.
   TArgList& args = args_;
+  args.ChargeTo(&callman.Store().Budget());
   args.Clear();
   for (const auto& arg : Args) {
     const TCustomParam* r = EvalExpr(*arg, callman);
@@ -136,7 +138,7 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   std::swap(callman.Args(), args);
   page = called;
   pc = Target;
-  frame.NewResult(page->ResultType);
+  frame.NewResult(page->ResultType, &callman.Store().Budget());
 }
 
 void TComExit::LoadFromStream(TStream& stream) {

@@ -19,6 +19,7 @@
 #include "core/file_manager.h"
 #include "core/frame_clock.h"
 #include "platform/services.h"
+#include "script/data_budget.h"
 #include "script/db_manager.h"
 #include "script/history_port.h"
 #include "script/input_port.h"
@@ -66,6 +67,8 @@ struct TScriptPorts {
   TVrFileManager& files;
   // The generator of the Random function.
   std::mt19937_64& random;
+  // The budget of all script data (the store's values, the running pages' arguments, the tables).
+  TDataBudget& budget;
 
   // The existence test of the interpreter's pages (event pages, Jump and Call): the project's,
   // else the file manager's.
@@ -97,7 +100,8 @@ class TNullScriptParts {
   plat::THeadlessServices platform;
   TFrameClock clock;
   TDebugLog log;
-  TDBManager tables;
+  TDataBudget budget;
+  TDBManager tables{&budget};
   // No folder, no archives, no discs.
   TVrFileManager files{TVrFileManagerOptions{{}, std::vector<std::string>{}, nullptr}};
   std::mt19937_64 random;

@@ -1,0 +1,68 @@
+// The one budget of all script data together: the values of variables, temporaries, results and
+// call frames (their elements and texts), the running pages' arguments and the database tables.
+// Each holder charges the bytes it holds as they change; growth is checked before it happens, so
+// no sequence of commands passes the budget, and a save (written from that data) cannot grow past
+// what it allows either. Past the budget the growing operation raises "スクリプトのデータが多すぎ
+// ます" (EScriptDataLimit) and changes nothing. Main thread only, like the data it counts.
+//
+// The budget is 64 MiB: far above what story games hold (their variables and tables take a few
+// megabytes at most), and small enough that the data at the budget, a save written from it and a
+// screen of the largest size allowed (script/project.h) stay well inside the player's 512 MB.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "script/script_errors.h"
+
+namespace kova {
+
+inline constexpr int64_t kScriptDataBudget = int64_t(64) << 20;
+
+// The budget's error: the expression engine passes it on instead of ending silently, so the
+// command that went past the budget fails with the system's error.
+class EScriptDataLimit : public EScriptError {
+ public:
+  using EScriptError::EScriptError;
+};
+
+class TDataBudget {
+ public:
+  explicit TDataBudget(int64_t limit = kScriptDataBudget) : limit_(limit) {}
+  TDataBudget(const TDataBudget&) = delete;
+  TDataBudget& operator=(const TDataBudget&) = delete;
+
+  int64_t Limit() const { return limit_; }
+  int64_t Used() const { return used_; }
+  // True when `bytes` more stay within the limit.
+  bool Fits(int64_t bytes) const { return bytes <= limit_ - used_; }
+  // Raises the budget's error unless `bytes` more fit; takes nothing.
+  void Check(int64_t bytes) const {
+    if (!Fits(bytes)) [[unlikely]] Refuse();
+  }
+  // Counts a change of what a holder holds (negative when it gave bytes back). Growth was checked
+  // before it was made; this only counts it.
+  void Count(int64_t delta) { used_ += delta; }
+  [[noreturn]] void Refuse() const;
+
+ private:
+  int64_t limit_;
+  int64_t used_ = 0;
+};
+
+// The heap bytes of a text: its buffer (with the terminating zero) when the text is not held
+// inside the string object itself.
+inline int64_t TextBytes(const std::string& s) {
+  const char* data = s.data();
+  const char* object = reinterpret_cast<const char*>(&s);
+  return (data >= object && data < object + sizeof(s)) ? 0 : int64_t(s.capacity()) + 1;
+}
+
+// The heap bytes of `s` once it has taken `size` bytes: its capacity at least doubles when it
+// grows.
+inline int64_t GrownTextBytes(const std::string& s, size_t size) {
+  return size <= s.capacity() ? TextBytes(s) : int64_t(std::max(size, 2 * s.capacity())) + 1;
+}
+
+}  // namespace kova

@@ -4,6 +4,14 @@ target_compile_options(kova_options INTERFACE -Wall -Wextra)
 if(KOVA_WERROR)
   target_compile_options(kova_options INTERFACE -Werror)
 endif()
+# GCC 12, optimising, reports overlaps and overflows inside its own library's string and vector
+# code once that is inlined (string concatenation, a byte vector growing from empty): warnings
+# about code that is not ours, which the sanitizer build runs clean. Off for those compilers'
+# optimised builds only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kova_options INTERFACE "$<$<NOT:$<CONFIG:Debug>>:-Wno-restrict;-Wno-stringop-overflow>")
+endif()
 if(KOVA_SANITIZE)
   target_compile_options(kova_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
@@ -65,6 +73,7 @@ function(kova_add_bench name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE kova_options ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # One entry for all of them (bench/bench_main.cpp): the library's options and the programs' usage.
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+  target_link_libraries(${name} PRIVATE kova_options ${ARG_LIBS} benchmark::benchmark)
 endfunction()

@@ -9,9 +9,10 @@
 // pages and the pictures. The game (640 x 480): a title screen with five buttons, Settings, Start,
 // Full screen (its caption "Window" while in full screen), Quit and Chapters; Start changes to the second
 // scene, whose buttons are Back (to the title), Save (slot 1) and Load (slot 1), each leaving a
-// short notice; Settings to the settings screen: a slider sets the volume (0 .. 1000, kept in the
-// variable "volume"; Left and Right step it), a menu the text speed ("@TextDelay"; Up and Down
-// step it, and the screen names the speed in use), a button switches all sound off and on
+// short notice of what became of it; Settings to the settings screen: a slider sets the volume
+// (0 .. 1000, kept in the variable "volume"; Left and Right step it), a menu the text speed
+// ("@TextDelay"; Up and Down step it, and the screen names the speed in use and marks its item),
+// a button switches all sound off and on
 // ("@SoundON"; Space too; its caption names the state), and its button Done (or Escape) goes back
 // to the title; Chapters to the chapter screen, a preview menu of picture cards (its file
 // "chapters.kpm" written here from the menu file's format): Prologue goes into the story after
@@ -149,16 +150,20 @@ const std::string& CaptionFace() {
   return face;
 }
 
-// "SetProp(name, PR_TEXT, text)", then the label centred at (x, its top) by its
-// width as laid out.
-void CentreCaption(PageWriter& p, const std::string& label, const char* text, int32_t centre_x) {
+// "SetProp(name, PR_TEXT, text)", then the label placed by its width as laid out: centred at x
+// or, `to_right`, ending at x.
+void PlaceCaption(PageWriter& p, const std::string& label, const char* text, int32_t x, bool to_right) {
   SetProp(p, label, PR_TEXT, S(text));
   p.GetProp(Value(S(label)), Value(I(PR_WIDTH)), "caption_width");
   p.Calc(ExprBuilder()
-             .Op(E::Div, "____0", {V("caption_width"), I(2)})
-             .Op(E::Minus, "____1", {I(centre_x), V("____0")})
+             .Op(E::Div, "____0", {V("caption_width"), I(to_right ? 1 : 2)})
+             .Op(E::Minus, "____1", {I(x), V("____0")})
              .Op(E::To, "caption_left", {V("____1")}));
   SetProp(p, label, PR_LEFT, V("caption_left"));
+}
+
+void CentreCaption(PageWriter& p, const std::string& label, const char* text, int32_t centre_x) {
+  PlaceCaption(p, label, text, centre_x, false);
 }
 
 // A button's caption: a label centred on it, hidden until its button shows,
@@ -238,11 +243,27 @@ void SetUpVolume(PageWriter& p) {
   SetProp(p, "volume_slider", PR_ONKEYDOWN, S("on_settings_key.ksb"));
 }
 
+// The text-speed menu's check marks: the light beside the speed in use, a square on the menu's
+// fill (the second cell: on the fill of the row under the pointer) with the gap to the text.
+std::vector<uint8_t> SpeedMarkPicture() {
+  BmpFields bmp;
+  bmp.width = 2 * (demo::kSpeedMarkSize + demo::kSpeedMarkGap);
+  bmp.height = demo::kSpeedMarkSize;
+  for (int32_t y = 0; y < bmp.height; ++y) {
+    for (uint32_t fill : {demo::kSpeedColour, demo::kSpeedHoverColour}) {
+      bmp.pixels.insert(bmp.pixels.end(), size_t(demo::kSpeedMarkSize), demo::kSpeedMark);
+      bmp.pixels.insert(bmp.pixels.end(), size_t(demo::kSpeedMarkGap), fill);
+    }
+  }
+  return BuildBmp(bmp);
+}
+
 // The text-speed menu of the settings screen: opened on the hidden layer as the screen is made
 // and open while it shows, its
 // items chosen by the mouse (the keys choose the speed through the slider's key
 // handler: a menu lights no item until the pointer or a first key reaches it,
-// so a key press would only light "Slow").
+// so a key press would only light "Slow"). The speed in use is checked (ShowSpeed): its mark
+// stays lit wherever the pointer goes.
 void OpenSpeedMenu(PageWriter& p) {
   p.Component(kMenuType, {{PR_NAME, Value(S("speed"))},
                           {PR_PARENT, Value(S("\x01"))},  // the hidden layer
@@ -255,10 +276,13 @@ void OpenSpeedMenu(PageWriter& p) {
                           {PR_MARGINY, Value(I(demo::kSpeedMarginY))},
                           {PR_BORDERWIDTH, Value(I(demo::kSpeedBorder))},
                           {PR_BORDERCOLOR, Value(I(ColourRef(demo::kButtonBorder)))},
-                          {PR_COLOR, Value(I(ColourRef(0x303040)))},
-                          {PR_HOVERCOLOR, Value(I(ColourRef(0x5060A0)))},
+                          {PR_COLOR, Value(I(ColourRef(demo::kSpeedColour)))},
+                          {PR_HOVERCOLOR, Value(I(ColourRef(demo::kSpeedHoverColour)))},
                           {PR_FONTCOLOR, Value(I(ColourRef(0xF0F0F0)))},
+                          {PR_ANTIALIAS, Value(B(true))},
+                          {PR_CHECKSOURCE, Value(S("speed_mark.bmp"))},
                           {PR_ONSELECT, Value(S("on_speed.ksb"))}});
+  SetProp(p, "speed", PR_FONTNAME, S(CaptionFace()));
 }
 
 // The settings screen's captions, made on the hidden layer before it shows and deleted once it has
@@ -274,8 +298,18 @@ constexpr Caption kCaptions[] = {{"volume_caption", "Volume", 60, demo::kVolumeT
                                  {"speed_value", "", demo::kSpeedValueLeft, demo::kSpeedTop + 8},
                                  {"sound_label", "Sound", 60, demo::kSoundButton.top + 10}};
 
-// "speed_value" := the name of the speed "@TextDelay" gives.
+// "speed_value" := the name of the speed "@TextDelay" gives, whose item in the menu is the one
+// checked.
 void ShowSpeed(PageWriter& p, int32_t d) {
+  constexpr int32_t kSetCheck = 25;
+  p.Indent(d).Calc(ExprBuilder()
+                       .Op(E::EBig, "____0", {V("@TextDelay"), I(demo::kTextDelays[0])})
+                       .Op(E::ESmall, "____1", {V("@TextDelay"), I(demo::kTextDelays[2])})
+                       .Op(E::Or, "____2", {V("____0"), V("____1")})
+                       .Op(E::Equal, "____3", {V("____2"), I(0)})
+                       .Call(kSetCheck, "____4", {S("speed"), I(0), V("____0")})
+                       .Call(kSetCheck, "____4", {S("speed"), I(1), V("____3")})
+                       .Call(kSetCheck, "____4", {S("speed"), I(2), V("____1")}));
   p.Indent(d).If(Compare(E::EBig, V("@TextDelay"), I(demo::kTextDelays[0])));
   SetProp(p.Indent(d + 1), "speed_value", PR_TEXT, S("Now: Slow"));
   p.Indent(d).Elseif(Compare(E::ESmall, V("@TextDelay"), I(demo::kTextDelays[2])));
@@ -602,12 +636,14 @@ void SetUpMessage(PageWriter& p) {
                               {PR_WIDTH, r.right - r.left},
                               {PR_HEIGHT, r.bottom - r.top},
                               {PR_FONTHEIGHT, demo::kMessageFontHeight},
+                              {PR_LINESPACE, demo::kMessageLineSpace},
                               {PR_FONTCOLOR, ColourRef(demo::kMessageColour)},
                               {PR_FONTLINKCOLOR, ColourRef(demo::kLinkColour)},
                               {PR_FONTHOVERCOLOR, ColourRef(demo::kLinkHoverColour)}}) {
     MesProp(p, id, I(v));
   }
   MesProp(p, PR_FONTNAME, S(plat::Utf8ToCp932("ＭＳ ゴシック")));
+  MesProp(p, PR_ANTIALIAS, B(true));  // smoothed, as the English lines over it
   MesProp(p, PR_VISIBLE, B(false));
   MesProp(p, PR_ONPLAYSTART, S("on_mes_start.ksb"));
   MesProp(p, PR_ONPLAYEND, S("on_mes_end.ksb"));
@@ -648,9 +684,10 @@ void SetUpMessage(PageWriter& p) {
   SetProp(p, "notice", PR_FONTNAME, S(CaptionFace()));
 }
 
-// Shows the notice for a while (the main loop hides it again).
+// Shows the notice for a while (the main loop hides it again), its right end at the notice's
+// place, so that a longer text grows to the left and stays on the screen.
 void ShowNotice(PageWriter& p, int32_t d, const char* text) {
-  SetProp(p.Indent(d), "notice", PR_TEXT, S(text));
+  PlaceCaption(p.Indent(d), "notice", text, demo::kNotice.right, true);
   SetProp(p, "notice", PR_VISIBLE, B(true));
   p.Calc(Assign("notice_left", I(demo::kNoticeFrames)));
 }
@@ -1086,6 +1123,15 @@ std::vector<uint8_t> HandlerPage(int32_t id) {
 
 ExprBuilder Is(int32_t id) { return Compare(E::Equal, V("choice"), I(id)); }
 
+// "GetSaveCaption(1) = caption": slot 1 is listed with that caption ("": not listed at all).
+ExprBuilder SlotOneCaptionIs(const Operand& caption) {
+  constexpr int32_t kGetSaveCaption = 27;
+  return ExprBuilder()
+      .Call(kGetSaveCaption, "____0", {I(1)})
+      .Op(E::Equal, "____1", {V("____0"), caption})
+      .Result(V("____1"));
+}
+
 // The start page: sets the buttons up, shows the title, then waits for a
 // button's handler (or a key handler) and does what the button asks. While it
 // waits, a notice counts down and hides. `end` is the index after the main loop
@@ -1100,6 +1146,7 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   p.VarNew("clicked", 1, Value(I(0)));
   p.VarNew("choice", 1, Value(I(0)));
   p.VarNew("volume", 1, Value(I(demo::kVolumeMax)));
+  p.VarNew("save_caption", 4, Value(S("")));
   for (const char* var : {"story", "page_done", "history_shown", "history_first", "history_end", "history_last",
                           "mes_delay", "notice_left", "just_loaded", "caption_width", "caption_left"}) {
     p.VarNew(var, 1, Value(I(0)));
@@ -1140,24 +1187,35 @@ std::vector<uint8_t> StartPage(int32_t end = 0, int32_t wait_end = 0) {
   p.Indent(1).Elseif(Is(kBack));
   Show(p, 2, 0, demo::kToTitle);
   p.Indent(1).Elseif(Is(kSave));
+  // The save is written after this frame's script, and the slot list takes its caption only once
+  // the file holds it: a caption other than the one listed now tells, on the next command (a
+  // frame later), whether the save was written.
+  p.Indent(2).Calc(Assign("save_caption", S("Demo (a)")));
+  p.If(SlotOneCaptionIs(S("Demo (a)")));
+  p.Indent(3).Calc(Assign("save_caption", S("Demo (b)")));
   // A game loaded later goes on here, after its resume page has set
   // "just_loaded".
-  p.Indent(2).GameSave(Value(I(1)), "on_loaded.ksb", 0, Value(S("Demo")));
+  p.Indent(2).GameSave(Value(I(1)), "on_loaded.ksb", 0, Value(V("save_caption")));
   p.If(Equals("just_loaded", 1));
   p.Indent(3).Calc(Assign("just_loaded", I(0)));
   ShowNotice(p, 3, "Loaded slot 1.");
-  p.Indent(2).Else();
+  p.Indent(2).Elseif(SlotOneCaptionIs(V("save_caption")));
   ShowNotice(p, 3, "Saved in slot 1.");
+  p.Indent(2).Else();
+  ShowNotice(p, 3, "Slot 1 was not saved.");
   p.Indent(1).Elseif(Is(kLoad));
   p.Indent(2).GameLoad(Value(I(1)));
-  // Only reached when there was nothing to load: a load replaces this running
-  // page.
-  ShowNotice(p, 2, "Nothing saved in slot 1 yet.");
+  // Only reached when nothing was loaded (a load replaces this running page): the slot was never
+  // saved, or its save could not be read.
+  p.If(SlotOneCaptionIs(S("")));
+  ShowNotice(p, 3, "Nothing saved in slot 1 yet.");
+  p.Indent(2).Else();
+  ShowNotice(p, 3, "Slot 1 could not be loaded.");
   p.Indent(1).Elseif(Is(kSettings));
-  // The screen's own captions and menu are made on the hidden layer before it shows.
-  MakeCaptions(p.Indent(2), 2);
-  ShowSound(p, 2);
+  // The screen's own menu and captions are made on the hidden layer before it shows.
   OpenSpeedMenu(p.Indent(2));
+  MakeCaptions(p, 2);
+  ShowSound(p, 2);
   Show(p, 2, 2, demo::kToSettings);
   p.Indent(1).Elseif(Is(kDone));
   // They go once the title shows.
@@ -1206,6 +1264,7 @@ ArchiveBuilder DemoArchive() {
   archive.Add("on_volume.ksb", Text(VolumePage()));
   archive.Add("on_speed.ksb", Text(SpeedPage()));
   archive.Add("on_settings_key.ksb", Text(SettingsKeyPage()));
+  archive.Add("speed_mark.bmp", Text(SpeedMarkPicture()));
   archive.Add("volume_track.bmp", Text(TrackPicture()));
   archive.Add("volume_thumb.bmp", Text(ThumbPicture()));
   archive.Add("volume_steps.bmp", Text(StepPicture()));

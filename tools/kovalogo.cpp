@@ -156,10 +156,12 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--") {
     args.erase(args.begin());
   } else if (!args.empty() && args[0].starts_with("-")) {
+    std::fprintf(stderr, "kovalogo: unknown option %s\n", args[0].c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
   if (args.size() != 1) {
+    std::fputs(args.empty() ? "kovalogo: no output file\n" : "kovalogo: one output file only\n", stderr);
     std::fputs(kUsage, stderr);
     return 2;
   }

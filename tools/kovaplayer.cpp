@@ -1,6 +1,6 @@
 // kovaplayer: plays a game in a window.
 //
-//   kovaplayer [GAME_FOLDER ...]
+//   kovaplayer [GAME_FOLDER [MORE_FOLDER ...]]
 //   kovaplayer --config [GAME_FOLDER]      (or /config) the sound settings dialog
 //   kovaplayer --help | -h                 this usage on standard output
 //
@@ -10,9 +10,9 @@
 // from the mount table, web addresses through the desktop's opener, sound through SDL's audio device.
 //
 // Exit status: 0 when the game ended (its Terminate command or the window closed), the settings
-// dialog closed, or the game runs already; 1 when the game could not start or stopped on an error;
-// 2 for a bad command line (an unknown option); 3 when there is no display (said in one line on
-// standard error; kovarun plays a game without one).
+// dialog closed, or the game runs already (said on standard error); 1 when the game could not
+// start or stopped on an error; 2 for a bad command line (an unknown option); 3 when there is no
+// display (said in one line on standard error; kovarun plays a game without one).
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,13 +112,32 @@ class TSdlDesktop : public IDesktop {
 };
 
 void Usage(FILE* to) {
-  std::fputs("usage: kovaplayer [GAME_FOLDER ...]\n"
+  std::fputs("usage: kovaplayer [GAME_FOLDER [MORE_FOLDER ...]]\n"
              "       kovaplayer --config [GAME_FOLDER]\n"
-             "  plays the game in GAME_FOLDER (no folder: the game beside the program)\n"
+             "  plays the game in GAME_FOLDER (no folder: the game beside the program); the game.dat\n"
+             "  of each MORE_FOLDER is read too, for the files GAME_FOLDER does not hold\n"
              "  --config, /config  the sound settings dialog of that game\n"
              "  -h, --help         show this and end\n"
              "  \"--\" ends the options (for a folder whose name starts with \"-\")\n",
              to);
+}
+
+// Why no window could be opened, in the terms of the user's session: the displays it names.
+std::string NoDisplayReason() {
+  const auto value = [](const char* name) -> std::string {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  };
+  if (const std::string driver = value("SDL_VIDEODRIVER"); !driver.empty()) {
+    return "the video driver \"" + driver + "\" that SDL_VIDEODRIVER names cannot open one";
+  }
+  std::string reason;
+  if (const std::string x = value("DISPLAY"); !x.empty()) reason = "the X display " + x + " cannot be opened";
+  if (const std::string w = value("WAYLAND_DISPLAY"); !w.empty()) {
+    reason += (reason.empty() ? "" : ", ") + std::string("the Wayland display ") + w + " cannot be opened";
+  }
+  if (reason.empty()) reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return reason + ", and the console's screen cannot be used";
 }
 
 // This program's own file.
@@ -158,7 +177,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<plat::TSdlVideo> video = plat::TSdlVideo::Open(&error);
   if (!video) {
     std::fprintf(stderr, "kovaplayer: no display to open a window on (%s); kovarun plays a game without one\n",
-                 error.c_str());
+                 NoDisplayReason().c_str());
     return kNoDisplay;
   }
   try {

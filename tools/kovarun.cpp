@@ -134,48 +134,62 @@ std::string ShotAtName(const std::string& shot_file, long frame) {
   return stem + "-" + std::to_string(frame) + (has_ext ? shot_file.substr(dot) : std::string());
 }
 
-// False for a bad command line: an unknown option (anything else starting with "-" before "--"),
-// an option without its value, no folder or two.
-bool ParseArgs(int argc, char** argv, TOptions& options) {
+// An empty text, or what is wrong with the command line: an unknown option (anything else
+// starting with "-" before "--"), an option without its value or with a malformed one, no folder
+// or two.
+std::string ParseArgs(int argc, char** argv, TOptions& options) {
   // The help wins wherever it stands before "--", even where an option's value is expected.
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       options.help = true;
-      return true;
+      return {};
     }
   }
+  const auto is_value_option = [](std::string_view arg) {
+    return arg == "--frames" || arg == "--log" || arg == "--input" || arg == "--shot" || arg == "--shot-at" ||
+           arg == "--audio";
+  };
   bool have_folder = false;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_end || !arg.starts_with("-")) {
-      if (have_folder) return false;
+      if (have_folder) return "one game folder only (a second one: " + std::string(arg) + ")";
       options.game_folder = std::string(arg);
       have_folder = true;
     } else if (arg == "--") {
       options_end = true;
-    } else if (arg == "--frames" && i + 1 < argc) {
+    } else if (is_value_option(arg) && i + 1 == argc) {
+      return std::string(arg) + " needs a value";
+    } else if (arg == "--frames") {
       const std::string_view n = argv[++i];
       auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), options.frames);
-      if (ec != std::errc() || end != n.data() + n.size() || options.frames < 0) return false;
-    } else if (arg == "--log" && i + 1 < argc) {
+      if (ec != std::errc() || end != n.data() + n.size() || options.frames < 0) {
+        return "--frames needs a whole number of 0 or more, not \"" + std::string(n) + "\"";
+      }
+    } else if (arg == "--log") {
       options.log_file = argv[++i];
-    } else if (arg == "--input" && i + 1 < argc) {
+    } else if (arg == "--input") {
       options.input_file = argv[++i];
-    } else if (arg == "--shot" && i + 1 < argc) {
+    } else if (arg == "--shot") {
       options.shot_file = argv[++i];
-    } else if (arg == "--shot-at" && i + 1 < argc) {
-      if (!ParseFrames(argv[++i], options.shot_frames)) return false;
-    } else if (arg == "--audio" && i + 1 < argc) {
+    } else if (arg == "--shot-at") {
+      const std::string_view list = argv[++i];
+      if (!ParseFrames(list, options.shot_frames)) {
+        return "--shot-at needs frame numbers of 1 or more, separated by commas, not \"" + std::string(list) + "\"";
+      }
+    } else if (arg == "--audio") {
       options.audio_file = argv[++i];
     } else if (arg == "--no-logo") {
       options.no_logo = true;
     } else {
-      return false;
+      return "unknown option " + std::string(arg);
     }
   }
+  if (!have_folder) return "no game folder";
   // The pictures of --shot-at are named after the --shot file.
-  return have_folder && (options.shot_frames.empty() || !options.shot_file.empty());
+  if (!options.shot_frames.empty() && options.shot_file.empty()) return "--shot-at needs --shot (its pictures' name)";
+  return {};
 }
 
 // The folder of this program (for the install set and "game.dat" beside the program).
@@ -188,8 +202,10 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void PrintError(std::string_view cp932_text) {
+// The system's message, then where it happened when that is known (UTF-8) on a line of its own.
+void PrintError(std::string_view cp932_text, std::string_view detail = {}) {
   std::fprintf(stderr, "kovarun: %s\n", plat::Cp932ToUtf8(cp932_text).c_str());
+  if (!detail.empty()) std::fprintf(stderr, "kovarun: %.*s\n", int(detail.size()), detail.data());
 }
 
 // Headless answers, with every box written to standard error.
@@ -199,6 +215,7 @@ class TReportingDialogs : public plat::IDialogs {
     const plat::TMessageAnswer answer = answers_.ShowMessage(box);
     std::fprintf(stderr, "kovarun: [%s] %s\n", plat::Cp932ToUtf8(box.title).c_str(),
                  plat::Cp932ToUtf8(box.text).c_str());
+    if (!box.detail.empty()) std::fprintf(stderr, "kovarun: %.*s\n", int(box.detail.size()), box.detail.data());
     shown_.emplace_back(box.text);
     return answer;
   }
@@ -342,7 +359,7 @@ int Run(const TOptions& options) {
   {
     TSession session(services);
     if (!options.log_file.empty()) session.Log().SetWriter([&log](std::string_view line) { log.Write(line); });
-    session.SetErrorSink([](std::string_view text) { PrintError(text); });
+    session.SetErrorSink([](std::string_view text, std::string_view detail) { PrintError(text, detail); });
     session.SetFrameInput([&](int64_t frame) { input.Feed(frame, session.SceneRoot()); });
     if (options.no_logo) session.SkipLogo();
     session.SeedRandom(kRandomSeed);
@@ -361,7 +378,7 @@ int Run(const TOptions& options) {
     launch.ProgramFolder = ProgramFolder();
     launch.Params = {options.game_folder};
     if (!session.Open(launch)) {
-      if (!dialogs.Shown(session.StopMessage())) PrintError(session.StopMessage());
+      if (!dialogs.Shown(session.StopMessage())) PrintError(session.StopMessage(), session.StopDetail());
     } else {
       // The shot is what the player shows: the scene's picture with the overlay videos over it.
       bool shots_written = true;
@@ -426,7 +443,8 @@ int main(int argc, char** argv) {
   // Damaged sound data is the player's to report, not the media library's.
   kova::plat::QuietMediaLibraryLog();
   TOptions options;
-  if (!ParseArgs(argc, argv, options)) {
+  if (const std::string wrong = ParseArgs(argc, argv, options); !wrong.empty()) {
+    std::fprintf(stderr, "kovarun: %s\n", wrong.c_str());
     Usage(stderr);
     return 2;
   }
@@ -437,7 +455,7 @@ int main(int argc, char** argv) {
   try {
     return Run(options);
   } catch (const EKovaError& e) {
-    PrintError(e.Message());
+    PrintError(e.Message(), e.Detail());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kovarun: %s\n", e.what());
   }

@@ -440,11 +440,20 @@ void TVrFileCollection::ReadEntry(TStream& dest, const TVrFile& entry) {
     std::string text(entry.Name());
     Raise<EFOpenError>(TMsg::FileNotFound, text.c_str());
   }
-  stream_->SetPosition(entry.Offset);
-  if (entry.Stored)
-    CopyExact(dest, *stream_, entry.Size, nullptr);
-  else
-    InflateExact(dest, *stream_, entry.Size);
+  try {
+    stream_->SetPosition(entry.Offset);
+    if (entry.Stored)
+      CopyExact(dest, *stream_, entry.Size, nullptr);
+    else
+      InflateExact(dest, *stream_, entry.Size);
+  } catch (EKovaError& e) {
+    // The box says only that the data are damaged; standard error says where.
+    if (e.Detail().empty()) {
+      e.SetDetail("while reading the entry \"" + plat::Cp932ToUtf8(entry.Name()) + "\" of " +
+                  (IsResource() ? "the program's resource " + plat::Cp932ToUtf8(FileName) : FileName));
+    }
+    throw;
+  }
 }
 
 namespace {

@@ -17,9 +17,14 @@ class EKovaError : public std::exception {
   const char* what() const noexcept override { return message_.c_str(); }
   // The message in code page 932.
   const std::string& Message() const noexcept { return message_; }
+  // Where it happened, for standard error only (never shown in a box): host text in UTF-8, such as
+  // an archive's path and the entry being read; empty when nothing more is known.
+  const std::string& Detail() const noexcept { return detail_; }
+  void SetDetail(std::string detail) { detail_ = std::move(detail); }
 
  private:
   std::string message_;
+  std::string detail_;
 };
 
 #define KOVA_DECLARE_ERROR(Name, Base)      \

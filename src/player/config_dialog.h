@@ -3,7 +3,7 @@
 // through the surfaces' fills and the glyph layer; keys and clicks turned into the model's
 // operations (config_model.h).
 //
-// Keys: Tab and Shift+Tab walk the controls (check box, OK, Cancel, track bar; the track bar only
+// Keys: Tab and Shift+Tab walk the controls (check box, track bar, OK, Cancel; the track bar only
 // while it is enabled); Space toggles the check box or presses the focused button; Enter presses
 // the focused button, OK from elsewhere; Escape is Cancel; the arrows, Page Up/Down, Home and End
 // move the track bar; S and D (with or without Alt) toggle the check box and focus the track bar.
@@ -39,8 +39,8 @@ class TConfigDialog {
   static constexpr TRect kOk{100, 140, 175, 165};
   static constexpr TRect kCancel{180, 140, 255, 165};
 
-  // In tab order.
-  enum class TControl : uint8_t { Check, Ok, Cancel, Track };
+  // In tab order, which is the order of the dialog from top to bottom.
+  enum class TControl : uint8_t { Check, Track, Ok, Cancel };
 
   // `fonts` makes the dialog's font; both must outlive the dialog.
   TConfigDialog(TConfigModel& model, plat::IGlyphFonts& fonts);

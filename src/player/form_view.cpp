@@ -78,6 +78,7 @@ void TFormView::TScreenHost::ShowCursor(const std::string& name) {
 
 plat::TMessageAnswer TFormView::TReportingDialogs::ShowMessage(const plat::TMessageBox& box) {
   std::fprintf(stderr, "kovaplayer: %s\n", plat::Cp932ToUtf8(box.text).c_str());
+  if (!box.detail.empty()) std::fprintf(stderr, "kovaplayer: %.*s\n", int(box.detail.size()), box.detail.data());
   shown_.emplace_back(box.text);
   return boxes_.ShowMessage(box);
 }
@@ -104,7 +105,7 @@ bool TFormView::Create(const TLaunchInfo& launch, const std::string& program_fil
   session_->SetSoundSettings(TMediaSettings{.use_direct_sound = settings_.UseDirectSound,
                                             .delay_time = settings_.DelayTime});
   session_->SetSettingsIni(settings_ini_);
-  session_->SetErrorSink([this](std::string_view text) { ShowWarning(text); });
+  session_->SetErrorSink([this](std::string_view text, std::string_view detail) { ShowWarning(text, detail); });
   bool opened = false;
   try {
     // Without a game folder the game may come with the program itself.
@@ -116,7 +117,7 @@ bool TFormView::Create(const TLaunchInfo& launch, const std::string& program_fil
     }
     opened = session_->Open(launch);
   } catch (const EKovaError& e) {
-    ShowWarning(e.Message());
+    ShowWarning(e.Message(), e.Detail());
     Close();
     status_ = 1;
     return false;
@@ -124,7 +125,7 @@ bool TFormView::Create(const TLaunchInfo& launch, const std::string& program_fil
   if (!opened) {
     // The project shows its own boxes; a failure it did not show is shown here.
     const std::string& text = session_->StopMessage();
-    if (!dialogs_.Shown(text)) ShowWarning(text);
+    if (!dialogs_.Shown(text)) ShowWarning(text, session_->StopDetail());
     Close();
     status_ = 1;
     return false;
@@ -308,12 +309,13 @@ void TFormView::Deactivate() {
   session_->Media().Layer().Deactivate();
 }
 
-void TFormView::ShowWarning(std::string_view text) {
+void TFormView::ShowWarning(std::string_view text, std::string_view detail) {
   plat::TMessageBox box;
   box.owner = main_window_.DialogOwner();
   const std::string& caption = MsgText(TMsg::CaptionWarning);
   box.title = caption;
   box.text = text;
+  box.detail = detail;
   dialogs_.ShowMessage(box);
 }
 

@@ -150,7 +150,8 @@ class TFormView : public TScreenPort {
   void Deactivate();
   // Shows the text fields again when they changed (typing, the caret) and nothing presented them.
   void ShowFieldChanges();
-  void ShowWarning(std::string_view text);
+  // A warning box; `detail` (UTF-8) goes only to standard error, after the text.
+  void ShowWarning(std::string_view text, std::string_view detail = {});
 
   IDesktop& desktop_;
   TSoundSettings settings_;

@@ -167,7 +167,7 @@ bool TSession::Open(TLaunchInfo launch) {
   if (!project_->Started() || interpreter_.Stopped()) {
     std::string text = project_->Started() ? interpreter_.StopError() : project_->OpenError();
     if (text.empty()) text = MsgText(TMsg::ProjectMissing);
-    Finish(TStopReason::FailedStart, std::move(text));
+    Finish(TStopReason::FailedStart, std::move(text), project_->Started() ? std::string() : project_->OpenDetail());
     return false;
   }
   clock_.Now = FrameDate();
@@ -183,7 +183,7 @@ bool TSession::Open(TLaunchInfo launch) {
         std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * project_->ScreenWidth * project_->ScreenHeight));
     media_subsystem_.Start(sound_settings_);
   } catch (const EKovaError& e) {
-    Finish(TStopReason::FailedStart, e.Message());
+    Finish(TStopReason::FailedStart, e.Message(), e.Detail());
     return false;
   } catch (const std::bad_alloc&) {
     Finish(TStopReason::FailedStart, MsgText(TMsg::OutOfMemory));
@@ -194,10 +194,11 @@ bool TSession::Open(TLaunchInfo launch) {
 
 double TSession::FrameDate() const { return services_.clock->Now(); }
 
-void TSession::Finish(TStopReason reason, std::string message) {
+void TSession::Finish(TStopReason reason, std::string message, std::string detail) {
   if (stop_ != TStopReason::None) return;
   stop_ = reason;
   stop_message_ = std::move(message);
+  stop_detail_ = std::move(detail);
 }
 
 bool TSession::CheckStop() {
@@ -220,9 +221,9 @@ void TSession::Guarded(F&& work) {
     work();
   } catch (const EKovaError& e) {
     // The player reports the failure and goes on with the next frame.
-    if (error_sink_) error_sink_(e.Message());
+    if (error_sink_) error_sink_(e.Message(), e.Detail());
   } catch (const std::bad_alloc&) {
-    if (error_sink_) error_sink_(MsgText(TMsg::OutOfMemory));
+    if (error_sink_) error_sink_(MsgText(TMsg::OutOfMemory), {});
   }
 }
 

@@ -141,9 +141,14 @@ class TSession {
   bool Running() const { return stop_ == TStopReason::None; }
   // The message of a failed start or of the error that stopped the script (code page 932).
   const std::string& StopMessage() const { return stop_message_; }
+  // Where a failed start failed, for standard error (UTF-8: the folders looked in and what they
+  // lack, a damaged archive and its entry); empty when nothing more is known.
+  const std::string& StopDetail() const { return stop_detail_; }
   // Receives the message (code page 932) of each error a frame step catches. The sink runs inside
   // the step's handler, so a driver that wants the error itself may rethrow it (`throw;`).
-  void SetErrorSink(std::function<void(std::string_view)> sink) { error_sink_ = std::move(sink); }
+  // With the message comes the error's detail for standard error (UTF-8, often empty).
+  using TErrorSink = std::function<void(std::string_view text, std::string_view detail)>;
+  void SetErrorSink(TErrorSink sink) { error_sink_ = std::move(sink); }
 
   // ---- Parts ----
   const plat::TServices& Platform() const { return services_; }
@@ -257,7 +262,7 @@ class TSession {
   };
 
   double FrameDate() const;
-  void Finish(TStopReason reason, std::string message = {});
+  void Finish(TStopReason reason, std::string message = {}, std::string detail = {});
   // Stops the session when the script stopped or a close was asked for.
   bool CheckStop();
   // Runs a part of the frame step; its error goes to the error sink and the step goes on.
@@ -331,7 +336,8 @@ class TSession {
   std::unique_ptr<TProject> project_;
   TStopReason stop_ = TStopReason::None;
   std::string stop_message_;
-  std::function<void(std::string_view)> error_sink_;
+  std::string stop_detail_;
+  TErrorSink error_sink_;
   bool real_time_started_ = false;
   // The opening logo's step (in place of the script's while the logo runs).
   void LogoStep();

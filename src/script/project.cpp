@@ -210,7 +210,7 @@ TProject::TProject(TLaunchInfo launch, TCallMan& interpreter, const TScriptPorts
   } catch (const EKovaError& e) {
     // A corrupt project file, a bad variable name, a start page that cannot be loaded...: the
     // game cannot start; its users see the message as the start-up of the player shows it.
-    Fail(TProjectState::Failed, e.Message(), true, MsgText(TMsg::CaptionWarning));
+    Fail(TProjectState::Failed, e.Message(), true, MsgText(TMsg::CaptionWarning), e.Detail());
   } catch (const std::bad_alloc&) {
     Fail(TProjectState::Failed, MsgText(TMsg::OutOfMemory), true, MsgText(TMsg::CaptionWarning));
   }
@@ -229,23 +229,61 @@ TProject::~TProject() {
 }
 
 plat::TMessageAnswer TProject::ShowBox(std::string_view text, std::string_view caption,
-                                       plat::TMessageButtons buttons) {
+                                       plat::TMessageButtons buttons, std::string_view detail) {
   plat::TMessageBox box;
   box.owner = services_.window->DialogOwner();
   box.title = caption;
   box.text = text;
   box.buttons = buttons;
+  box.detail = detail;
   return services_.dialogs->ShowMessage(box);
+}
+
+std::string TProject::LookedIn(std::string_view name) const {
+  THostPathCache& names = files_.HostNames();
+  const std::string wanted(plat::Cp932ToUtf8(name));
+  std::vector<std::string> places;
+  // A folder: "FOLDER: no NAME", with "and no game.dat" for a game folder without its archive.
+  const auto folder = [&](const std::string& path, std::string_view what, bool lacks_name) {
+    std::string place = path + std::string(what) + ": ";
+    if (plat::PathKind(path) != plat::TPathKind::Directory) {
+      place += "no such folder";
+    } else {
+      const bool no_archive = !HostFileExists(names, path, "game.dat");
+      if (lacks_name) place += "no " + wanted;
+      if (no_archive) place += std::string(lacks_name ? " and " : "") + "no game.dat";
+      if (!lacks_name && !no_archive) return;
+    }
+    places.push_back(std::move(place));
+  };
+  const std::string& loose = files_.Folder();
+  if (!loose.empty()) folder(loose, "", true);
+  for (int32_t i = 0; i < files_.ArchiveCount(); ++i) {
+    const TVrFileCollection& archive = files_.Archives(i);
+    places.push_back((archive.IsResource() ? "the program's resource " + plat::Cp932ToUtf8(archive.FileName)
+                                           : archive.FileName) +
+                     ": no " + wanted);
+  }
+  // The further game folders, whose "game.dat" alone is read.
+  for (size_t i = 1; i < launch_.Params.size(); ++i) folder(HostFolder(launch_.Params[i]), "", false);
+  if (loose.empty() && launch_.Params.empty()) {
+    folder(HostFolder(launch_.ProgramFolder), " (the program's folder, as no game folder was named)", true);
+  }
+  std::string text = "looked in ";
+  for (size_t i = 0; i < places.size(); ++i) text += (i ? "; in " : "") + places[i];
+  return places.empty() ? std::string() : text;
 }
 
 void TProject::UpdateDiscPrompt() { disc_context_ = {InstallSet.GameKey, DiscPrompt, QuitMessage, Title}; }
 
-void TProject::Fail(TProjectState state, std::string text, bool show, const std::string& caption) {
+void TProject::Fail(TProjectState state, std::string text, bool show, const std::string& caption,
+                    std::string detail) {
   state_ = state;
   open_error_ = std::move(text);
+  open_detail_ = std::move(detail);
   // Nothing of the game can run: the session ends it instead of idling.
   interpreter_.Stop(open_error_);
-  if (show) ShowBox(open_error_, caption);
+  if (show) ShowBox(open_error_, caption, plat::TMessageButtons::Ok, open_detail_);
 }
 
 // Open, in order: defaults, status entry of the save file, data sources, project file, its
@@ -281,11 +319,13 @@ bool TProject::ReadProject() {
   try {
     files_.LoadFile(stream, kProjectFileName);
   } catch (const EKovaError& e) {
-    Fail(TProjectState::Unreadable, e.Message(), false, {});
+    Fail(TProjectState::Unreadable, e.Message(), false, {},
+         files_.FileExists(kProjectFileName) ? e.Detail() : LookedIn(kProjectFileName));
     return false;
   }
   if (stream.Size() == 0) {
-    Fail(TProjectState::Empty, MsgText(TMsg::ProjectMissing), true, MsgText(TMsg::CaptionWarning));
+    Fail(TProjectState::Empty, MsgText(TMsg::ProjectMissing), true, MsgText(TMsg::CaptionWarning),
+         std::string(kProjectFileName) + " is empty");
     return false;
   }
   version_ = ReadStreamInteger(stream);
@@ -368,7 +408,8 @@ void TProject::LoadDefaults() {
 
 void TProject::StartInterpreter() {
   if (!files_.FileExists(StartPage)) {
-    Fail(TProjectState::NoStartPage, MsgText(TMsg::StartPageMissing), true, MsgText(TMsg::CaptionWarning));
+    Fail(TProjectState::NoStartPage, MsgText(TMsg::StartPageMissing), true, MsgText(TMsg::CaptionWarning),
+         LookedIn(StartPage));
     return;
   }
   interpreter_.Start(StartPage);
@@ -407,8 +448,9 @@ bool TProject::OpenArchive() {
     files_.SetFolder(base);
   }
   if (!files_.FileExists("install.dat")) {
-    ShowBox(MsgText(TMsg::ReinstallGame), MsgText(TMsg::CaptionInfo));
     open_error_ = MsgText(TMsg::ReinstallGame);
+    open_detail_ = LookedIn("install.dat");
+    ShowBox(open_error_, MsgText(TMsg::CaptionInfo), plat::TMessageButtons::Ok, open_detail_);
     return false;
   }
   {

@@ -175,6 +175,9 @@ class TProject {
   bool Started() const { return state_ == TProjectState::Started; }
   // Why the open failed (code page 932), empty when it succeeded.
   const std::string& OpenError() const { return open_error_; }
+  // Where it failed, for standard error (UTF-8): the folders and archives looked in and what they
+  // lack, or the damaged archive and entry; empty when nothing more is known.
+  const std::string& OpenDetail() const { return open_detail_; }
   // The version of the project file read (0 before).
   int32_t Version() const { return version_; }
 
@@ -252,8 +255,12 @@ class TProject {
   void StartInterpreter();
   void UpdateDiscPrompt();
   plat::TMessageAnswer ShowBox(std::string_view text, std::string_view caption,
-                               plat::TMessageButtons buttons = plat::TMessageButtons::Ok);
-  void Fail(TProjectState state, std::string text, bool show, const std::string& caption);
+                               plat::TMessageButtons buttons = plat::TMessageButtons::Ok,
+                               std::string_view detail = {});
+  void Fail(TProjectState state, std::string text, bool show, const std::string& caption, std::string detail = {});
+  // Where the game's file `name` was looked for and is not (UTF-8, for standard error): the
+  // folder of loose files and each archive, and the named game folders without a "game.dat".
+  std::string LookedIn(std::string_view name) const;
   bool SearchDiscs(const std::string& game_key);
 
   TLaunchInfo launch_;
@@ -270,6 +277,7 @@ class TProject {
   bool load_failed_ = false;
   int32_t failed_saves_ = 0;
   std::string open_error_;
+  std::string open_detail_;
   int32_t version_ = 0;
 };
 

@@ -214,6 +214,32 @@ TEST_P(X11MessageBoxTest, EscapeCancelsAndTheOwnersEventsWaitForTheBox) {
   EXPECT_TRUE(clicked) << "the owner's click was lost";
 }
 
+// Once the box is answered its owner has the keyboard focus again: on a bare server nobody else
+// gives it back, and a game pauses while its window has no focus.
+TEST_P(X11MessageBoxTest, TheOwnerHasTheFocusAgainOnceTheBoxCloses) {
+  TSdlDialogs dialogs(fonts_, Style());
+  TBoxWatch watch;
+  dialogs.SetShownHook([&](SDL_Window* window, TDrawnMessageBox& box) {
+    Watch(watch, window, box, [&](TDrawnMessageBox&) { RunProgram({"xdotool", "key", "Return"}); });
+  });
+  const std::string title = Utf8ToCp932("警告"), text = Utf8ToCp932("データの展開に失敗しました");
+  TMessageBox box;
+  box.owner = owner_->Handle();
+  box.title = title;
+  box.text = text;
+  TEvent e;
+  while (events_->Wait(e, 200)) {  // the owner's own start
+  }
+  EXPECT_EQ(dialogs.ShowMessage(box), TMessageAnswer::Ok);
+  EXPECT_TRUE(watch.drawn) << "the screen never showed the box's picture";
+  bool activated = false;
+  for (int i = 0; i < 40 && !(activated && owner_->HasFocus()); ++i) {
+    while (events_->Wait(e, 50)) activated = activated || e.kind == TEventKind::Activate;
+  }
+  EXPECT_TRUE(activated) << "the owner was never told it has the focus";
+  EXPECT_TRUE(owner_->HasFocus());
+}
+
 // A box of its own (no other window is open) closed by its close box answers Cancel, and that
 // close is no request to quit the program.
 TEST_P(X11MessageBoxTest, ClosingTheOnlyWindowAnswersCancelAndQuitsNothing) {

@@ -114,12 +114,17 @@ class X11WindowTest : public test::XDesktopTest {
   std::vector<uint32_t> pixels_;
 };
 
-// In a window of the game's size the picture lands 1:1 below the 9-row strip.
+// In a window of the game's size the picture lands 1:1 below the 9-row strip, which shows the
+// window's face colour.
 TEST_P(X11WindowTest, PresentsOneToOneInAWindow) {
   TPoint o;
   const Screen s = ShowAndGrab({60, 9 + 60}, kGreen, o);
   ASSERT_FALSE(s.pixels.empty());
-  for (int x = 0; x < 400; x += 7) EXPECT_EQ(s.At(o.x + x, o.y + 4), 0u) << "strip at " << x;
+  int strip_faults = 0;
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 400; x += 7) strip_faults += s.At(o.x + x, o.y + y) != kTopStripColor;
+  }
+  EXPECT_EQ(strip_faults, 0) << "the strip's first pixel: " << std::hex << s.At(o.x, o.y);
   EXPECT_EQ(s.At(o.x, o.y + 9), kRed);
   EXPECT_EQ(s.At(o.x + 199, o.y + 9 + 239), kRed);
   EXPECT_EQ(s.At(o.x + 200, o.y + 9), kBlue);

@@ -66,9 +66,9 @@ class ConfigDialogTest : public ::testing::Test {
 
 TEST_F(ConfigDialogTest, KeysChangeAndWriteTheSettings) {
   tree.MakeDir("game");
-  // Space unticks the box (the track bar comes alive), Tab walks OK, Cancel, the track bar; two
+  // Space unticks the box (the track bar comes alive), Tab goes on to the track bar below it; two
   // steps left from 500 ms; Enter is OK.
-  EXPECT_EQ(Run({Key(0x20), Key(0x09), Key(0x09), Key(0x09), Key(0x25), Key(0x25), Key(0x0D)}), 0);
+  EXPECT_EQ(Run({Key(0x20), Key(0x09), Key(0x25), Key(0x25), Key(0x0D)}), 0);
   EXPECT_EQ(Ini(), "[Sound]\r\nDirectSound=0\r\nDelayTime=300\r\n");
   ASSERT_EQ(desktop.Opened().size(), 1u);
   const auto& opened = desktop.Opened()[0];
@@ -98,7 +98,7 @@ TEST_F(ConfigDialogTest, EscapeCancelAndTheCloseBoxWriteNothing) {
   tree.WriteFile("game/game.ini", before);
   const std::vector<TEvent> ways[] = {
       {Key(0x20), Key(0x1B)},
-      {Key(0x20), Key(0x09), Key(0x09), Key(0x20)},  // Space on Cancel
+      {Key(0x20), Key(0x09), Key(0x09), Key(0x09), Key(0x20)},  // Space on Cancel
       {Key(0x20), Mouse(TEventKind::MouseDown, 200, 150), Mouse(TEventKind::MouseUp, 200, 150)},
       {Key(0x20), CloseBox()},
   };
@@ -110,6 +110,30 @@ TEST_F(ConfigDialogTest, EscapeCancelAndTheCloseBoxWriteNothing) {
     EXPECT_EQ(RunConfigDialog(fresh, file), 0);
     EXPECT_EQ(Ini(), before);
   }
+}
+
+// Tab walks the controls from top to bottom, the track bar between the box and OK while it is
+// enabled; Shift+Tab walks back.
+TEST_F(ConfigDialogTest, TabWalksTheControlsFromTopToBottom) {
+  tree.MakeDir("game");
+  TSettingsFile file(plat::TGameUserFolder(tree.Path("game"), "-GAME-", true));
+  TConfigModel model(file);
+  TConfigDialog dialog(model, fonts);
+  using C = TConfigDialog::TControl;
+  const auto walk = [&](int steps, bool back) {
+    std::vector<C> seen;
+    if (back) dialog.KeyDown(0x10);
+    for (int i = 0; i < steps; ++i) {
+      dialog.KeyDown(0x09);
+      seen.push_back(dialog.Focus());
+    }
+    if (back) dialog.KeyUp(0x10);
+    return seen;
+  };
+  EXPECT_EQ(walk(3, false), (std::vector<C>{C::Ok, C::Cancel, C::Check}));  // greyed: skipped
+  dialog.KeyDown(0x20);                                                      // the box unticked
+  EXPECT_EQ(walk(4, false), (std::vector<C>{C::Track, C::Ok, C::Cancel, C::Check}));
+  EXPECT_EQ(walk(4, true), (std::vector<C>{C::Cancel, C::Ok, C::Track, C::Check}));
 }
 
 // OK on a file that cannot be written says so and keeps the dialog open.

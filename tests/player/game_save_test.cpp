@@ -119,7 +119,7 @@ class GameSaveTest : public ::testing::Test {
   // A fresh engine on the game; script errors fail the test.
   std::unique_ptr<TSession> Open() {
     auto session = std::make_unique<TSession>(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session->SetErrorSink([this](std::string_view text) { errors.emplace_back(text); });
+    session->SetErrorSink([this](std::string_view text, std::string_view) { errors.emplace_back(text); });
     session->Log().SetWriter([this](std::string_view line) { trace.emplace_back(line.substr(11)); });
     EXPECT_TRUE(session->Open(launch));
     return session;

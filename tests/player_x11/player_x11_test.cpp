@@ -36,6 +36,7 @@ namespace kova::test {
 namespace {
 
 constexpr int32_t kStrip = 9;  // rows above the picture in a window
+constexpr uint32_t kStripColour = 0xD4D0C8;  // an empty bar: the window's face colour
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -243,7 +244,7 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
   Screen s;
   ASSERT_TRUE(WaitForColour(ScreenX(10), ScreenY(10), demo::kTitleColour, s)) << "no title screen\n" << PlayerErrors();
   EXPECT_EQ(s.At(ScreenX(demo::kWidth - 1), ScreenY(demo::kHeight - 1)), demo::kTitleColour);
-  EXPECT_EQ(s.At(origin_x_ + 5, origin_y_ + 4), 0u);  // the strip
+  EXPECT_EQ(s.At(origin_x_ + 5, origin_y_ + 4), kStripColour);
   for (const demo::Rect& b : {demo::kStartButton, demo::kFullScreenButton, demo::kQuitButton}) {
     ExpectButton(s, b, true, demo::kTitleColour);
   }

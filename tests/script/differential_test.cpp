@@ -151,6 +151,13 @@ Val IntVal(int32_t i) { Val v; v.i = i; return v; }
 Val FloatVal(long double f) { Val v; v.type = PT_FLOAT; v.f = f; return v; }
 Val FlagVal(bool b) { Val v; v.type = PT_BOOL; v.b = b; return v; }
 Val StrVal(std::string s) { Val v; v.type = PT_STR; v.s = std::move(s); return v; }
+// An argument that names a variable.
+Arg VarArg(std::string name) {
+  Arg a;
+  a.is_const = false;
+  a.name = std::move(name);
+  return a;
+}
 
 struct Failure {};  // ends an expression
 
@@ -667,7 +674,7 @@ class Generator {
 
   // An index: mostly within the arrays, sometimes beyond them or negative, sometimes a variable.
   Arg RandomIndex() {
-    if (Chance(15)) return Arg{false, {}, VarName()};
+    if (Chance(15)) return VarArg(VarName());
     static const int32_t indices[] = {0, 1, 2, 3, 0, 1, 2, -1, 4, 6};
     return Arg{true, IntVal(indices[Pick(static_cast<int>(std::size(indices)))]), {}};
   }
@@ -708,15 +715,15 @@ class Generator {
         const int t = Pick(3);
         op.dest = "____" + std::to_string(t);
         temps_made = std::max(temps_made, t + 1);
-        op.args.push_back(Arg{false, {}, ArrayName()});
+        op.args.push_back(VarArg(ArrayName()));
         const std::string& array = op.args[0].name;
         int indices = SameName(array, "grid") ? 2 : 1;
         if (Chance(8)) indices += Chance(50) ? 1 : -1;
         for (int i = 0; i < indices; ++i) op.args.push_back(RandomIndex());
         e.push_back(op);
         if (Chance(70)) {
-          e.push_back(Op{ocComboStr, "____9", {Arg{false, {}, "log"}, Arg{true, StrVal("|"), {}}}});
-          e.push_back(Op{ocComboStr, "log", {Arg{false, {}, "____9"}, Arg{false, {}, op.dest}}});
+          e.push_back(Op{ocComboStr, "____9", {VarArg("log"), Arg{true, StrVal("|"), {}}}});
+          e.push_back(Op{ocComboStr, "log", {VarArg("____9"), VarArg(op.dest)}});
         }
         continue;
       }
@@ -737,8 +744,8 @@ class Generator {
       e.push_back(op);
       // The operation's result goes to the log (temporaries included).
       if (Chance(70)) {
-        e.push_back(Op{ocComboStr, "____9", {Arg{false, {}, "log"}, Arg{true, StrVal("|"), {}}}});
-        e.push_back(Op{ocComboStr, "log", {Arg{false, {}, "____9"}, Arg{false, {}, op.dest}}});
+        e.push_back(Op{ocComboStr, "____9", {VarArg("log"), Arg{true, StrVal("|"), {}}}});
+        e.push_back(Op{ocComboStr, "log", {VarArg("____9"), VarArg(op.dest)}});
       }
     }
     if (with_result) {
@@ -822,8 +829,8 @@ class Generator {
         recursed_ = true;
         cmds.push_back(CountDepth(ocPlus));
         Expr below;
-        below.push_back(Op{ocSmall, "____0", {Arg{false, {}, "rd"}, Arg{true, IntVal(3), {}}}});
-        below.push_back(Op{ocTo, "____arg", {Arg{false, {}, "____0"}}});
+        below.push_back(Op{ocSmall, "____0", {VarArg("rd"), Arg{true, IntVal(3), {}}}});
+        below.push_back(Op{ocTo, "____arg", {VarArg("____0")}});
         cmds.push_back(CallSub(below));
         c = CountDepth(ocMinus);
       } else {
@@ -857,7 +864,7 @@ class Generator {
   static Cmd CountDepth(uint8_t code) {
     Cmd c;
     c.kind = Cmd::Calc;
-    c.expr = {Op{code, "rd", {Arg{false, {}, "rd"}, Arg{true, IntVal(1), {}}}}};
+    c.expr = {Op{code, "rd", {VarArg("rd"), Arg{true, IntVal(1), {}}}}};
     return c;
   }
 
@@ -865,11 +872,11 @@ class Generator {
   Cmd Record() {
     Cmd c;
     c.kind = Cmd::Calc;
-    Arg log{false, {}, "log"};
+    Arg log = VarArg("log");
     Arg sep{true, StrVal("|"), {}};
-    Arg value{false, {}, Chance(85) ? VarName() : SystemName()};
+    Arg value = VarArg(Chance(85) ? VarName() : SystemName());
     Op join1{ocComboStr, "____0", {log, sep}};
-    Op join2{ocComboStr, "log", {Arg{false, {}, "____0"}, value}};
+    Op join2{ocComboStr, "log", {VarArg("____0"), value}};
     c.expr = {join1, join2};
     return c;
   }

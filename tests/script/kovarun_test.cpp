@@ -1263,13 +1263,14 @@ class DemoPlayTest : public KovarunTest {
     input << frame << " keydown " << vk << "\n" << frame + 1 << " keyup " << vk << "\n";
   }
   void Line(const std::string& line) { input << line << "\n"; }
-  Played Play(int frames) {
+  // `status`: kovarun's exit status expected (4: a save could not be written).
+  Played Play(int frames, int status = 0) {
     tree.WriteFile("demo_input.txt", input.str());
     const std::string shot = tree.Path("demo.png");
     std::remove(shot.c_str());
     Played p;
     p.run = Run({folder, "--input", tree.Path("demo_input.txt"), "--frames", std::to_string(frames), "--shot", shot});
-    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_EQ(p.run.status, status) << p.run.err;
     TFileStream file(shot, plat::TFileMode::Read);
     ReadPng(file, p.picture);
     return p;
@@ -1354,7 +1355,7 @@ TEST_F(DemoPlayTest, TheStoryIsReadByKeysAndTheHistoryShowsTheNewestText) {
   EXPECT_EQ(road.EventTimes("on_mes_key.ksb").size(), 3u);
   const auto road_rows = TextRows(road.picture);
   ASSERT_GT(road_rows.size(), size_t(demo::kMessageFontHeight / 2));  // the road's line
-  // White text in the window only.
+  // White text in the window only (its smoothed edges lie between white and the scene).
   int32_t inside = 0, outside = 0;
   for (int32_t y = 0; y < demo::kHeight; ++y) {
     for (int32_t x = 0; x < demo::kWidth; ++x) {
@@ -1362,7 +1363,7 @@ TEST_F(DemoPlayTest, TheStoryIsReadByKeysAndTheHistoryShowsTheNewestText) {
       (y >= w.top && y < w.bottom && x >= w.left && x < w.right ? inside : outside)++;
     }
   }
-  EXPECT_GT(inside, 200);
+  EXPECT_GT(inside, 100);
   EXPECT_EQ(outside, 0);
 
   Click(210, demo::kHistoryButton);
@@ -1584,21 +1585,24 @@ TEST_F(DemoPlayTest, TheTextSpeedSetsTheRevealTimeAndTheFirstKeyPressCounts) {
             demo::kThumbColours[0]);
 }
 
-// Save and Load leave a notice by the buttons for a while; a load goes on
+// The notice's count of pixels in its colour and its pixels; across the screen's width, its ink
+// stays inside its place.
+std::pair<int32_t, std::vector<uint32_t>> Notice(const TDIBSurface& picture) {
+  const demo::Rect& n = demo::kNotice;
+  const Ink ink = InkIn(picture, {0, n.top, demo::kWidth, n.bottom}, demo::kSceneColour);
+  if (!ink.bands.empty()) {
+    EXPECT_GE(ink.left, n.left);
+    EXPECT_LE(ink.right, n.right);
+  }
+  std::pair<int32_t, std::vector<uint32_t>> notice{0, PixelsIn(picture, n)};
+  for (uint32_t px : notice.second) notice.first += Near(px, demo::kNoticeColour);
+  return notice;
+}
+
+// Save and Load leave a notice by the buttons for a while, each inside the screen; a load goes on
 // through the save's resume page, so its notice is the load's.
 TEST_F(DemoPlayTest, SaveAndLoadLeaveANotice) {
-  const demo::Rect& n = demo::kNotice;
-  const auto notice = [&](const Played& p) {
-    std::vector<uint32_t> pixels;
-    int32_t lit = 0;
-    for (int32_t y = n.top; y < n.bottom; ++y) {
-      for (int32_t x = n.left; x < n.right; ++x) {
-        pixels.push_back(p.Rgb(x, y));
-        lit += Near(pixels.back(), demo::kNoticeColour);
-      }
-    }
-    return std::pair{lit, pixels};
-  };
+  const auto notice = [&](const Played& p) { return Notice(p.picture); };
   Click(10, demo::kStartButton);
   const auto none = notice(Play(30));
   EXPECT_EQ(none.first, 0);
@@ -1620,6 +1624,129 @@ TEST_F(DemoPlayTest, SaveAndLoadLeaveANotice) {
                           [](const std::string& l) { return l.ends_with(" : on_loaded.ksb(1)"); }));
   // ... and goes again.
   EXPECT_EQ(notice(Play(90 + demo::kNoticeFrames + 10)).first, 0);
+}
+
+// A save that cannot be written (its file's place taken by a folder) is not reported as made: the
+// player reports the failure (kovarun's status 4) and the notice is not the one a written save
+// leaves.
+TEST_F(DemoPlayTest, AFailedSaveIsNotReportedAsMade) {
+  Click(10, demo::kStartButton);
+  Click(40, demo::kSaveButton);
+  tree.MakeDir("demo/save.dat");
+  const auto failed = Notice(Play(60, 4).picture);
+  EXPECT_GT(failed.first, 20);
+  ASSERT_EQ(::rmdir(tree.Path("demo/save.dat").c_str()), 0);
+  const auto saved = Notice(Play(60).picture);
+  EXPECT_GT(saved.first, 20);
+  EXPECT_TRUE(failed.second != saved.second) << "the failed save's notice is the written one's";
+}
+
+// The settings screen's text-speed list: the speed in use is lit from the start and stays lit
+// while the slider and the keys are used and the pointer leaves the list; its items are drawn in
+// the screen's own face, smoothed: "Normal" there is "Normal" of the caption "Now: Normal" beside
+// it, clear of the list's border.
+TEST_F(DemoPlayTest, TheSpeedListLightsTheSpeedInUseInTheScreensFace) {
+  plat::TFontconfigSource font_source;
+  if (!font_source.FindFamily("IPAGothic")) GTEST_SKIP() << "the IPA Gothic font is not installed";
+  using Items = std::vector<int32_t>;
+  const auto lit = [](const Played& p) {
+    Items items;
+    for (int32_t i = 0; i < 3; ++i) {
+      if (p.Rgb(demo::kSpeedMarkCentreX, demo::SpeedItemCentreY(i)) == demo::kSpeedMark) items.push_back(i);
+    }
+    return items;
+  };
+  Click(3, demo::kSettingsButton);
+  const Played entered = Play(30);
+  EXPECT_EQ(lit(entered), Items{1});
+  Key(30, demo::kKeyLeft);  // the slider holds the keys
+  EXPECT_EQ(lit(Play(40)), Items{1});
+  Click(40, demo::kSpeedLeft + 40, demo::SpeedItemCentreY(2));  // Fast, under the pointer
+  EXPECT_EQ(lit(Play(50)), Items{2});
+  Click(50, demo::kVolumeDownX, demo::kVolumeDownY);  // the pointer leaves the list for the slider
+  const Played stepped = Play(60);
+  EXPECT_EQ(lit(stepped), Items{2});
+  EXPECT_EQ(stepped.Rgb(demo::ThumbLeft(demo::kVolumeMax - 2 * demo::kVolumeStep) + 2,
+                        demo::kTrackTop + demo::kTrackHeight / 2),
+            demo::kThumbColours[0]);
+  Key(60, demo::kKeyUp);
+  EXPECT_EQ(lit(Play(70)), Items{1});
+
+  // The text's coverage (0 .. 255, by the green channel) of the columns of `r` that hold ink, drawn
+  // in 0xF0F0F0 over `background`.
+  const auto coverage = [&](const demo::Rect& r, uint32_t background) {
+    const int32_t bg = int32_t(background >> 8 & 0xFF);
+    std::vector<std::vector<int32_t>> columns;
+    for (int32_t x = r.left; x < r.right; ++x) {
+      std::vector<int32_t> column;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        column.push_back((int32_t(entered.Rgb(x, y) >> 8 & 0xFF) - bg) * 255 / (0xF0 - bg));
+      }
+      columns.push_back(column);
+    }
+    const auto empty = [](const std::vector<int32_t>& c) { return *std::max_element(c.begin(), c.end()) < 40; };
+    while (!columns.empty() && empty(columns.front())) columns.erase(columns.begin());
+    while (!columns.empty() && empty(columns.back())) columns.pop_back();
+    return columns;
+  };
+  const int32_t row = demo::SpeedItemCentreY(1) - demo::kSpeedRowHeight / 2;
+  const int32_t text_left = demo::kSpeedMarkCentreX + demo::kSpeedMarkSize / 2 + 1;
+  const Ink list = InkIn(entered.picture, {demo::kSpeedLeft, row - 20, demo::kSpeedValueLeft, row}, demo::kSettingsColour);
+  ASSERT_FALSE(list.bands.empty());
+  const int32_t inner_right = list.right - demo::kSpeedBorder;
+  const demo::Rect normal_row{text_left, row, inner_right, row + demo::kSpeedRowHeight};
+  const auto normal = coverage(normal_row, demo::kSpeedColour);
+  EXPECT_GE(inner_right - InkIn(entered.picture, normal_row, demo::kSpeedColour).right, demo::kSpeedMarginX - 2)
+      << "Normal touches the border";
+  const int32_t caption_top = demo::kSpeedTop + 8;
+  auto caption = coverage({demo::kSpeedValueLeft, caption_top, demo::kWidth, caption_top + 20}, demo::kSettingsColour);
+  ASSERT_GE(caption.size(), normal.size());
+  caption.erase(caption.begin(), caption.end() - ptrdiff_t(normal.size()));
+  int32_t differing = 0, smoothed = 0;
+  for (size_t x = 0; x < normal.size(); ++x) {
+    for (size_t y = 0; y < normal[x].size(); ++y) {
+      differing += std::abs(normal[x][y] - caption[x][y]) > 24;
+      smoothed += normal[x][y] > 40 && normal[x][y] < 215;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the list's Normal is not the caption's";
+  EXPECT_GT(smoothed, 20);
+}
+
+// The story's Japanese text is smoothed as its English lines are (pixels between the text's
+// colour and the scene's), and the first link's underline stands clear of the second link.
+TEST_F(DemoPlayTest, TheStoryIsSmoothedAndItsLinksStandApart) {
+  plat::TFontconfigSource font_source;
+  if (!font_source.FindFamily("IPAGothic")) GTEST_SKIP() << "the IPA Gothic font is not installed";
+  const demo::Rect& w = demo::kMessageWindow;
+  Click(10, demo::kStartButton);
+  Key(40, demo::kKeyEnter);  // the opening whole
+  const Played opening = Play(60);
+  int32_t between = 0;
+  for (uint32_t px : PixelsIn(opening.picture, w)) {
+    between += !Near(px, demo::kSceneColour) && !Near(px, demo::kMessageColour);
+  }
+  EXPECT_GT(between, 100) << "the Japanese text is not smoothed";
+
+  Key(60, demo::kKeyEnter);  // the road
+  Key(80, demo::kKeyEnter);  // ... whole
+  Key(100, demo::kKeyEnter);  // the choice
+  Key(120, demo::kKeyEnter);  // ... whole
+  const Played choice = Play(140);
+  ASSERT_GT(CountInWindow(choice.picture, demo::kLinkColour), 100);
+  // The first underline: the first row inked across most of the link's width; then the rows
+  // without ink under it.
+  const auto inked = [&](int32_t y) {
+    int32_t n = 0;
+    for (int32_t x = w.left; x < w.right; ++x) n += !Near(choice.Rgb(x, y), demo::kSceneColour);
+    return n;
+  };
+  int32_t underline = w.top;
+  while (underline < w.bottom && inked(underline) < 3 * demo::kMessageFontHeight) ++underline;
+  ASSERT_LT(underline, w.bottom);
+  int32_t clear = 0;
+  while (underline + 1 + clear < w.bottom && inked(underline + 1 + clear) == 0) ++clear;
+  EXPECT_GE(clear, 6) << "the first link's underline nearly touches the second link";
 }
 
 // The chapter screen, a preview menu reached by the title's Chapters button: the pointer over

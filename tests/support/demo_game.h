@@ -97,10 +97,16 @@ constexpr int32_t ThumbLeft(int32_t volume) { return kVolumeLeft + kStepSize + v
 // sets (slow, normal, fast).
 inline constexpr const char* kSpeedItems = "Slow\r\nNormal\r\nFast";
 inline constexpr int32_t kSpeedLeft = 200, kSpeedTop = 220, kSpeedRowHeight = 20;
-inline constexpr int32_t kSpeedBorder = 2, kSpeedMarginX = 10, kSpeedMarginY = 6;
+inline constexpr int32_t kSpeedBorder = 2, kSpeedMarginX = 14, kSpeedMarginY = 6;
 inline constexpr int32_t kTextDelays[3] = {90, 50, 10};
+// Its face and fill, the fill of the row under the pointer, and the light that marks the speed in
+// use: a square kSpeedMarkSize wide left of the item's text, kSpeedMarkGap clear of it, whatever
+// the pointer or the keys do.
+inline constexpr uint32_t kSpeedColour = 0x303040, kSpeedHoverColour = 0x5060A0, kSpeedMark = 0x70E0A0;
+inline constexpr int32_t kSpeedMarkSize = 10, kSpeedMarkGap = 6;
+inline constexpr int32_t kSpeedMarkCentreX = kSpeedLeft + kSpeedBorder + kSpeedMarginX + kSpeedMarkSize / 2;
 // Where the screen names the text speed in use ("Now: Normal"), right of the menu.
-inline constexpr int32_t kSpeedValueLeft = 300;
+inline constexpr int32_t kSpeedValueLeft = 330;
 constexpr int32_t SpeedItemCentreY(int32_t item) {
   return kSpeedTop + kSpeedBorder + kSpeedMarginY + item * kSpeedRowHeight + kSpeedRowHeight / 2;
 }
@@ -146,6 +152,8 @@ inline constexpr int32_t kButtonFaceInset = 20;
 // button that shows the whole message history in it.
 inline constexpr Rect kMessageWindow{40, 88, 600, 248};
 inline constexpr int32_t kMessageFontHeight = 20;
+// The space between its lines, which keeps a link's underline clear of the line below.
+inline constexpr int32_t kMessageLineSpace = 6;
 inline constexpr uint32_t kMessageColour = 0xFFFFFF;
 inline constexpr uint32_t kLinkColour = 0xFFE080, kLinkHoverColour = 0xFF9040;
 inline constexpr Rect kHistoryButton{20, 360, 180, 400};
@@ -162,8 +170,9 @@ inline constexpr uint32_t kEnglishColour = 0xB0D8FF;
 inline constexpr int32_t kGlyphDelay = 50;
 // The wheel (and Up and Down) move the history shown by this many pixels.
 inline constexpr int32_t kHistoryStep = 40;
-// The notice that Save and Load leave, shown for kNoticeFrames frames at the top left of kNotice.
-inline constexpr Rect kNotice{460, 320, 620, 350};
+// The notice that Save and Load leave (what became of the save or the load), shown for
+// kNoticeFrames frames at the top of kNotice, its right end at kNotice's.
+inline constexpr Rect kNotice{380, 320, 620, 350};
 inline constexpr int32_t kNoticeFontHeight = 18, kNoticeFrames = 120;
 inline constexpr uint32_t kNoticeColour = 0xFFE080;
 

@@ -77,7 +77,7 @@ class FrameDriver {
         callman(session.Interpreter()) {
     session.Files().SetFolder(tree.Root());
     session.Log().SetWriter([this](std::string_view line) { trace.emplace_back(line); });
-    session.SetErrorSink([](std::string_view) { throw; });
+    session.SetErrorSink([](std::string_view, std::string_view) { throw; });
   }
   FrameDriver(const FrameDriver&) = delete;
   FrameDriver& operator=(const FrameDriver&) = delete;

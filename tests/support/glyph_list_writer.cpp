@@ -35,7 +35,7 @@ GlyphListWriter& GlyphListWriter::Raw(uint8_t kind, const std::vector<uint8_t>& 
 std::vector<uint8_t> GlyphListWriter::Bytes() const {
   LeWriter w;
   if (version_ >= 0) {
-    char head[16];
+    char head[32];
     std::snprintf(head, sizeof head, "XrWord%03d", version_);
     w.Raw(std::string_view(head, 9));
   }

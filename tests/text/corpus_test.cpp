@@ -2,6 +2,7 @@
 // the sanitizers, together with every prefix and seeded mutations of each seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,8 @@ namespace {
 using test::Sj;
 
 std::vector<uint8_t> Markup(uint8_t knobs, const std::string& text) {
-  std::vector<uint8_t> b{knobs};
-  b.insert(b.end(), text.begin(), text.end());
+  std::vector<uint8_t> b(text.size() + 1, knobs);
+  std::copy(text.begin(), text.end(), b.begin() + 1);
   return b;
 }
 

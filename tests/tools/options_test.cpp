@@ -1,77 +1,19 @@
 // Every program built to bin/ answers --help and -h with its usage on standard output and refuses
-// an unknown option with its usage on standard error, and neither writes anything: each runs in
-// an empty folder of its own, which stays empty.
-#include <fcntl.h>
+// an unknown option, naming it, with its usage on standard error, and neither writes anything: each
+// runs in an empty folder of its own, which stays empty.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "program_run.h"
 
 namespace kova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;  // the exit status; -1 when the program did not exit by itself
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs `program` with `args` in `folder`, headless, its output kept beside the folder.
-RunResult RunIn(const std::string& folder, const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                    "XDG_RUNTIME_DIR=" + folder + ".run"};
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (!entry.starts_with("SDL_VIDEODRIVER=") && !entry.starts_with("SDL_AUDIODRIVER=") &&
-        !entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("DISPLAY=")) {
-      env_text.push_back(entry);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  fs::create_directories(folder + ".run");
-  const std::string out_path = folder + ".out", err_path = folder + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  RunResult r;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return r;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = ReadFile(out_path);
-  r.err = ReadFile(err_path);
-  return r;
-}
 
 class ProgramOptionsTest : public ::testing::Test {
  protected:
@@ -100,6 +42,9 @@ class ProgramOptionsTest : public ::testing::Test {
 #endif
 #ifdef REPLAY_PATH
     programs.push_back({REPLAY_PATH, {"."}});
+#endif
+#ifdef BENCH_PATH
+    programs.push_back({BENCH_PATH, {}});
 #endif
     return programs;
   }
@@ -137,9 +82,38 @@ TEST_F(ProgramOptionsTest, AnUnknownOptionIsRefusedWithTheUsageOnStandardError) 
       const std::string what = fs::path(p.path).filename().string() + " " + option;
       EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
       EXPECT_EQ(r.out, "") << what;
+      // Its first line says what was wrong.
+      const std::string said = ": unknown option " + std::string(option) + "\n";
+      EXPECT_EQ(r.err.find(said), r.err.find('\n') + 1 - said.size()) << what << "\n" << r.err;
       EXPECT_NE(r.err.find("usage: "), std::string::npos) << what << "\n" << r.err;
       EXPECT_TRUE(Written().empty()) << what << ": wrote " << testing::PrintToString(Written());
     }
+  }
+}
+
+// A malformed command line of kovarun and kovalogo is refused with what is wrong in it.
+TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {KOVARUN_PATH, {"game", "--frames", "abc"}, "kovarun: --frames needs a whole number of 0 or more, not \"abc\"\n"},
+      {KOVARUN_PATH, {"game", "--frames"}, "kovarun: --frames needs a value\n"},
+      {KOVARUN_PATH, {"game", "--shot-at", "3,x", "--shot", "s.png"}, "kovarun: --shot-at needs frame numbers"},
+      {KOVARUN_PATH, {"game", "--shot-at", "3"}, "kovarun: --shot-at needs --shot"},
+      {KOVARUN_PATH, {"game", "other"}, "kovarun: one game folder only (a second one: other)\n"},
+      {KOVARUN_PATH, {}, "kovarun: no game folder\n"},
+      {KOVALOGO_PATH, {}, "kovalogo: no output file\n"},
+      {KOVALOGO_PATH, {"a.cpp", "b.cpp"}, "kovalogo: one output file only\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunIn(dir_, c.program, c.args);
+    const std::string what = fs::path(c.program).filename().string() + " " + testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_TRUE(r.err.starts_with(c.said)) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find("usage: "), std::string::npos) << what;
+    EXPECT_TRUE(Written().empty()) << what;
   }
 }
 

@@ -59,7 +59,7 @@ class TFuzzSession {
       std::remove(folder.File(save_name).c_str());
     }
     session_ = std::make_unique<TSession>(services_, TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session_->SetErrorSink([](std::string_view) {});
+    session_->SetErrorSink([](std::string_view, std::string_view) {});
     TLaunchInfo launch;
     launch.ProgramFolder = folder.Path() + "/";
     launch.Params = {folder.Path()};

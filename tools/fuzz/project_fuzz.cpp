@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   plat::THeadlessServices services;
   TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
-  session.SetErrorSink([](std::string_view) {});
+  session.SetErrorSink([](std::string_view, std::string_view) {});
   TLaunchInfo launch;
   launch.ProgramFolder = folder.Path() + "/";
   launch.Params = {folder.Path()};

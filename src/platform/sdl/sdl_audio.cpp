@@ -1,15 +1,36 @@
 #include "platform/sdl/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <utility>
 
 namespace kova::plat {
+
+namespace {
+
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes lines of its own ("ALSA lib ...") to standard error for every device it
+// is asked about and does not find; the player says in one line of its own when it has no sound
+// device. SDL loads the library by name, so loading it here first reaches the same copy, whose
+// error printer is then set to print nothing. It stays loaded (SDL holds it too).
+void QuietAlsaErrors() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using TErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using TSetHandler = int (*)(TErrorHandler);
+  if (auto set = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
+}
+
+}  // namespace
 
 bool TSdlAudioDevice::Open(TPull pull, std::string& error) {
   if (device_ != 0) {
     error = "the sound device is open already";
     return false;
   }
+  QuietAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

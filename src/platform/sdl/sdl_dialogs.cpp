@@ -144,7 +144,21 @@ std::optional<TMessageAnswer> TSdlDialogs::ShowDrawn(const TMessageBox& box) {
   return drawn.Answer();
 }
 
+void TSdlDialogs::GiveFocusBack(SDL_Window* owner) {
+  if (!owner || !(SDL_GetWindowFlags(owner) & SDL_WINDOW_SHOWN)) return;
+  SDL_RaiseWindow(owner);
+  // A window manager hands the focus back by itself; a bare server leaves it with nobody, and the
+  // owner (a game, which pauses without the focus) would wait for it for good.
+  if (!HasWindowManager(owner)) SDL_SetWindowInputFocus(owner);
+}
+
 TMessageAnswer TSdlDialogs::ShowMessage(const TMessageBox& box) {
+  const TMessageAnswer answer = ShowBox(box);
+  GiveFocusBack(static_cast<SDL_Window*>(box.owner));
+  return answer;
+}
+
+TMessageAnswer TSdlDialogs::ShowBox(const TMessageBox& box) {
   if (const std::optional<TMessageAnswer> answer = ShowDrawn(box)) return *answer;
   const std::string title = Cp932ToUtf8(box.title);
   const std::string text = Cp932ToUtf8(box.text);

@@ -6,7 +6,8 @@
 //
 // While a drawn box is up, the events of the other windows wait: they are put back in SDL's queue
 // once the box is answered, and a request to quit closes the box (as its close box does) and is
-// put back too.
+// put back too. When a box closes, its owner (while shown) is raised and has the keyboard focus
+// again.
 #pragma once
 
 #include <SDL.h>
@@ -39,7 +40,9 @@ class TSdlDialogs : public IDialogs {
   void SetShownHook(TShownHook hook) { shown_hook_ = std::move(hook); }
 
  private:
+  TMessageAnswer ShowBox(const TMessageBox& box);
   std::optional<TMessageAnswer> ShowDrawn(const TMessageBox& box);
+  static void GiveFocusBack(SDL_Window* owner);
 
   IGlyphFonts* fonts_ = nullptr;
   TMessageBoxStyle style_;

@@ -248,10 +248,13 @@ TViewport TSdlWindow::Viewport() const {
   return TViewport(client, top_strip_, game_.width > 0 ? game_ : client);
 }
 
-TViewport TSdlWindow::OutputViewport(TSize output) const {
+int32_t TSdlWindow::OutputStrip(TSize output) const {
   const TSize client = ClientSize();
-  const int32_t strip = client.height > 0 ? int32_t(int64_t{top_strip_} * output.height / client.height) : 0;
-  return TViewport(output, strip, game_.width > 0 ? game_ : output);
+  return client.height > 0 ? int32_t(int64_t{top_strip_} * output.height / client.height) : 0;
+}
+
+TViewport TSdlWindow::OutputViewport(TSize output) const {
+  return TViewport(output, OutputStrip(output), game_.width > 0 ? game_ : output);
 }
 
 void TSdlWindow::WarpPointer(TPoint game) {
@@ -365,10 +368,16 @@ void TSdlPresenter::Show() {
   if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return;
   const TViewport view = window_.OutputViewport(output);
   const TScreenRect pic = view.Picture();
-  // Black bars and strip; nothing to clear when the picture covers the whole output.
+  // Black bars and the strip; nothing to clear when the picture covers the whole output.
   if (pic != TScreenRect{0, 0, output.width, output.height}) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    if (const int32_t strip = window_.OutputStrip(output); strip > 0) {
+      const SDL_Rect r{0, 0, output.width, strip};
+      SDL_SetRenderDrawColor(renderer_, uint8_t(kTopStripColor >> 16), uint8_t(kTopStripColor >> 8),
+                             uint8_t(kTopStripColor), 255);
+      SDL_RenderFillRect(renderer_, &r);
+    }
   }
   const SDL_Rect dst{pic.left, pic.top, pic.Width(), pic.Height()};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);

@@ -94,6 +94,8 @@ class TSdlWindow : public IWindow {
   // The same viewport in the renderer's output pixels (they differ from window units on scaled
   // desktops).
   TViewport OutputViewport(TSize output) const;
+  // The rows of the strip above the picture in that output.
+  int32_t OutputStrip(TSize output) const;
 
  private:
   explicit TSdlWindow(SDL_Window* window) : window_(window) {}

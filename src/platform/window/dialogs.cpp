@@ -22,7 +22,8 @@ TMessageAnswer THeadlessDialogs::ShowMessage(const TMessageBox& box) {
     answer = defaulted_cancel_ ? TMessageAnswer::Ok : TMessageAnswer::Cancel;
     defaulted_cancel_ = !defaulted_cancel_;
   }
-  log_.push_back(TShown{box.owner, std::string(box.title), std::string(box.text), box.buttons, answer});
+  log_.push_back(
+      TShown{box.owner, std::string(box.title), std::string(box.text), box.buttons, answer, std::string(box.detail)});
   if (echo_) {
     std::fprintf(stderr, "[%s] %s -> %s\n", Cp932ToUtf8(box.title).c_str(),
                  Cp932ToUtf8(box.text).c_str(), answer == TMessageAnswer::Ok ? "OK" : "Cancel");

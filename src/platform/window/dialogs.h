@@ -20,6 +20,9 @@ struct TMessageBox {
   std::string_view title;  // code page 932
   std::string_view text;   // code page 932
   TMessageButtons buttons = TMessageButtons::Ok;
+  // What standard error adds to the text, never shown in the box (UTF-8): where the failure
+  // happened (a folder and what it lacks, an archive and its entry); may be empty.
+  std::string_view detail;
 };
 
 class IDialogs {
@@ -42,6 +45,7 @@ class THeadlessDialogs : public IDialogs {
     std::string text;   // code page 932
     TMessageButtons buttons = TMessageButtons::Ok;
     TMessageAnswer answer = TMessageAnswer::Ok;
+    std::string detail;  // UTF-8
   };
 
   TMessageAnswer ShowMessage(const TMessageBox& box) override;

@@ -57,6 +57,10 @@ struct TWindowPlacement {
   friend bool operator==(const TWindowPlacement&, const TWindowPlacement&) = default;
 };
 
+// The colour (0xRRGGBB) of the strip above the picture in a window: an empty dock bar, which shows
+// the window's face colour (a light grey), not the black of the bars beside the picture.
+inline constexpr uint32_t kTopStripColor = 0xD4D0C8;
+
 class IWindow {
  public:
   virtual ~IWindow() = default;
@@ -93,7 +97,8 @@ class IWindow {
   virtual bool HasFocus() const = 0;
 
   // Rows at the top of the client area that the picture leaves free (the strip above the game's
-  // picture in a window); 0 in full screen. The picture fits the rest, aspect kept.
+  // picture in a window, shown in kTopStripColor); 0 in full screen. The picture fits the rest,
+  // aspect kept.
   virtual void SetTopStrip(int32_t rows) = 0;
   // The game's size: what the picture is scaled from.
   virtual void SetGameSize(TSize size) = 0;

@@ -33,15 +33,11 @@ void TArgList::ChargeTo(TDataBudget* budget) {
   charged_ = bytes;
 }
 
-int64_t TArgList::Footprint() const {
-  int64_t bytes = int64_t(items_.capacity()) * int64_t(sizeof(TItem));
-  for (const TItem& item : items_) bytes += TextBytes(item.text);
-  return bytes;
-}
-
 void TArgList::CopyItems(const TArgList& other) {
   if (budget_) budget_->Check(other.Footprint());
   items_ = other.items_;
+  texts_ = 0;
+  for (const TItem& item : items_) texts_ += TextBytes(item.text);
   Settle();
 }
 

@@ -25,8 +25,9 @@ class TArgList {
   ~TArgList() { Uncharge(); }
   TArgList(const TArgList& other) : budget_(other.budget_) { CopyItems(other); }
   TArgList(TArgList&& other) noexcept
-      : items_(std::move(other.items_)), budget_(other.budget_), charged_(other.charged_) {
+      : items_(std::move(other.items_)), texts_(other.texts_), budget_(other.budget_), charged_(other.charged_) {
     other.items_.clear();
+    other.texts_ = 0;
     other.charged_ = 0;
   }
   TArgList& operator=(const TArgList& other) {
@@ -38,35 +39,47 @@ class TArgList {
   }
   // Takes the other list's texts with their charge; the other list gets this one's.
   TArgList& operator=(TArgList&& other) noexcept {
-    items_.swap(other.items_);
-    std::swap(budget_, other.budget_);
-    std::swap(charged_, other.charged_);
+    Swap(other);
     return *this;
   }
 
   // Charges the list's texts to `budget` from now on (raises the budget's error, leaving the list
   // uncharged, when they do not fit).
   void ChargeTo(TDataBudget* budget);
+  // The budget the list is charged to, nullptr for none.
+  TDataBudget* Budget() const { return budget_; }
 
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }
   void Clear() {
     items_.clear();
+    if (texts_ == 0) return;
+    texts_ = 0;
     Settle();
   }
   // Raises the budget's error (adding nothing) when the text does not fit.
   void Add(std::string s) {
-    if (budget_) budget_->Check(TextBytes(s) + GrowthBytes());
+    const int64_t text = TextBytes(s);
+    const bool grows = items_.size() == items_.capacity();
+    if (grows || text) Grow(text);
     items_.push_back(TItem{std::move(s), 0, false});
-    Settle();
+    texts_ += text;
+    if (grows || text) Settle();
   }
-  // An integer argument, its text written when first read.
+  // An integer argument, its text written when first read (within the string object).
   void AddInt(int32_t v) {
-    if (budget_ && items_.size() == items_.capacity()) budget_->Check(GrowthBytes());
+    const bool grows = items_.size() == items_.capacity();
+    if (grows) Grow(0);
     items_.push_back(TItem{std::string(), v, true});
-    Settle();
+    if (grows) Settle();
   }
-
+  // Exchanges the two lists' texts with their charges.
+  void Swap(TArgList& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(texts_, other.texts_);
+    std::swap(budget_, other.budget_);
+    std::swap(charged_, other.charged_);
+  }
   // Out-of-range indexes raise EListError (as TArrayString::Get).
   const std::string& Get(int index) const;
   const std::string& operator[](int index) const { return Get(index); }
@@ -85,15 +98,19 @@ class TArgList {
     int32_t value = 0;
     mutable bool pending = false;  // the text is still to be written from `value`
   };
-  // What the list holds (an integer's text, when written, stays within the string object).
-  int64_t Footprint() const;
-  // The bytes the item array takes when it grows by one.
-  int64_t GrowthBytes() const {
-    return items_.size() < items_.capacity() ? 0 : int64_t(std::max<size_t>(items_.capacity(), 1) * sizeof(TItem));
+  // What the list holds: the item array and the texts' buffers.
+  int64_t Footprint() const { return int64_t(items_.capacity()) * int64_t(sizeof(TItem)) + texts_; }
+  // Checks the room for one more item holding `text` heap bytes.
+  void Grow(int64_t text) {
+    if (!budget_) return;
+    const int64_t array =
+        items_.size() < items_.capacity() ? 0 : int64_t(std::max<size_t>(items_.capacity(), 1) * sizeof(TItem));
+    if (text + array > 0) budget_->Check(text + array);
   }
   void Settle() {
     if (!budget_) return;
     const int64_t now = Footprint();
+    if (now == charged_) return;
     budget_->Count(now - charged_);
     charged_ = now;
   }
@@ -104,6 +121,7 @@ class TArgList {
   void CopyItems(const TArgList& other);
 
   std::vector<TItem> items_;
+  int64_t texts_ = 0;  // the texts' heap bytes
   TDataBudget* budget_ = nullptr;
   int64_t charged_ = 0;
 };

@@ -129,7 +129,7 @@ void TStack::ChargeTo(TDataBudget* budget) {
   if (Result) Result->ChargeTo(budget);
 }
 
-void TStack::NewResult(int32_t type, TDataBudget* budget) {
+void TStack::NewResult(int32_t type, const TParamCollection& store) {
   if (old_result_ && old_result_->PlainType() == type) {
     // A value of the type with its default element, as a new one would be.
     TCustomParam& v = *old_result_;
@@ -144,7 +144,7 @@ void TStack::NewResult(int32_t type, TDataBudget* budget) {
     return;
   }
   std::unique_ptr<TCustomParam> result = CreateParamByType(type);
-  if (result) result->ChargeTo(budget);
+  if (result) result->ChargeTo(&store.Budget());
   Result = std::move(result);
 }
 

@@ -84,9 +84,9 @@ class TStack {
   // Every field back to its default (a frame kept for reuse); the result value is kept aside for
   // NewResult.
   void Reset();
-  // Result becomes a new value of the type code (1..4) with its default element, charged to
-  // `budget`; the value a reset put aside serves when it is of that type.
-  void NewResult(int32_t type, TDataBudget* budget);
+  // Result becomes a new value of the type code (1..4) with its default element, charged to the
+  // store's budget; the value a reset put aside serves when it is of that type.
+  void NewResult(int32_t type, const TParamCollection& store);
   // Charges the frame's arguments and result value to `budget` (a frame read from a save).
   void ChargeTo(TDataBudget* budget);
 

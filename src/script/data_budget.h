@@ -5,9 +5,11 @@
 // what it allows either. Past the budget the growing operation raises "スクリプトのデータが多すぎ
 // ます" (EScriptDataLimit) and changes nothing. Main thread only, like the data it counts.
 //
-// The budget is 64 MiB: far above what story games hold (their variables and tables take a few
-// megabytes at most), and small enough that the data at the budget, a save written from it and a
-// screen of the largest size allowed (script/project.h) stay well inside the player's 512 MB.
+// The budget is 32 MiB: far above what story games hold (their variables and tables take a few
+// megabytes at most), and small enough that the data at the budget, a save written from it (the
+// save's streams and archive hold the data about three times over while it is written) and a
+// screen of the largest size allowed (script/project.h, 128 MiB of pictures) stay well inside the
+// player's 512 MB.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +20,7 @@
 
 namespace kova {
 
-inline constexpr int64_t kScriptDataBudget = int64_t(64) << 20;
+inline constexpr int64_t kScriptDataBudget = int64_t(32) << 20;
 
 // The budget's error: the expression engine passes it on instead of ending silently, so the
 // command that went past the budget fails with the system's error.
@@ -51,18 +53,22 @@ class TDataBudget {
   int64_t used_ = 0;
 };
 
+// The bytes the allocator takes for a block of `n` bytes: its header and rounding (16-byte steps,
+// 32 bytes at least).
+inline int64_t HeapBlockBytes(int64_t n) { return std::max<int64_t>(32, (n + 8 + 15) & ~int64_t(15)); }
+
 // The heap bytes of a text: its buffer (with the terminating zero) when the text is not held
 // inside the string object itself.
 inline int64_t TextBytes(const std::string& s) {
   const char* data = s.data();
   const char* object = reinterpret_cast<const char*>(&s);
-  return (data >= object && data < object + sizeof(s)) ? 0 : int64_t(s.capacity()) + 1;
+  return (data >= object && data < object + sizeof(s)) ? 0 : HeapBlockBytes(int64_t(s.capacity()) + 1);
 }
 
 // The heap bytes of `s` once it has taken `size` bytes: its capacity at least doubles when it
 // grows.
 inline int64_t GrownTextBytes(const std::string& s, size_t size) {
-  return size <= s.capacity() ? TextBytes(s) : int64_t(std::max(size, 2 * s.capacity())) + 1;
+  return size <= s.capacity() ? TextBytes(s) : HeapBlockBytes(int64_t(std::max(size, 2 * s.capacity())) + 1);
 }
 
 }  // namespace kova

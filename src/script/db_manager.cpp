@@ -61,7 +61,7 @@ bool TDBManager::CopyTable(std::string_view name, const std::vector<int32_t>& li
   TDBCustomTable* target = FindTable(name);
   if (!source || !target || target == source) return false;
   // The copies are checked before the target gives up what it holds.
-  target->CheckRoom(int64_t(list.size()) * (source->Fields().RecordSize() + kDBRecordOverhead + 8));
+  target->CheckRoom(int64_t(list.size()) * (HeapBlockBytes(source->Fields().RecordSize()) + 8));
   target->ClearAll();
   target->Fields().AssignLayout(source->Fields());
   for (int32_t n : list) {

@@ -370,7 +370,7 @@ TDBTable::~TDBTable() = default;
 
 int64_t TDBTable::Footprint() const {
   return TDBCustomTable::Footprint() + int64_t(records_.capacity()) * int64_t(sizeof(TRecord)) +
-         int64_t(records_.size()) * (fields_.RecordSize() + kDBRecordOverhead);
+         int64_t(records_.size()) * HeapBlockBytes(fields_.RecordSize());
 }
 
 void TDBTable::CheckRecords(int64_t count) const {
@@ -379,7 +379,7 @@ void TDBTable::CheckRecords(int64_t count) const {
   const int64_t capacity = int64_t(records_.capacity());
   // The record array at least doubles when it grows.
   const int64_t growth = size + count > capacity ? std::max(size + count, 2 * size) - capacity : 0;
-  budget_->Check(count * (fields_.RecordSize() + kDBRecordOverhead) + growth * int64_t(sizeof(TRecord)));
+  budget_->Check(count * HeapBlockBytes(fields_.RecordSize()) + growth * int64_t(sizeof(TRecord)));
 }
 
 TDBTable::TRecord TDBTable::NewRecord() const {
@@ -543,7 +543,7 @@ void TransferTable(IO& io, T& t, const TDataBudget* budget = nullptr) {
     if (count < 0 || !fits) Raise<EReadError>(TMsg::DBDataCorrupt);
     // The table read is charged besides the one it replaces until it takes its place.
     if (budget) {
-      budget->Check(int64_t(count) * (t.record_size + kDBRecordOverhead + int64_t(sizeof(std::unique_ptr<uint8_t[]>))) +
+      budget->Check(int64_t(count) * (HeapBlockBytes(t.record_size) + int64_t(sizeof(std::unique_ptr<uint8_t[]>))) +
                     int64_t(t.fields.size()) * kDBFieldBytes);
     }
     t.records.resize(static_cast<size_t>(count));

@@ -342,7 +342,7 @@ void TTypedParam<T, kCode>::CopyFrom(const std::vector<T>& items, const std::vec
   int64_t bytes = int64_t(items.size()) * int64_t(sizeof(T)) + int64_t(dims.size()) * 4;
   if constexpr (std::is_same_v<T, std::string>) {
     const size_t inline_capacity = std::string().capacity();
-    for (const std::string& s : items) bytes += s.size() > inline_capacity ? int64_t(s.size()) + 1 : 0;
+    for (const std::string& s : items) bytes += s.size() > inline_capacity ? HeapBlockBytes(int64_t(s.size()) + 1) : 0;
   }
   CheckRoom(bytes);
   std::vector<T> copy(items);
@@ -448,7 +448,11 @@ void TTypedParam<T, kCode>::LoadFromStream(TStream& stream) {
 
 template <class T, int32_t kCode>
 void TTypedParam<T, kCode>::ResetDims() {
-  if (dims_.empty()) return;
+  if (!dims_.empty()) DropDims();
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::DropDims() {
   std::vector<int32_t>().swap(dims_);
   Resize(1);
 }

@@ -209,6 +209,8 @@ class TTypedParam : public TCustomParam {
 
  protected:
   void CountTexts() final;
+  // ResetDims with a dimension list to drop.
+  [[gnu::cold, gnu::noinline]] void DropDims();
   // Resizes the elements: growth is checked against the budget first and at least doubles the
   // storage where the budget allows; a value that shrinks far gives its storage back.
   void Resize(size_t n);

@@ -81,8 +81,8 @@ TEST_F(KovarunBoundsTest, ArraysPastTheBudgetAreRefused) {
   const Case cases[] = {
       {"4 string arrays of 16,777,216", 4, 4, 1 << 24, 4},
       {"8 integer arrays of 16,777,216", 1, 8, 1 << 24, 8},
-      // 8 MiB each: seven fit the budget, the five others are refused.
-      {"12 integer arrays of 2,097,152", 1, 12, 1 << 21, 5},
+      // An eighth of the budget each: seven fit, the five others are refused.
+      {"12 integer arrays of an eighth of the budget", 1, 12, int32_t(kScriptDataBudget / 32), 5},
       {"2 string arrays of 65,536", 4, 2, 1 << 16, 0},
   };
   int n = 0;

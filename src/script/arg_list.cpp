@@ -22,19 +22,11 @@ TArgList& TArgList::operator=(const TArrayString& strings) {
 }
 
 void TArgList::ChargeTo(TDataBudget* budget) {
-  if (budget == budget_) return;
-  Uncharge();
-  budget_ = nullptr;
-  if (!budget) return;
-  const int64_t bytes = Footprint();
-  budget->Check(bytes);
-  budget->Count(bytes);
-  budget_ = budget;
-  charged_ = bytes;
+  if (budget != Budget()) charge_.Attach(budget, Footprint());
 }
 
 void TArgList::CopyItems(const TArgList& other) {
-  if (budget_) budget_->Check(other.Footprint());
+  charge_.Check(other.Footprint());
   items_ = other.items_;
   texts_ = 0;
   for (const TItem& item : items_) texts_ += TextBytes(item.text);

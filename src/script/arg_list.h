@@ -22,17 +22,19 @@ namespace kova {
 class TArgList {
  public:
   TArgList() = default;
-  ~TArgList() { Uncharge(); }
-  TArgList(const TArgList& other) : budget_(other.budget_) { CopyItems(other); }
+  ~TArgList() = default;
+  TArgList(const TArgList& other) {
+    charge_.Attach(other.Budget(), 0);
+    CopyItems(other);
+  }
   TArgList(TArgList&& other) noexcept
-      : items_(std::move(other.items_)), texts_(other.texts_), budget_(other.budget_), charged_(other.charged_) {
+      : items_(std::move(other.items_)), texts_(other.texts_), charge_(std::move(other.charge_)) {
     other.items_.clear();
     other.texts_ = 0;
-    other.charged_ = 0;
   }
   TArgList& operator=(const TArgList& other) {
     if (this != &other) {
-      if (!budget_) budget_ = other.budget_;
+      if (!Budget()) ChargeTo(other.Budget());
       CopyItems(other);
     }
     return *this;
@@ -47,7 +49,7 @@ class TArgList {
   // uncharged, when they do not fit).
   void ChargeTo(TDataBudget* budget);
   // The budget the list is charged to, nullptr for none.
-  TDataBudget* Budget() const { return budget_; }
+  TDataBudget* Budget() const { return charge_.Budget(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }
@@ -77,8 +79,7 @@ class TArgList {
   void Swap(TArgList& other) noexcept {
     items_.swap(other.items_);
     std::swap(texts_, other.texts_);
-    std::swap(budget_, other.budget_);
-    std::swap(charged_, other.charged_);
+    charge_.Swap(other.charge_);
   }
   // Out-of-range indexes raise EListError (as TArrayString::Get).
   const std::string& Get(int index) const;
@@ -102,28 +103,17 @@ class TArgList {
   int64_t Footprint() const { return int64_t(items_.capacity()) * int64_t(sizeof(TItem)) + texts_; }
   // Checks the room for one more item holding `text` heap bytes.
   void Grow(int64_t text) {
-    if (!budget_) return;
+    if (!Budget()) return;
     const int64_t array =
         items_.size() < items_.capacity() ? 0 : int64_t(std::max<size_t>(items_.capacity(), 1) * sizeof(TItem));
-    if (text + array > 0) budget_->Check(text + array);
+    if (text + array > 0) charge_.Check(text + array);
   }
-  void Settle() {
-    if (!budget_) return;
-    const int64_t now = Footprint();
-    if (now == charged_) return;
-    budget_->Count(now - charged_);
-    charged_ = now;
-  }
-  void Uncharge() {
-    if (budget_) budget_->Count(-charged_);
-    charged_ = 0;
-  }
+  void Settle() { charge_.Settle(Footprint()); }
   void CopyItems(const TArgList& other);
 
   std::vector<TItem> items_;
   int64_t texts_ = 0;  // the texts' heap bytes
-  TDataBudget* budget_ = nullptr;
-  int64_t charged_ = 0;
+  TDataCharge charge_;
 };
 
 }  // namespace kova

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "script/script_errors.h"
 
@@ -51,6 +52,54 @@ class TDataBudget {
  private:
   int64_t limit_;
   int64_t used_ = 0;
+};
+
+// What one holder of script data has charged to a budget, brought to the holder's footprint as it
+// changes and given back when it goes. A moved charge leaves its budget behind with nothing charged.
+class TDataCharge {
+ public:
+  TDataCharge() = default;
+  ~TDataCharge() { Release(); }
+  TDataCharge(TDataCharge&& other) noexcept : budget_(other.budget_), charged_(other.charged_) { other.charged_ = 0; }
+  TDataCharge(const TDataCharge&) = delete;
+  TDataCharge& operator=(const TDataCharge&) = delete;
+  TDataCharge& operator=(TDataCharge&&) = delete;
+
+  TDataBudget* Budget() const { return budget_; }
+  // Raises the budget's error unless `bytes` more fit (nothing without a budget).
+  void Check(int64_t bytes) const {
+    if (budget_) budget_->Check(bytes);
+  }
+  // Charges `bytes` (the holder's footprint) to `budget` instead of what was charged before; raises
+  // the budget's error, leaving nothing charged, when they do not fit. nullptr only releases.
+  void Attach(TDataBudget* budget, int64_t bytes) {
+    Release();
+    budget_ = nullptr;
+    if (!budget) return;
+    budget->Check(bytes);
+    budget->Count(bytes);
+    budget_ = budget;
+    charged_ = bytes;
+  }
+  // Brings the charge to the holder's footprint `now` (growth was checked before it was made).
+  void Settle(int64_t now) {
+    if (!budget_ || now == charged_) return;
+    budget_->Count(now - charged_);
+    charged_ = now;
+  }
+  void Swap(TDataCharge& other) noexcept {
+    std::swap(budget_, other.budget_);
+    std::swap(charged_, other.charged_);
+  }
+
+ private:
+  void Release() {
+    if (budget_) budget_->Count(-charged_);
+    charged_ = 0;
+  }
+
+  TDataBudget* budget_ = nullptr;
+  int64_t charged_ = 0;
 };
 
 // The bytes the allocator takes for a block of `n` bytes: its header and rounding (16-byte steps,

@@ -313,9 +313,7 @@ void SetBool(uint8_t* cell, const TDBField& field, bool v) {
 
 TDBCustomTable::TDBCustomTable(std::string name, uint8_t kind) : Name(std::move(name)), Kind(kind), fields_(this) {}
 
-TDBCustomTable::~TDBCustomTable() {
-  if (budget_) budget_->Count(-charged_);
-}
+TDBCustomTable::~TDBCustomTable() = default;
 
 int64_t TDBCustomTable::Footprint() const {
   int64_t bytes = kDBTableBytes + TextBytes(Name);
@@ -324,23 +322,11 @@ int64_t TDBCustomTable::Footprint() const {
 }
 
 void TDBCustomTable::Settle() {
-  if (!budget_) return;
-  const int64_t now = Footprint();
-  budget_->Count(now - charged_);
-  charged_ = now;
+  if (charge_.Budget()) charge_.Settle(Footprint());
 }
 
 void TDBCustomTable::ChargeTo(TDataBudget* budget) {
-  if (budget == budget_) return;
-  if (budget_) budget_->Count(-charged_);
-  budget_ = nullptr;
-  charged_ = 0;
-  if (!budget) return;
-  const int64_t bytes = Footprint();
-  budget->Check(bytes);
-  budget->Count(bytes);
-  budget_ = budget;
-  charged_ = bytes;
+  if (budget != charge_.Budget()) charge_.Attach(budget, budget ? Footprint() : 0);
 }
 
 bool TDBCustomTable::GetInt(std::string_view column, int32_t& out) const {
@@ -374,12 +360,12 @@ int64_t TDBTable::Footprint() const {
 }
 
 void TDBTable::CheckRecords(int64_t count) const {
-  if (!budget_ || count <= 0) return;
+  if (!charge_.Budget() || count <= 0) return;
   const int64_t size = int64_t(records_.size());
   const int64_t capacity = int64_t(records_.capacity());
   // The record array at least doubles when it grows.
   const int64_t growth = size + count > capacity ? std::max(size + count, 2 * size) - capacity : 0;
-  budget_->Check(count * HeapBlockBytes(fields_.RecordSize()) + growth * int64_t(sizeof(TRecord)));
+  charge_.Check(count * HeapBlockBytes(fields_.RecordSize()) + growth * int64_t(sizeof(TRecord)));
 }
 
 TDBTable::TRecord TDBTable::NewRecord() const {
@@ -587,7 +573,7 @@ void TDBTable::LoadFromStream(TStream& stream, int32_t version) {
     int32_t rec_no = -1;
   } read;
   TRecordLoader io(stream, version);
-  TransferTable(io, read, budget_);
+  TransferTable(io, read, charge_.Budget());
 
   ClearAll();
   Name = std::move(read.name);

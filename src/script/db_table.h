@@ -132,11 +132,9 @@ class TDBCustomTable {
   // budget's error, leaving the table uncharged, when they do not fit). Every growth of its
   // records and columns is checked first: past the budget it raises and changes nothing.
   void ChargeTo(TDataBudget* budget);
-  TDataBudget* Budget() const { return budget_; }
+  TDataBudget* Budget() const { return charge_.Budget(); }
   // Raises the budget's error unless `bytes` more fit (nothing without a budget).
-  void CheckRoom(int64_t bytes) const {
-    if (budget_) budget_->Check(bytes);
-  }
+  void CheckRoom(int64_t bytes) const { charge_.Check(bytes); }
   // Raises the budget's error unless `count` more records fit.
   virtual void CheckRecords(int64_t /*count*/) const {}
   // Counts the table's bytes anew (after its columns or records changed).
@@ -227,8 +225,7 @@ class TDBCustomTable {
   virtual int64_t Footprint() const;
 
   TDBFieldList fields_;
-  TDataBudget* budget_ = nullptr;
-  int64_t charged_ = 0;
+  TDataCharge charge_;
 };
 
 class TDBTable final : public TDBCustomTable {

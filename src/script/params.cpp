@@ -219,19 +219,9 @@ void TCustomParam::CopyMem(const TCustomParam& source) {
 }
 
 void TCustomParam::ChargeTo(TDataBudget* budget) {
-  if (budget == budget_) return;
-  if (budget_) {
-    budget_->Count(-charged_);
-    budget_ = nullptr;
-    charged_ = 0;
-  }
-  if (!budget) return;
-  CountTexts();
-  const int64_t bytes = Footprint();
-  budget->Check(bytes);
-  budget->Count(bytes);
-  budget_ = budget;
-  charged_ = bytes;
+  if (budget == charge_.Budget()) return;
+  if (budget) CountTexts();
+  charge_.Attach(budget, budget ? Footprint() : 0);
 }
 
 void TCustomParam::SaveToStream(TStream& stream) const {
@@ -290,7 +280,8 @@ void TTypedParam<T, kCode>::SetCount(int32_t n) {
 
 template <class T, int32_t kCode>
 void TTypedParam<T, kCode>::Resize(size_t n) {
-  if (!budget_) {
+  TDataBudget* const budget = charge_.Budget();
+  if (!budget) {
     items_.resize(n);
     return;
   }
@@ -298,8 +289,8 @@ void TTypedParam<T, kCode>::Resize(size_t n) {
   if (n > capacity) {
     constexpr auto kSize = int64_t(sizeof(T));
     size_t want = std::max(n, std::min(2 * items_.size(), static_cast<size_t>(kMaxParamElements)));
-    if (!budget_->Fits(int64_t(want - capacity) * kSize)) want = n;
-    budget_->Check(int64_t(want - capacity) * kSize);
+    if (!budget->Fits(int64_t(want - capacity) * kSize)) want = n;
+    budget->Check(int64_t(want - capacity) * kSize);
     items_.reserve(want);
   }
   if constexpr (std::is_same_v<T, std::string>) {
@@ -322,12 +313,12 @@ void TTypedParam<T, kCode>::CountTexts() {
 template <class T, int32_t kCode>
 void TTypedParam<T, kCode>::PutText(T& dst, std::string_view v) {
   if constexpr (std::is_same_v<T, std::string>) {
-    if (!budget_ || v.size() <= dst.capacity()) {
+    if (!charge_.Budget() || v.size() <= dst.capacity()) {
       dst.assign(v.data(), v.size());
       return;
     }
     const int64_t before = TextBytes(dst);
-    budget_->Check(GrownTextBytes(dst, v.size()) - before);
+    charge_.Check(GrownTextBytes(dst, v.size()) - before);
     dst.assign(v.data(), v.size());
     text_bytes_ += TextBytes(dst) - before;
     Settle();
@@ -349,7 +340,7 @@ void TTypedParam<T, kCode>::CopyFrom(const std::vector<T>& items, const std::vec
   std::vector<int32_t> dims_copy(dims);
   items_.swap(copy);
   dims_.swap(dims_copy);
-  if (budget_) Recount();
+  if (charge_.Budget()) Recount();
 }
 
 template <class T, int32_t kCode> bool TTypedParam<T, kCode>::GetFlag() const { return ToFlag(items_[0]); }
@@ -402,7 +393,7 @@ void TTypedParam<T, kCode>::Assign(const TCustomParam& source) {
   if (&source == this) return;
   if (typeid(source) == typeid(*this)) {
     const auto& same = static_cast<const TTypedParam&>(source);
-    if (!budget_) {
+    if (!charge_.Budget()) {
       items_ = same.items_;  // reuses the storage already held
       dims_ = same.dims_;
     } else if (IsScalar() && same.IsScalar()) {
@@ -440,10 +431,10 @@ void TTypedParam<T, kCode>::LoadFromStream(TStream& stream) {
   TRecordLoader io(stream);
   std::vector<int32_t> dims;
   std::vector<T> items;
-  TransferValues(io, dims, items, [](const std::vector<int32_t>& d) { return CheckedProduct(d); }, budget_);
+  TransferValues(io, dims, items, [](const std::vector<int32_t>& d) { return CheckedProduct(d); }, charge_.Budget());
   items_.swap(items);
   dims_.swap(dims);
-  if (budget_) Recount();
+  if (charge_.Budget()) Recount();
 }
 
 template <class T, int32_t kCode>
@@ -466,20 +457,20 @@ void TParamInt::FillInt(int32_t v) { std::fill(items_.begin(), items_.end(), v);
 void TParamFloat::FillFloat(long double v) { std::fill(items_.begin(), items_.end(), v); }
 void TParamFlag::FillFlag(bool v) { std::fill(items_.begin(), items_.end(), uint8_t(v ? 1 : 0)); }
 void TParamStr::FillStr(std::string_view v) {
-  if (budget_) {
+  if (charge_.Budget()) {
     int64_t growth = 0;
     for (const std::string& s : items_) growth += GrownTextBytes(s, v.size()) - TextBytes(s);
-    budget_->Check(growth);
+    charge_.Check(growth);
   }
   for (std::string& s : items_) s.assign(v);
-  if (budget_) Recount();
+  if (charge_.Budget()) Recount();
 }
 
 void TParamStr::ReserveFirst(size_t n) {
   std::string& d = items_[0];
-  if (!budget_ || n <= d.capacity()) return;
+  if (!charge_.Budget() || n <= d.capacity()) return;
   const int64_t before = TextBytes(d);
-  budget_->Check(GrownTextBytes(d, n) - before);
+  charge_.Check(GrownTextBytes(d, n) - before);
   d.reserve(std::max(n, 2 * d.capacity()));
   text_bytes_ += TextBytes(d) - before;
   Settle();

@@ -31,9 +31,7 @@ inline constexpr int64_t kParamBaseBytes = 128;
 class TCustomParam {
  public:
   TCustomParam() = default;
-  virtual ~TCustomParam() {
-    if (budget_) budget_->Count(-charged_);
-  }
+  virtual ~TCustomParam() = default;
   TCustomParam(const TCustomParam&) = delete;
   TCustomParam& operator=(const TCustomParam&) = delete;
 
@@ -110,15 +108,13 @@ class TCustomParam {
   // ---- The script data budget (script/data_budget.h) ----
   // The budget the value's bytes are charged to; nullptr for none (a page's constants, whose
   // bytes the page file describes).
-  virtual TDataBudget* Budget() const { return budget_; }
+  virtual TDataBudget* Budget() const { return charge_.Budget(); }
   // Charges the value's bytes to `budget` from now on: what it holds now at once (released from
   // the budget it had). Raises the budget's error, leaving the value uncharged, when they do not
   // fit; nullptr only releases the value.
   void ChargeTo(TDataBudget* budget);
   // Raises the budget's error unless `bytes` more fit the value's budget (nothing without one).
-  void CheckRoom(int64_t bytes) const {
-    if (budget_) budget_->Check(bytes);
-  }
+  void CheckRoom(int64_t bytes) const { charge_.Check(bytes); }
   // Counts the value's bytes anew after its elements were changed in place (moved, swapped or
   // replaced through Items()); a reference counts its variable's.
   virtual void Recount() {
@@ -136,10 +132,7 @@ class TCustomParam {
   virtual void CountTexts() {}
   // Brings the budget to the value's Footprint (the growth was checked before it was made).
   void Settle() {
-    if (!budget_) return;
-    const int64_t now = Footprint();
-    budget_->Count(now - charged_);
-    charged_ = now;
+    if (charge_.Budget()) charge_.Settle(Footprint());
   }
 
   // Raises the index error unless 0 <= i < Count().
@@ -148,8 +141,7 @@ class TCustomParam {
   static int32_t CheckedProduct(std::span<const int32_t> sizes);
 
   std::vector<int32_t> dims_;
-  TDataBudget* budget_ = nullptr;
-  int64_t charged_ = 0;
+  TDataCharge charge_;
 
  private:
   uint8_t plain_type_ = 0;

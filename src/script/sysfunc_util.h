@@ -14,8 +14,9 @@
 
 namespace kova::sysfunc {
 
-// The longest string a system function builds; a longer one raises "Name:文字列が長すぎます".
-inline constexpr size_t kMaxBuiltString = size_t(64) << 20;
+// The longest string a system function or a join builds; a longer one raises
+// "Name:文字列が長すぎます". No variable could take more than the script data budget anyway.
+inline constexpr size_t kMaxBuiltString = size_t(kScriptDataBudget);
 // Raises the length error of function `id` when `size` exceeds kMaxBuiltString.
 void CheckBuiltSize(int32_t id, uint64_t size);
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "platform/services.h"
 #include "player/session.h"
-#include "script/db_table.h"
 #include "script/project.h"
+#include "script/tables/db_table.h"
 
 namespace kova {
 namespace {
@@ -91,7 +91,7 @@ struct TBenchSaveGame {
     WriteStreamInteger(page, 0);
     WriteFile(folder + "/start.ksb", page);
 
-    session = std::make_unique<TSession>(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    session = std::make_unique<TSession>(services, TSessionOptions{}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     TLaunchInfo launch;
     launch.Params = {folder};
     session->Open(launch);

@@ -12,13 +12,13 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "platform/services.h"
 #include "player/session.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {
@@ -55,7 +55,7 @@ void BM_HistoryCommit(benchmark::State& state) {
   const std::vector<uint8_t> bytes = page.Bytes();
   folder.WriteFile("h.ksb", bytes);
   plat::THeadlessServices services;
-  TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+  TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   session.Files().SetFolder(folder.Root());
   session.Interpreter().Start("h.ksb");
   session.Store().Globals.HistFormat = kHistoryLayout;

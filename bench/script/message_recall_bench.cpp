@@ -13,13 +13,13 @@
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/message_build.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "platform/services.h"
 #include "player/session.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {
@@ -43,7 +43,7 @@ std::string CompiledText() {
 constexpr int32_t kEntryHeight = 160;
 
 struct RecallRig {
-  explicit RecallRig(int32_t entries) : session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}}) {
+  explicit RecallRig(int32_t entries) : session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}}) {
     test::PageWriter page;
     page.TextIns(CompiledText(), test::Value(test::S("mes")), test::NoResult(), test::NoResult());
     const std::vector<uint8_t> bytes = page.Bytes();

@@ -18,10 +18,10 @@
 #include <variant>
 
 #include "core/object_handle.h"
-#include "core/stream.h"
-#include "core/worker.h"
+#include "core/streams/stream.h"
+#include "core/threads/worker.h"
 #include "net/http_client.h"
-#include "script/mailbox.h"
+#include "script/interpreter/mailbox.h"
 
 namespace kova {
 
@@ -55,7 +55,7 @@ class THttpRequest {
  private:
   friend class THttpRequests;
   THttpRequest(THttpRequests& owner, TObjectHandle target, uint64_t serial, const THttpSettings& settings,
-               const THttpLimits& limits, TDone done);
+               TDone done);
   // The worker's body: the GET (its failure is the body's end like any other), then the delivery.
   void Run();
 
@@ -71,7 +71,9 @@ class THttpRequest {
 
 class THttpRequests {
  public:
-  explicit THttpRequests(TMailbox& mailbox, THttpLimits limits = {}) : mailbox_(mailbox), limits_(limits) {}
+  // `curl` (nullptr: none, every request fails) outlives the list.
+  THttpRequests(TMailbox& mailbox, plat::TCurlLibrary* curl, THttpLimits limits = {})
+      : mailbox_(mailbox), curl_(curl), limits_(limits) {}
   ~THttpRequests() { StopAll(); }
   THttpRequests(const THttpRequests&) = delete;
   THttpRequests& operator=(const THttpRequests&) = delete;
@@ -86,6 +88,7 @@ class THttpRequests {
   friend class THttpRequest;
 
   TMailbox& mailbox_;
+  plat::TCurlLibrary* curl_;
   THttpLimits limits_;
   std::set<THttpRequest*> live_;
   uint64_t next_serial_ = 1;

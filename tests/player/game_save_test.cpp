@@ -18,23 +18,23 @@
 #include <string>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
+#include "components/scene/prop_dispatch.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_read_marks.h"
-#include "components/scene/prop_dispatch.h"
-#include "core/archive.h"
+#include "core/archive/archive.h"
 #include "core/messages.h"
-#include "core/replace_file.h"
-#include "core/stream_records.h"
-#include "graphics/dx_dibx.h"
+#include "core/streams/replace_file.h"
+#include "core/streams/stream_records.h"
+#include "graphics/surfaces/dx_dibx.h"
 #include "platform/files/file_calls.h"
 #include "player/session.h"
-#include "script/db_manager.h"
-#include "script/db_table.h"
-#include "script/history_records.h"
-#include "script/page.h"
+#include "script/interpreter/page.h"
+#include "script/ports/history_records.h"
+#include "script/tables/db_manager.h"
+#include "script/tables/db_table.h"
 #include "script/test_game.h"
 #include "support/fake_platform.h"
 #include "support/glyph_list_writer.h"
@@ -118,8 +118,9 @@ class GameSaveTest : public ::testing::Test {
 
   // A fresh engine on the game; script errors fail the test.
   std::unique_ptr<TSession> Open() {
-    auto session = std::make_unique<TSession>(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session->SetErrorSink([this](std::string_view text, std::string_view) { errors.emplace_back(text); });
+    auto session = std::make_unique<TSession>(
+        platform.Services(), TSessionOptions{.error_sink = [this](std::string_view text, std::string_view) { errors.emplace_back(text); }},
+        TVrFileManagerOptions{{}, std::vector<std::string>{}});
     session->Log().SetWriter([this](std::string_view line) { trace.emplace_back(line.substr(11)); });
     EXPECT_TRUE(session->Open(launch));
     return session;
@@ -712,7 +713,7 @@ TEST_F(GameSaveTest, WithoutStatusSavingOnlyGameEntriesAreWritten) {
 TEST_F(GameSaveTest, AGameThatDidNotStartLeavesNoSaveFile) {
   ::unlink((game + "/kova.kpb").c_str());
   {
-    TSession s(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    TSession s(platform.Services(), {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     EXPECT_FALSE(s.Open(launch));
   }
   EXPECT_EQ(::access(SavePath().c_str(), F_OK), -1);
@@ -874,7 +875,7 @@ TEST_F(GameSaveTest, NewFilesOfKilledSavesAreRemovedAtTheNextStartOrSave) {
       KillAtFlush killer;
       plat::TServices services = platform.Services();
       services.file_calls = &killer;
-      TSession s(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+      TSession s(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
       if (s.Open(launch)) s.Project()->DoSave(1, "", "killed", 0);
       ::_exit(0);
     }
@@ -938,7 +939,7 @@ TEST_F(GameSaveTest, ATerminateEndsTheFrameStepAfterTheScript) {
   start.Terminate();
   WriteGame({{"start.ksb", start.Bytes()}});
   CountingScreen screen;
-  TSession s(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}}, &screen);
+  TSession s(platform.Services(), {}, TVrFileManagerOptions{{}, std::vector<std::string>{}}, &screen);
   ASSERT_TRUE(s.Open(launch));
   int steps = 0;
   int32_t updates_before = 0;

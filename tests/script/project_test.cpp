@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/disc_lookup.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
-#include "core/file_manager.h"
+#include "core/files/disc_lookup.h"
+#include "core/files/file_manager.h"
 #include "core/messages.h"
-#include "core/stream_records.h"
-#include "script/call_man.h"
-#include "script/param_collection.h"
+#include "core/streams/stream_records.h"
 #include "player/session.h"
+#include "script/interpreter/call_man.h"
 #include "script/test_game.h"
+#include "script/variables/param_collection.h"
 #include "support/fake_platform.h"
 
 namespace kova::test {
@@ -38,7 +38,7 @@ class ProjectTest : public ::testing::Test {
   // A fresh session (no discs but the fake drives').
   void NewSession() {
     session.reset();
-    session = std::make_unique<TSession>(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    session = std::make_unique<TSession>(platform.Services(), TSessionOptions{}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   }
   TProject& Open() {
     session->Open(launch);

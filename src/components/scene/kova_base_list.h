@@ -13,17 +13,18 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
+#include "components/host/scene_host.h"
+#include "components/host/scene_makers.h"
+#include "components/host/scene_media.h"
 #include "components/scene/component_names.h"
-#include "script/event_queue.h"
-#include "script/scene_port.h"
+#include "components/scene/effect_budget.h"
 #include "components/scene/kova_base.h"
-#include "components/widgets/kova_list.h"
+#include "components/scene/kova_list.h"
 #include "components/scene/kova_object.h"
-#include "components/scene/scene_host.h"
-#include "components/scene/scene_makers.h"
-#include "components/scene/scene_media.h"
 #include "core/run_random.h"
+#include "script/interpreter/event_queue.h"
+#include "script/ports/scene_port.h"
 
 namespace kova {
 
@@ -51,7 +52,8 @@ struct TSceneRootParts {
   // Serves the screen, films, transitions, media and the pointer (nullptr: a scene without
   // screen, whose host answers "no such part" to all).
   TSceneHost* host = nullptr;
-  // The component kinds (nullptr: the root's own factory, holding the scene's kinds).
+  // The component kinds (nullptr: the root's own factory, which holds none: nothing is made by
+  // kind). The scene subsystem's factory holds every kind the session knows.
   TComponentFactory* kinds = nullptr;
   // The event queue the scene fills (nullptr: the root's own; the player's is the interpreter's).
   TTimerList* events = nullptr;
@@ -73,6 +75,9 @@ struct TSceneRootParts {
   ISceneMakers* makers = nullptr;
   // The media switch (nullptr: the script's sound switch reaches only the host).
   ISceneMedia* media = nullptr;
+  // The particles and fire cells the scene may hold, shared with the film players inside it
+  // (nullptr: the root's own).
+  TEffectBudget* effects = nullptr;
 };
 
 class TKovaBaseList : public TKovaComponent {
@@ -107,6 +112,8 @@ class TKovaBaseList : public TKovaComponent {
   // The scene's random draws (particle births and motions); seeded with a fixed seed until the
   // player seeds it.
   TRunRandom& Random() { return random_; }
+  // The particles in flight and the fire cells of the whole scene (film players included).
+  TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
 
   // ---- Size and surfaces ----
   int32_t GetWidth() const override { return width_; }
@@ -321,6 +328,7 @@ class TKovaBaseList : public TKovaComponent {
   int32_t game_clock_ = 0, frame_delta_ = 0;
   int32_t frame_interval_ = 16;
   TRunRandom random_;
+  mutable TEffectBudget own_effects_;
 };
 
 }  // namespace kova

@@ -1,9 +1,0 @@
-#include "script/data_budget.h"
-
-namespace kova {
-
-void TDataBudget::Refuse() const {
-  Raise<EScriptDataLimit>(TMsg::ScriptDataTooLarge, static_cast<int32_t>(limit_));
-}
-
-}  // namespace kova

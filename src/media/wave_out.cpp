@@ -391,6 +391,11 @@ void TWavOut::RemoveBuffer(TWavBuffer* source) {
   sources_.erase(it);
 }
 
+size_t TWavOut::SourceCount() const {
+  std::lock_guard lock(mutex_);
+  return sources_.size();
+}
+
 TWavOut::TPoolEntry& TWavOut::TakeEntry() {
   for (auto& entry : pool_) {
     if (!entry->owned) {

@@ -144,6 +144,8 @@ class TWavOut {
   TWavBuffer* AddBuffer(const plat::TPcmFormat& format, TStream& stream);
   // Frees `source`; a source not (or no more) the mixer's is left alone.
   void RemoveBuffer(TWavBuffer* source);
+  // The sources added and not removed.
+  size_t SourceCount() const;
 
   // One pump: reclaims the played blocks and queues up to two new ones.
   void Pump();

@@ -13,7 +13,8 @@ namespace kova::plat {
 
 class TMediaVideoCodecs : public IVideoCodecs {
  public:
-  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels) override;
+  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels,
+                                           TVideoSize* too_large = nullptr) override;
   std::unique_ptr<IPcmDecoder> OpenVideoSound(std::unique_ptr<IByteSource> source) override;
 };
 

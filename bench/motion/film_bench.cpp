@@ -7,9 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_host.h"
-#include "motion/film_manager.h"
+#include "motion/films/film_manager.h"
 #include "support/film_writer.h"
 
 namespace kova {
@@ -39,7 +40,9 @@ std::vector<uint8_t> Film(int32_t tracks) {
 void BM_FilmSetTime200(benchmark::State& state) {
   THeadlessSceneHost host;
   host.SetScreenSize(320, 240);
-  TKovaBaseList root(&host);
+  TComponentFactory kinds;
+  RegisterSceneKinds(kinds);
+  TKovaBaseList root(TSceneRootParts{.host = &host, .kinds = &kinds});
   root.SetWidth(320);
   root.SetHeight(240);
   TFilmManager film;

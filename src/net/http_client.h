@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

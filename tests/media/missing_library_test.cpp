@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/file_manager.h"
-#include "core/stream.h"
-#include "media/audio_bus.h"
-#include "media/cd_items.h"
-#include "media/media_backend.h"
-#include "media/media_items.h"
-#include "media/sound_decoders.h"
-#include "media/video_items.h"
-#include "media/wave_out.h"
+#include "core/files/file_manager.h"
+#include "core/streams/stream.h"
+#include "media/audio/audio_bus.h"
+#include "media/audio/media_backend.h"
+#include "media/audio/media_items.h"
+#include "media/audio/sound_decoders.h"
+#include "media/audio/wave_out.h"
+#include "media/cd/cd_items.h"
+#include "media/video/video_items.h"
 #include "net/http_client.h"
 #include "platform/audio_device.h"
 #include "platform/media/cdio_drives.h"
@@ -157,7 +157,8 @@ TEST_F(MissingFfmpegTest, VideosAreMissing) {
                                           .backend = &backend_,
                                           .clock_ms = [] { return 0u; },
                                           .wait_for_pictures = true,
-                                          .max_pixels = 1 << 20});
+                                          .max_pixels = 1 << 20,
+                                          .notice = {}});
   EXPECT_EQ(videos.Add("clip.avi", false), nullptr);
   EXPECT_EQ(videos.Add("clip.avi", true), nullptr);
   EXPECT_TRUE(videos.Items().empty());

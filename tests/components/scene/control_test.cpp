@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/kova_cabinet.h"
-#include "core/stream.h"
+#include "components/widgets/kova_cabinet.h"
+#include "core/streams/stream.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"
 

@@ -1040,6 +1040,11 @@ void Show(PageWriter& p, int32_t d, int32_t scene, const demo::Transition& trans
   if (transition.mask) flip.mask = Value(S(transition.mask));
   p.Indent(d).Flip(flip);
   SetSceneControls(p, scene, "", true);
+  // A button or key of the old scene pressed while the transition ran (a double click or press)
+  // asked for something of a scene that has gone: it is dropped, so that the change is not made a
+  // second time (Done twice would close a menu that is no longer there and wait for it for ever;
+  // Chapters twice would make a second chapter screen, left on the title when Back goes).
+  p.Calc(Assign("clicked", I(0)));
   p.Indent(d);
 }
 

@@ -7,7 +7,10 @@
 // The player runs on the desktop: windows, pictures and input through SDL2 (a hardware renderer
 // where there is one), message boxes drawn by the player in SDL windows with its own fonts (so that
 // their Japanese text reads on any X server), fonts through fontconfig and FreeType, optical discs
-// from the mount table, web addresses through the desktop's opener, sound through SDL's audio device.
+// from the mount table, web addresses through the desktop's opener, sound through SDL's audio device,
+// and the media back ends and libcurl each opened when the game first needs it
+// (player/program_backends.h; KOVA_SOUNDFONT names the SoundFont of MIDI, KOVA_CD_IMAGE a disc
+// image played as one more CD drive).
 //
 // Exit status: 0 when the game ended (its Terminate command or the window closed), the settings
 // dialog closed, or the game runs already (said on standard error); 1 when the game could not
@@ -27,7 +30,6 @@
 #include "platform/fonts/fontconfig_source.h"
 #include "platform/fonts/freetype_fonts.h"
 #include "platform/files/optical_drives.h"
-#include "platform/media/media_codecs.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_dialogs.h"
 #include "platform/sdl/sdl_text_fields.h"
@@ -37,6 +39,7 @@
 #include "platform/text/text_codec.h"
 #include "platform/window/wallpaper.h"
 #include "player/desktop.h"
+#include "player/program_backends.h"
 #include "player/program_entry.h"
 
 namespace {
@@ -48,7 +51,10 @@ constexpr int kNoDisplay = 3;
 class TSdlDesktop : public IDesktop {
  public:
   explicit TSdlDesktop(plat::TSdlVideo& video)
-      : video_(video), glyphs_(font_source_), dialogs_(glyphs_, DialogStyle()) {
+      : video_(video),
+        glyphs_(font_source_),
+        dialogs_(glyphs_, DialogStyle()),
+        backends_(dialogs_, TProgramBackends::TSettings::FromEnvironment()) {
     services_.clock = &clock_;
     services_.dialogs = &dialogs_;
     services_.window = &no_window_;
@@ -59,6 +65,7 @@ class TSdlDesktop : public IDesktop {
     services_.wallpaper = &wallpaper_;
     services_.urls = &urls_;
     services_.audio = &audio_;
+    backends_.Install(services_);
   }
 
   const plat::TServices& Services() override { return services_; }
@@ -103,6 +110,7 @@ class TSdlDesktop : public IDesktop {
   plat::TFontconfigSource font_source_;
   plat::TFreeTypeFonts glyphs_;
   plat::TSdlDialogs dialogs_;  // drawn with glyphs_
+  TProgramBackends backends_;  // a missing library's box is one of dialogs_
   plat::TMountTableOpticalDrives optical_;
   plat::TSdlWorkArea work_area_;
   plat::TDesktopWallpaper wallpaper_;  // the running desktop's own service
@@ -150,8 +158,6 @@ std::string ProgramFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Damaged sound data is the player's to report, not the media library's.
-  kova::plat::QuietMediaLibraryLog();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TCommandLine command_line = ParseCommandLine(args);
   if (!command_line.unknown_option.empty()) {

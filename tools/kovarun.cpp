@@ -36,8 +36,10 @@
 // standard error in UTF-8. The log file is replaced when the run ends, never written through a
 // link that stands at its name.
 //
-// The program is a thin driver of the session (player/session.h): it gives it headless services,
-// opens the game and steps frames until the session stops.
+// The program is a thin driver of the session (player/session.h): it gives it headless services
+// with the program's media back ends and libcurl (player/program_backends.h: each library opened
+// when the game first needs it; KOVA_SOUNDFONT names the SoundFont of MIDI, KOVA_CD_IMAGE a disc
+// image played as one more CD drive), opens the game and steps frames until the session stops.
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +64,8 @@
 #include "platform/services.h"
 #include "platform/text/text_codec.h"
 #include "platform/files/instance.h"
+#include "player/program_backends.h"
 #include "player/session.h"
-#include "platform/media/media_codecs.h"
 #include "player/sound_settings.h"
 #if KOVA_HAVE_FONTS
 #include "platform/fonts/fontconfig_source.h"
@@ -348,6 +350,8 @@ int Run(const TOptions& options) {
   TReportingDialogs dialogs;
   plat::THeadlessServices services;
   services.dialogs = &dialogs;
+  TProgramBackends backends(dialogs, TProgramBackends::TSettings::FromEnvironment());
+  backends.Install(services);
 #if KOVA_HAVE_FONTS
   // Text is drawn from the installed outline fonts (opened on first use).
   plat::TFontconfigSource font_source;
@@ -355,24 +359,25 @@ int Run(const TOptions& options) {
   services.glyphs = &outline_fonts;
 #endif
 
+  // The game's sound settings ("game.ini"), read as the player reads them.
+  const TSettingsFile settings_file(
+      plat::TGameUserFolder(options.game_folder, plat::MakeInstanceName(options.game_folder)));
+  const TSoundSettings sound = settings_file.Read();
+
   int status = 1;
   {
-    TSession session(services);
+    TSession session(services,
+                     TSessionOptions{.error_sink = [](std::string_view text, std::string_view detail) { PrintError(text, detail); },
+                                     .frame_input = [&input](int64_t frame,
+                                                             TKovaBaseList& scene) { input.Feed(frame, scene); },
+                                     .skip_logo = options.no_logo,
+                                     .random_seed = kRandomSeed,
+                                     .sound = {.use_direct_sound = sound.UseDirectSound, .delay_time = sound.DelayTime},
+                                     .settings_ini = &settings_file.Ini()});  // its "CDDrive"
     if (!options.log_file.empty()) session.Log().SetWriter([&log](std::string_view line) { log.Write(line); });
-    session.SetErrorSink([](std::string_view text, std::string_view detail) { PrintError(text, detail); });
-    session.SetFrameInput([&](int64_t frame) { input.Feed(frame, session.SceneRoot()); });
-    if (options.no_logo) session.SkipLogo();
-    session.SeedRandom(kRandomSeed);
     if (audio.IsOpen()) {
       session.Media().SetCapture([&audio](std::span<const int16_t> samples) { audio.Write(samples); });
     }
-
-    // The game's sound settings ("game.ini"), read as the player reads them.
-    const TSettingsFile settings_file(
-        plat::TGameUserFolder(options.game_folder, plat::MakeInstanceName(options.game_folder)));
-    const TSoundSettings sound = settings_file.Read();
-    session.SetSoundSettings(TMediaSettings{.use_direct_sound = sound.UseDirectSound, .delay_time = sound.DelayTime});
-    session.SetSettingsIni(&settings_file.Ini());  // its "CDDrive"
 
     TLaunchInfo launch;
     launch.ProgramFolder = ProgramFolder();
@@ -440,8 +445,6 @@ int Run(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Damaged sound data is the player's to report, not the media library's.
-  kova::plat::QuietMediaLibraryLog();
   TOptions options;
   if (const std::string wrong = ParseArgs(argc, argv, options); !wrong.empty()) {
     std::fprintf(stderr, "kovarun: %s\n", wrong.c_str());

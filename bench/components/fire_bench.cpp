@@ -1,6 +1,7 @@
-// One heat step of a 320 x 240 fire: the component's step (the rise through the cooling table,
-// the noise and the floor) against a plain sum-of-four-neighbours loop over a field of the same
-// bytes, the least any such step can cost.
+// One heat step of a fire of 320 x 240 cells, and of twice and ten times that area: the
+// component's step (the rise through the cooling table, the noise and the floor) beside a plain
+// sum-of-four-neighbours loop over a copy of the same field, the least any such step can cost.
+// Both should grow with the area and no faster.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,19 +15,24 @@
 namespace kova {
 namespace {
 
-constexpr int32_t kW = 320, kH = 240;
+// The field's size at 1x, 2x and 10x the area of 320 x 240.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({320, 240})->Args({640, 240})->Args({1600, 480});
+}
 
 struct FireScene {
-  FireScene() : host(kDisplay8888), root(&host) {
-    host.SetScreenSize(kW, kH);
-    root.SetWidth(kW);
-    root.SetHeight(kH);
+  FireScene(int32_t w, int32_t h) : host(kDisplay8888), root(&host) {
+    host.SetScreenSize(640, 480);
+    root.SetWidth(640);
+    root.SetHeight(480);
     fire = new TKovaFire(&root);
     fire->SetParent(root.ActiveBase());
     fire->SetPower(200);
-    fire->SetOrigWidth(kW);
-    fire->SetOrigHeight(kH);
-    fire->Update();  // the field is made and heated
+    fire->SetOrigWidth(w);
+    fire->SetOrigHeight(h);
+    fire->Update();  // the field is made
+    // Into a burning state.
+    for (int i = 0; i < 60; ++i) fire->Step();
   }
   THeadlessSceneHost host;
   TKovaBaseList root;
@@ -34,33 +40,37 @@ struct FireScene {
 };
 
 void BM_FireStep(benchmark::State& state) {
-  FireScene scene;
+  const auto w = int32_t(state.range(0)), h = int32_t(state.range(1));
+  FireScene scene(w, h);
   for (auto _ : state) {
     scene.fire->Step();
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH);
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
-BENCHMARK(BM_FireStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FireStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainNeighbourSum(benchmark::State& state) {
-  std::vector<uint8_t> field(size_t(kW) * kH, 16);
-  std::fill(field.end() - 4 * kW, field.end(), uint8_t(255));
+void BM_FirePlainNeighbourSum(benchmark::State& state) {
+  const auto w = int32_t(state.range(0)), h = int32_t(state.range(1));
+  FireScene scene(w, h);
+  TDIBX& f = scene.fire->Field();
+  std::vector<uint8_t> field(size_t(w) * h);
+  for (int32_t y = 0; y < h; ++y) std::copy_n(f.PixelAddress(0, y), w, field.data() + size_t(y) * w);
   for (auto _ : state) {
-    for (int32_t y = 0; y <= kH - 3; ++y) {
-      uint8_t* row = field.data() + size_t(y) * kW;
-      const uint8_t* below = row + kW;
-      const uint8_t* below2 = below + kW;
-      for (int32_t x = 1; x <= kW - 2; ++x) {
+    for (int32_t y = 0; y <= h - 3; ++y) {
+      uint8_t* row = field.data() + size_t(y) * w;
+      const uint8_t* below = row + w;
+      const uint8_t* below2 = below + w;
+      for (int32_t x = 1; x <= w - 2; ++x) {
         const int32_t sum = below[x - 1] + below[x + 1] + row[x] + below2[x];
         row[x] = uint8_t(std::max(sum / 4 - 1, 16));
       }
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH);
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
-BENCHMARK(BM_PlainNeighbourSum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirePlainNeighbourSum)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kova

@@ -13,6 +13,7 @@
 
 #include "core/stream.h"
 #include "media/sound_decoders.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "support/sound_writer.h"
 
@@ -27,7 +28,8 @@ constexpr int kBuffer = 1 << 16;
 
 void BM_OggThroughOurDecoder(benchmark::State& state) {
   const std::vector<uint8_t>& ogg = TenSeconds();
-  kova::plat::TMediaCodecs codecs;
+  kova::plat::TFfmpegLibrary ffmpeg{{}};
+  kova::plat::TMediaCodecs codecs(ffmpeg);
   std::vector<uint8_t> buffer(kBuffer);
   int64_t bytes = 0;
   for (auto _ : state) {

@@ -23,6 +23,7 @@ extern "C" {
 #include "core/stream.h"
 #include "graphics/dibx.h"
 #include "media/sound_decoders.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 #include "support/video_writer.h"
@@ -62,8 +63,8 @@ void BM_VideoDecoderPictureCopy(benchmark::State& state) {
     state.SkipWithError("no MPEG-4 encoder");
     return;
   }
-  kova::plat::QuietMediaLibraryLog();
-  kova::plat::TMediaVideoCodecs codecs;
+  kova::plat::TFfmpegLibrary ffmpeg{{}};
+  kova::plat::TMediaVideoCodecs codecs(ffmpeg);
   kova::TDIBX surface;
   surface.SetSize(kWidth, kHeight, 32);
   kova::plat::TVideoPicture picture;

@@ -91,7 +91,7 @@ struct TBenchSaveGame {
     WriteStreamInteger(page, 0);
     WriteFile(folder + "/start.ksb", page);
 
-    session = std::make_unique<TSession>(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    session = std::make_unique<TSession>(services, TSessionOptions{}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     TLaunchInfo launch;
     launch.Params = {folder};
     session->Open(launch);

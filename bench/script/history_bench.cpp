@@ -55,7 +55,7 @@ void BM_HistoryCommit(benchmark::State& state) {
   const std::vector<uint8_t> bytes = page.Bytes();
   folder.WriteFile("h.ksb", bytes);
   plat::THeadlessServices services;
-  TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+  TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   session.Files().SetFolder(folder.Root());
   session.Interpreter().Start("h.ksb");
   session.Store().Globals.HistFormat = kHistoryLayout;

@@ -43,7 +43,7 @@ std::string CompiledText() {
 constexpr int32_t kEntryHeight = 160;
 
 struct RecallRig {
-  explicit RecallRig(int32_t entries) : session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}}) {
+  explicit RecallRig(int32_t entries) : session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}}) {
     test::PageWriter page;
     page.TextIns(CompiledText(), test::Value(test::S("mes")), test::NoResult(), test::NoResult());
     const std::vector<uint8_t> bytes = page.Bytes();

@@ -10,24 +10,19 @@
 // under a profiler). With KOVA_BENCH_OTHER_KOVARUN set to the path of another kovarun (an older build, say),
 // BM_Kovarun_WhileLoop_Other runs that one on the same game, so two builds compare in one run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "script/process_run.h"
 #include "support/expr_builder.h"
 #include "support/install_set_builder.h"
 #include "support/page_writer.h"
 #include "support/project_writer.h"
-
-extern char** environ;
 
 namespace kova {
 namespace {
@@ -37,12 +32,6 @@ using test::I;
 using test::V;
 
 constexpr int32_t kLoopCount = 10000000;
-
-std::string ProgramFolder() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -93,33 +82,12 @@ const TLoopGame& LoopGame() {
   return game;
 }
 
-// Runs the program with its output thrown away; the wall time in seconds, or -1 when it could
-// not run or failed.
-double RunProcess(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(end - start).count();
-}
-
 void TimeProcess(benchmark::State& state, const std::vector<std::string>& args) {
   double total = 0;
   for (auto _ : state) {
-    const double seconds = RunProcess(args);
-    if (seconds < 0) {
+    const bench::TProcessRun run = bench::RunProcess(args);
+    const double seconds = run.seconds;
+    if (!run.ok) {
       state.SkipWithError((args[0] + " failed").c_str());
       return;
     }
@@ -132,7 +100,7 @@ void TimeProcess(benchmark::State& state, const std::vector<std::string>& args) 
 
 void BM_Kovarun_WhileLoop(benchmark::State& state) {
   const std::string& folder = LoopGame().Folder();
-  TimeProcess(state, {ProgramFolder() + "/kovarun", folder, "--frames", "100000"});
+  TimeProcess(state, {bench::ProgramFolder() + "/kovarun", folder, "--frames", "100000"});
 }
 BENCHMARK(BM_Kovarun_WhileLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -141,7 +141,7 @@ void BM_OpenProject(benchmark::State& state) {
   launch.Params = {game.folder};
   plat::THeadlessServices services;
   for (auto _ : state) {
-    TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     session.Open(launch);
     const TProject* project = session.Project();
     if (!project->Started() || project->SlotList.Count() != kSlots) state.SkipWithError("open failed");

@@ -1,7 +1,8 @@
 // Our own mixer device: the sound lines whose level the program may set. With a CD drive it has
 // one device with one destination whose one connection is the CD line (component type 0x1005),
 // with a volume control (0 .. 65535, left and right) and a mute control; its level is the CD
-// voice's gain on the bus. Without a drive it has no device (and so no CD line). Main thread only.
+// voice's gain on the bus. Without a drive it has no device (and so no CD line); the drives are
+// the CD player's, asked for when the devices are first counted. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,10 @@ inline constexpr uint32_t kMixerLineCompactDisc = 0x1005;
 
 class TAudioMixer {
  public:
-  // `cd_line`: the CD voice's level; nullptr (or no drive) gives a mixer without devices.
-  explicit TAudioMixer(std::shared_ptr<TCdLineLevel> cd_line) : cd_line_(std::move(cd_line)) {}
+  // `player` (the CD voice's level and its drives) outlives the mixer.
+  explicit TAudioMixer(const TCDP& player) : player_(player), cd_line_(player.Level()) {}
 
-  int32_t DeviceCount() const { return cd_line_ ? 1 : 0; }
+  int32_t DeviceCount() const { return player_.Drives().empty() ? 0 : 1; }
   // Selects device `device`; false when there is no such device.
   bool Select(int32_t device);
   int32_t Selected() const { return selected_; }
@@ -35,8 +36,9 @@ class TAudioMixer {
 
  private:
   bool Valid(int32_t destination, int32_t connection) const {
-    return selected_ == 0 && cd_line_ && destination == 0 && connection == 0;
+    return selected_ == 0 && destination == 0 && connection == 0;
   }
+  const TCDP& player_;
   std::shared_ptr<TCdLineLevel> cd_line_;
   int32_t selected_ = -1;
 };

@@ -24,7 +24,7 @@ int32_t TrackOf(const std::string& name) {
 TCddaManager::TCddaManager(const TCddaParts& parts)
     : parts_(parts),
       player_(parts.drives ? *parts.drives : no_drives_, parts.backend),
-      mixer_(player_.Drives().empty() ? nullptr : player_.Level()) {
+      mixer_(player_) {
   player_.OnMediaInserted = [this] { MediaInserted(); };
 }
 

@@ -66,13 +66,21 @@ std::unique_ptr<plat::IPcmDecoder> MakeCdRangeDecoder(plat::ICdDisc& disc, int32
 }
 
 TCDP::TCDP(plat::ICdDrives& drives, IMediaBackend* backend)
-    : drives_(drives), backend_(backend), drives_list_(drives.Names()) {}
+    : drives_(drives), backend_(backend) {}
+
+const std::vector<std::string>& TCDP::Drives() const {
+  if (!drives_listed_) {
+    drives_list_ = drives_.Names();
+    drives_listed_ = true;
+  }
+  return drives_list_;
+}
 
 TCDP::~TCDP() { Close(); }
 
 bool TCDP::OpenDrive(int32_t index) {
   Close();
-  if (index < 0 || index >= int32_t(drives_list_.size())) return false;
+  if (index < 0 || index >= int32_t(Drives().size())) return false;
   disc_ = drives_.Open(index);
   if (!disc_) return false;
   medium_known_ = disc_->MediumPresent();

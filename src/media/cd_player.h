@@ -36,8 +36,9 @@ class TCDP {
   TCDP(const TCDP&) = delete;
   TCDP& operator=(const TCDP&) = delete;
 
-  // The drives' names, read at creation.
-  const std::vector<std::string>& Drives() const { return drives_list_; }
+  // The drives' names, read when first asked for (a game's first CD track), so that a game that
+  // plays none never looks for drives.
+  const std::vector<std::string>& Drives() const;
   // Opens drive `index`; false when it cannot be opened. Starts the poll.
   bool OpenDrive(int32_t index);
   void Close();
@@ -75,7 +76,8 @@ class TCDP {
 
   plat::ICdDrives& drives_;
   IMediaBackend* backend_;
-  std::vector<std::string> drives_list_;
+  mutable std::vector<std::string> drives_list_;
+  mutable bool drives_listed_ = false;
   std::unique_ptr<plat::ICdDisc> disc_;
   std::vector<plat::TCdTrack> tracks_;  // read at open and when a medium comes
   std::shared_ptr<TCdLineLevel> level_ = std::make_shared<TCdLineLevel>();

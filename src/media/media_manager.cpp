@@ -7,7 +7,12 @@ namespace kova {
 TMediaManager::~TMediaManager() { Clear(); }
 
 TDMediaItem* TMediaManager::Add(const std::string& name) {
-  std::unique_ptr<TDMediaItem> item = CreateItem(name);
+  std::unique_ptr<TDMediaItem> item;
+  try {
+    item = CreateItem(name);
+  } catch (const EMediaLibraryMissing&) {
+    return nullptr;
+  }
   if (!item) return nullptr;
   items_.push_back(std::move(item));
   return items_.back().get();

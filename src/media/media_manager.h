@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "media/media_item.h"
 
 namespace kova {
+
+// Raised while an item is made when the platform library its medium needs is missing (the
+// platform said so once): the manager makes no item, as for a missing file.
+class EMediaLibraryMissing : public EKovaError {
+ public:
+  EMediaLibraryMissing() : EKovaError({}) {}
+};
 
 class TMediaManager {
  public:
@@ -21,7 +29,8 @@ class TMediaManager {
   TMediaManager& operator=(const TMediaManager&) = delete;
 
   // Makes the item of this kind for the game file `name` and appends it; an error making it (an
-  // unreadable file, data that is no sound) passes to the caller and nothing is added.
+  // unreadable file, data that is no sound) passes to the caller and nothing is added. nullptr
+  // (and nothing added) when the library the medium needs is missing.
   TDMediaItem* Add(const std::string& name);
   // Frees `item` when the list holds it; an item it does not hold is left alone.
   void Remove(TDMediaItem* item);

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/stream.h"
+#include "media/media_manager.h"
 #include "media/wav_reader.h"
 
 namespace kova {
@@ -62,6 +63,7 @@ std::unique_ptr<plat::IPcmDecoder> ToFormat(plat::ISoundCodecs& codecs, std::uni
                                             plat::TPcmFormat format) {
   if (!decoder) return nullptr;
   if (decoder->Format() == format) return decoder;
+  if (!codecs.CanConvert()) throw EMediaLibraryMissing();
   return codecs.Convert(std::move(decoder), format);
 }
 
@@ -85,6 +87,7 @@ std::unique_ptr<plat::IPcmDecoder> OpenBusDecoder(plat::ISoundCodecs& codecs, st
 }
 
 std::unique_ptr<plat::IPcmDecoder> OpenWmaBusDecoder(plat::ISoundCodecs& codecs, std::vector<uint8_t> bytes) {
+  if (!codecs.CanDecodeWma()) throw EMediaLibraryMissing();
   return ToFormat(codecs, codecs.OpenWma(std::move(bytes)), kBusFormat);
 }
 

@@ -1,8 +1,10 @@
 // Opening a game's sound file for decoding: Ogg Vorbis and WMA/ASF through the platform's codecs
 // (platform/sound_codecs.h), RIFF WAVE by our own reader (wav_reader.h), each read through a byte
 // source over the item's stream; formats the player does not play as they are go through the
-// codecs' converter. Nothing here raises: data that is not such a sound gives no decoder, and the
-// caller reports it ("サウンドデータが不正です").
+// codecs' converter. Data that is not such a sound gives no decoder, and the caller reports it
+// ("サウンドデータが不正です"); the only error raised is EMediaLibraryMissing (media_manager.h), when
+// the WMA decoder's or the converter's library is missing (asked on the main thread, where the
+// decoders are opened).
 #pragma once
 
 #include <cstdint>

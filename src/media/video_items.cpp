@@ -70,6 +70,7 @@ class TDecodedVideoItem : public TVideoItem {
     const TVideoSource source = TVideoSource::Of(parts.files, name);
     host_path_ = source.host_path;
     if (!parts.codecs) return;
+    if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
     if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels)) {
       pictures_ = std::make_unique<TVideoPictures>(std::move(decoder));
       end_at_ = pictures_->Length();

@@ -23,9 +23,13 @@ int32_t RoundToInt32(double v) {
   return int32_t(r);
 }
 
+// The owner's parts; the film's particles and fires count toward the owner's scene.
 TSceneRootParts PartsOf(TKovaObject* owner) {
   TKovaBaseList* root = owner ? owner->AsRoot() : nullptr;
-  return root ? root->Parts() : TSceneRootParts{};
+  if (!root) return TSceneRootParts{};
+  TSceneRootParts parts = root->Parts();
+  parts.effects = &root->Effects();
+  return parts;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "core/sjis.h"
 #include "net/http_failure.h"
 #include "net/http_url.h"
+#include "platform/net/curl_library.h"
 
 namespace kova {
 
@@ -40,13 +39,14 @@ long PortNumber(const std::string& text) {
 }
 
 struct TSlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const plat::TCurlApi* curl;
+  void operator()(curl_slist* list) const { curl->curl_slist_free_all(list); }
 };
 using TSlist = std::unique_ptr<curl_slist, TSlistFree>;
 
 void Append(TSlist& list, const std::string& line) {
   // The list's head stays the same once it has one.
-  curl_slist* head = curl_slist_append(list.get(), line.c_str());
+  curl_slist* head = list.get_deleter().curl->curl_slist_append(list.get(), line.c_str());
   if (!head) throw EOutOfMemory(MsgText(TMsg::OutOfMemory));
   if (!list) list.reset(head);
 }
@@ -72,10 +72,10 @@ class THttpCli::TTransfer {
     std::exception_ptr write_error;
   };
 
-  TTransfer() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+  // `curl`, loaded, outlives the transfer.
+  explicit TTransfer(const plat::TCurlApi& curl) : curl_(curl) {
+    easy_ = curl_.curl_easy_init();
+    multi_ = curl_.curl_multi_init();
     if (!easy_ || !multi_) {
       Free();
       throw EOutOfMemory(MsgText(TMsg::OutOfMemory));
@@ -86,7 +86,7 @@ class THttpCli::TTransfer {
   TTransfer& operator=(const TTransfer&) = delete;
 
   // Any thread: ends the wait for the socket.
-  void Wake() { curl_multi_wakeup(multi_); }
+  void Wake() { curl_.curl_multi_wakeup(multi_); }
 
   TOutcome Run(THttpCli& client, const THttpUrl& url) {
     client_ = &client;
@@ -99,7 +99,7 @@ class THttpCli::TTransfer {
     prefix_.clear();
     Touch();
 
-    TSlist headers;
+    TSlist headers(nullptr, TSlistFree{&curl_});
     if (!client.accept_.empty()) {
       Append(headers, "Accept: " + client.accept_);
     } else {
@@ -109,36 +109,36 @@ class THttpCli::TTransfer {
     if (url.has_user) Append(headers, "Authorization: Basic " + Base64(url.user + ":" + url.password));
     Append(headers, "Proxy-Connection:");  // libcurl's own line for proxies is left out
 
-    curl_easy_reset(easy_);
-    curl_easy_setopt(easy_, CURLOPT_URL, url.request.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(easy_, CURLOPT_HTTP09_ALLOWED, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy_, CURLOPT_PROXY, client.proxy_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy_, CURLOPT_PROXYPORT, PortNumber(client.proxy_port_));
-    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(client.limits_.connect_ms, 1)));
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &TTransfer::OnConnected);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    curl_.curl_easy_reset(easy_);
+    curl_.curl_easy_setopt(easy_, CURLOPT_URL, url.request.c_str());
+    curl_.curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_.curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_.curl_easy_setopt(easy_, CURLOPT_HTTP09_ALLOWED, 1L);
+    curl_.curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
+    curl_.curl_easy_setopt(easy_, CURLOPT_PROXY, client.proxy_.c_str());
+    curl_.curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+    curl_.curl_easy_setopt(easy_, CURLOPT_PROXYPORT, PortNumber(client.proxy_port_));
+    curl_.curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+    curl_.curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    curl_.curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_.curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(client.limits_.connect_ms, 1)));
+    curl_.curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+    curl_.curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_.curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
+    curl_.curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_.curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &TTransfer::OnConnected);
+    curl_.curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
 
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw EOutOfMemory(MsgText(TMsg::OutOfMemory));
+    if (curl_.curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw EOutOfMemory(MsgText(TMsg::OutOfMemory));
     Wait();
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl_.curl_multi_info_read(multi_, &left)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) outcome_.code = msg->data.result;
     }
-    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &outcome_.os_errno);
-    curl_multi_remove_handle(multi_, easy_);
+    curl_.curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &outcome_.os_errno);
+    curl_.curl_multi_remove_handle(multi_, easy_);
     // libcurl keeps the header list until the handle is reset; it goes with this call.
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
+    curl_.curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
     if (!prefix_.empty() && !outcome_.header_done && client.status_ == 0) {
       // A response without a header: one that begins "<HTML>" is a web page.
       if (SjisSameText(std::string_view(prefix_).substr(0, 6), "<html>")) client.content_type_ = "text/html";
@@ -149,11 +149,10 @@ class THttpCli::TTransfer {
 
  private:
   void Free() {
-    if (multi_) curl_multi_cleanup(multi_);
-    if (easy_) curl_easy_cleanup(easy_);
+    if (multi_) curl_.curl_multi_cleanup(multi_);
+    if (easy_) curl_.curl_easy_cleanup(easy_);
     multi_ = nullptr;
     easy_ = nullptr;
-    curl_global_cleanup();
   }
 
   void Touch() { last_ = TClock::now(); }
@@ -163,7 +162,7 @@ class THttpCli::TTransfer {
     const auto stall = std::chrono::milliseconds(std::max(client_->limits_.stall_ms, 1));
     for (;;) {
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      curl_.curl_multi_perform(multi_, &running);
       if (running == 0) return;
       if (client_->abort_.load()) {
         outcome_.stop = TStop::Aborted;
@@ -179,7 +178,7 @@ class THttpCli::TTransfer {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stall - idle).count();
         wait_ms = static_cast<int>(std::clamp<long long>(left, 1, kConnectingWaitMs));
       }
-      curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+      curl_.curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
     }
   }
 
@@ -274,7 +273,7 @@ class THttpCli::TTransfer {
     if (client.status_ >= 100 && client.status_ < 200) return true;
     outcome_.header_done = true;
     if (client.status_ >= 300 && client.status_ < 400 && !location_.empty()) {
-      client.location_ = ResolveUrl(request_url_, location_);
+      client.location_ = ResolveUrl(curl_, request_url_, location_);
       if (!client.location_.empty()) return Stop(TStop::Relocate) != 0;
     }
     if (client.status_ >= 400) return Stop(TStop::HttpError) != 0;
@@ -302,6 +301,7 @@ class THttpCli::TTransfer {
     return bytes.size();
   }
 
+  const plat::TCurlApi& curl_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   THttpCli* client_ = nullptr;
@@ -317,13 +317,16 @@ class THttpCli::TTransfer {
   TClock::time_point last_;
 };
 
-THttpCli::THttpCli(THttpLimits limits) : limits_(limits), transfer_(std::make_unique<TTransfer>()) {}
+THttpCli::THttpCli(plat::TCurlLibrary* curl, THttpLimits limits) : limits_(limits) {
+  const plat::TCurlApi* api = curl ? curl->Load() : nullptr;
+  if (api) transfer_ = std::make_unique<TTransfer>(*api);
+}
 
 THttpCli::~THttpCli() = default;
 
 void THttpCli::Abort() {
   abort_.store(true);
-  transfer_->Wake();
+  if (transfer_) transfer_->Wake();
 }
 
 void THttpCli::Get() {
@@ -347,6 +350,12 @@ void THttpCli::Get() {
     if (!SplitHttpUrl(target, url)) Raise<ESocketException>(TMsg::HttpInvalidHost);
     status_ = 0;
     reason_.clear();
+    if (!transfer_) {
+      // Without libcurl nothing can be fetched: a missing document.
+      status_ = 404;
+      reason_ = MsgText(TMsg::NetLibraryMissing);
+      throw EHttpException(reason_, status_);
+    }
     const TTransfer::TOutcome outcome = transfer_->Run(*this, url);
     using TStop = TTransfer::TStop;
     switch (outcome.stop) {

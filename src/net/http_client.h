@@ -17,7 +17,9 @@
 // What arrived of the body before a failure stays in the receive stream.
 //
 // Only http and https URLs are fetched; a URL without a scheme is an http one. Proxy settings of
-// the environment are never used, only Proxy and ProxyPort.
+// the environment are never used, only Proxy and ProxyPort. libcurl is the platform's, opened
+// when the first client is made (platform/net/curl_library.h); without it every Get fails as a
+// missing document (status 404).
 //
 // Threads: a client is used by one thread at a time (the thread that runs Get); Abort alone may be
 // called from any other thread, while Get runs or before.
@@ -34,6 +36,10 @@
 #include "core/stream.h"
 
 namespace kova {
+
+namespace plat {
+class TCurlLibrary;
+}
 
 // A failed request: the status code (404 when nothing was received) with the reason phrase.
 class EHttpException : public EKovaError {
@@ -71,7 +77,9 @@ class THttpCli {
   // A header line (without its line end) this long fails the request.
   static constexpr int32_t kMaxLine = 8192;
 
-  explicit THttpCli(THttpLimits limits = {});
+  // `curl` (nullptr: none) outlives the client; it is loaded here, on the thread that makes the
+  // client.
+  explicit THttpCli(plat::TCurlLibrary* curl, THttpLimits limits = {});
   ~THttpCli();
   THttpCli(const THttpCli&) = delete;
   THttpCli& operator=(const THttpCli&) = delete;
@@ -135,7 +143,8 @@ class THttpCli {
 
   std::atomic<bool> abort_{false};
   std::atomic<bool> busy_{false};
-  // libcurl's handles, made with the client (so that Abort can always wake them).
+  // libcurl's handles, made with the client (so that Abort can always wake them); none without
+  // the library.
   std::unique_ptr<TTransfer> transfer_;
 };
 

@@ -5,12 +5,12 @@
 namespace kova {
 
 THttpRequest::THttpRequest(THttpRequests& owner, TObjectHandle target, uint64_t serial, const THttpSettings& settings,
-                           const THttpLimits& limits, TDone done)
+                           TDone done)
     : owner_(owner),
       target_(target),
       serial_(serial),
       done_(std::move(done)),
-      client_(limits) {
+      client_(owner.curl_, owner.limits_) {
   client_.SetURL(settings.url);
   client_.SetProxy(settings.proxy);
   client_.SetProxyPort(settings.proxy_port);
@@ -46,7 +46,7 @@ std::unique_ptr<THttpRequest> THttpRequests::Start(TObjectHandle target, const T
                                                    THttpRequest::TDone done) {
   if (stopped_) return nullptr;
   std::unique_ptr<THttpRequest> request(
-      new THttpRequest(*this, target, next_serial_++, settings, limits_, std::move(done)));
+      new THttpRequest(*this, target, next_serial_++, settings, std::move(done)));
   live_.insert(request.get());
   return request;
 }

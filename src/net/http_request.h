@@ -55,7 +55,7 @@ class THttpRequest {
  private:
   friend class THttpRequests;
   THttpRequest(THttpRequests& owner, TObjectHandle target, uint64_t serial, const THttpSettings& settings,
-               const THttpLimits& limits, TDone done);
+               TDone done);
   // The worker's body: the GET (its failure is the body's end like any other), then the delivery.
   void Run();
 
@@ -71,7 +71,9 @@ class THttpRequest {
 
 class THttpRequests {
  public:
-  explicit THttpRequests(TMailbox& mailbox, THttpLimits limits = {}) : mailbox_(mailbox), limits_(limits) {}
+  // `curl` (nullptr: none, every request fails) outlives the list.
+  THttpRequests(TMailbox& mailbox, plat::TCurlLibrary* curl, THttpLimits limits = {})
+      : mailbox_(mailbox), curl_(curl), limits_(limits) {}
   ~THttpRequests() { StopAll(); }
   THttpRequests(const THttpRequests&) = delete;
   THttpRequests& operator=(const THttpRequests&) = delete;
@@ -86,6 +88,7 @@ class THttpRequests {
   friend class THttpRequest;
 
   TMailbox& mailbox_;
+  plat::TCurlLibrary* curl_;
   THttpLimits limits_;
   std::set<THttpRequest*> live_;
   uint64_t next_serial_ = 1;

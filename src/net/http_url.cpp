@@ -1,6 +1,6 @@
 #include "net/http_url.h"
 
-#include <curl/curl.h>
+#include "platform/net/curl_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,10 +50,12 @@ std::string PercentDecoded(std::string_view s) {
 }
 
 struct TUrlHandleFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const plat::TCurlApi* curl;
+  void operator()(CURLU* u) const { curl->curl_url_cleanup(u); }
 };
 struct TCurlTextFree {
-  void operator()(char* p) const { curl_free(p); }
+  const plat::TCurlApi* curl;
+  void operator()(char* p) const { curl->curl_free(p); }
 };
 
 }  // namespace
@@ -95,18 +97,18 @@ bool SplitHttpUrl(std::string_view url, THttpUrl& out) {
   return true;
 }
 
-std::string ResolveUrl(std::string_view base, std::string_view location) {
-  std::unique_ptr<CURLU, TUrlHandleFree> url(curl_url());
+std::string ResolveUrl(const plat::TCurlApi& curl, std::string_view base, std::string_view location) {
+  std::unique_ptr<CURLU, TUrlHandleFree> url(curl.curl_url(), TUrlHandleFree{&curl});
   if (!url) return {};
   const std::string base_text(base);
   const std::string location_text(location);
-  if (curl_url_set(url.get(), CURLUPART_URL, base_text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
-  if (curl_url_set(url.get(), CURLUPART_URL, location_text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (curl.curl_url_set(url.get(), CURLUPART_URL, base_text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
+  if (curl.curl_url_set(url.get(), CURLUPART_URL, location_text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return {};
   }
   char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return {};
-  std::unique_ptr<char, TCurlTextFree> owned(text);
+  if (curl.curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return {};
+  std::unique_ptr<char, TCurlTextFree> owned(text, TCurlTextFree{&curl});
   return std::string(text);
 }
 

@@ -7,6 +7,10 @@
 
 namespace kova {
 
+namespace plat {
+struct TCurlApi;
+}
+
 struct THttpUrl {
   // The URL to request: without its user name and password, with "http://" put in front when it
   // names no scheme.
@@ -24,8 +28,8 @@ struct THttpUrl {
 bool SplitHttpUrl(std::string_view url, THttpUrl& out);
 
 // `location` (absolute, or relative to `base`) as an absolute URL; empty when the two do not make
-// one.
-std::string ResolveUrl(std::string_view base, std::string_view location);
+// one. Through libcurl's URL parser (`curl`, loaded).
+std::string ResolveUrl(const plat::TCurlApi& curl, std::string_view base, std::string_view location);
 
 std::string Base64(std::string_view bytes);
 

@@ -1,6 +1,6 @@
 // The net subsystem: the HTTP components of a session (see core/subsystem.h). It registers the
-// HTTP component's kind and owns the list of the running requests, whose results reach the
-// script through the session's mailbox; its Stop ends them all, so that closing the game while a
+// HTTP component's kind and owns the list of the running requests (over the platform's libcurl),
+// whose results reach the script through the session's mailbox; its Stop ends them all, so that closing the game while a
 // request runs (or stalls) waits for nothing and queues no event.
 #pragma once
 
@@ -14,8 +14,10 @@ namespace kova {
 
 class TNetSubsystem : public TSubsystem {
  public:
-  // `mailbox` must outlive the subsystem, and the subsystem every HTTP component.
-  explicit TNetSubsystem(TMailbox& mailbox, THttpLimits limits = {}) : requests_(mailbox, limits) {}
+  // `mailbox` and `curl` (nullptr: none, every request fails) must outlive the subsystem, and the
+  // subsystem every HTTP component.
+  TNetSubsystem(TMailbox& mailbox, plat::TCurlLibrary* curl, THttpLimits limits = {})
+      : requests_(mailbox, curl, limits) {}
 
   std::string_view Name() const override { return "net"; }
   void Register(TSubsystemRegistry& registry) override;

@@ -1,9 +1,17 @@
 // The platform services one session works with. Each is an interface of this layer; the player
 // window hands its session the desktop backends, headless runs and tests the headless ones that
 // THeadlessServices owns. Nothing here is global: two sessions in one process each have their own.
+//
+// The media back ends (the sound and video codecs, the MIDI outputs, the CD drives) and libcurl
+// are the program's: it makes them (platform/media, platform/net), their libraries opened when a
+// game first needs them, and points these members at them. The headless services have none.
 #pragma once
 
 #include "platform/audio_device.h"
+#include "platform/cd_audio.h"
+#include "platform/midi_out.h"
+#include "platform/sound_codecs.h"
+#include "platform/video_codecs.h"
 #include "platform/text/blank_glyph_fonts.h"
 #include "platform/clock.h"
 #include "platform/window/dialogs.h"
@@ -17,7 +25,10 @@
 
 namespace kova::plat {
 
-// Never null while a session uses it; the owners outlive the session.
+class TCurlLibrary;
+
+// Never null while a session uses it (but for the media back ends and libcurl: nullptr is none);
+// the owners outlive the session.
 struct TServices {
   IClock* clock = nullptr;
   IDialogs* dialogs = nullptr;
@@ -32,11 +43,19 @@ struct TServices {
   IFileCalls* file_calls = nullptr;
   // The sound output (closed until the sound subsystem opens it).
   IAudioDevice* audio = nullptr;
+  // The decoders of Ogg Vorbis and WMA sound and the rate converter; the video decoders; the MIDI
+  // outputs; the CD drives. nullptr: none (quietly).
+  ISoundCodecs* sound_codecs = nullptr;
+  IVideoCodecs* video_codecs = nullptr;
+  IMidiDevices* midi = nullptr;
+  ICdDrives* cd_drives = nullptr;
+  // libcurl for the HTTP components; nullptr: none (every request fails).
+  TCurlLibrary* curl = nullptr;
 };
 
 // The headless services: the system's clock, boxes answered from a script, a window that records its caption and its
-// close requests, no fonts (blank glyphs), no discs, a fixed work area, no wallpaper, addresses only recorded, and
-// the null sound device.
+// close requests, no fonts (blank glyphs), no discs, a fixed work area, no wallpaper, addresses only recorded, the
+// null sound device, and no media back ends or libcurl.
 // Any member may be pointed elsewhere after construction (a test's fake, a real backend).
 class THeadlessServices : public TServices {
  public:

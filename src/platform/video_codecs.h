@@ -1,6 +1,8 @@
 // The video decoders as the media layer reaches them: the backend over FFmpeg (platform/media,
-// TMediaVideoCodecs) implements this, and the session hands it to its media subsystem.
-// TNoVideoCodecs decodes nothing.
+// TMediaVideoCodecs) implements this, and the program hands it to the session through the
+// platform services. TNoVideoCodecs decodes nothing. When the library it opens on first use is
+// missing, CanDecodeVideo says false (the first call opens it, on the main thread, and a missing
+// one is said once) and videos are treated as missing files.
 //
 // A decoder gives a video's pictures in the order they are shown, each converted to the screen's
 // pixels (XRGB8888: one 32-bit word a pixel, blue in the low byte), and can seek by time. The
@@ -52,6 +54,8 @@ class IVideoCodecs {
   // The sound track of the video read from `source` (owned), in 44100 Hz 16-bit stereo; nullptr
   // when it has none that can be decoded.
   virtual std::unique_ptr<IPcmDecoder> OpenVideoSound(std::unique_ptr<IByteSource> source) = 0;
+  // Main thread: the decoders' library is there.
+  virtual bool CanDecodeVideo() { return true; }
 };
 
 class TNoVideoCodecs : public IVideoCodecs {

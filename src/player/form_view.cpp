@@ -101,11 +101,13 @@ TFormView::~TFormView() { Close(); }
 bool TFormView::Create(const TLaunchInfo& launch, const std::string& program_file) {
   TSessionPorts ports;
   ports.screen = this;
-  session_ = std::make_unique<TSession>(services_, TVrFileManagerOptions{}, &screen_host_, std::move(ports));
-  session_->SetSoundSettings(TMediaSettings{.use_direct_sound = settings_.UseDirectSound,
-                                            .delay_time = settings_.DelayTime});
-  session_->SetSettingsIni(settings_ini_);
-  session_->SetErrorSink([this](std::string_view text, std::string_view detail) { ShowWarning(text, detail); });
+  TSessionOptions options{
+      .error_sink = [this](std::string_view text, std::string_view detail) { ShowWarning(text, detail); },
+      .frame_input = frame_input_,
+      .sound = {.use_direct_sound = settings_.UseDirectSound, .delay_time = settings_.DelayTime},
+      .settings_ini = settings_ini_};
+  session_ = std::make_unique<TSession>(services_, std::move(options), TVrFileManagerOptions{}, &screen_host_,
+                                        std::move(ports));
   bool opened = false;
   try {
     // Without a game folder the game may come with the program itself.

@@ -82,6 +82,9 @@ class TFormView : public TScreenPort {
   const TSoundSettings& Settings() const { return settings_; }
   // The game's settings file (outliving the view), given to the session for its "CDDrive".
   void SetSettingsIni(const plat::TIniFile* ini) { settings_ini_ = ini; }
+  // Called at the start of each frame step of the session made by Create (see TSessionOptions):
+  // a test moves its clock here. Set before Create.
+  void SetFrameInput(std::function<void(int64_t frame, TKovaBaseList& scene)> input) { frame_input_ = std::move(input); }
   // Frame steps run so far.
   int64_t Steps() const { return steps_; }
 
@@ -156,6 +159,7 @@ class TFormView : public TScreenPort {
   IDesktop& desktop_;
   TSoundSettings settings_;
   const plat::TIniFile* settings_ini_ = nullptr;
+  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
   TMainWindow main_window_{*this};
   TReportingDialogs dialogs_;
   plat::TServices services_;

@@ -1,7 +1,6 @@
 #include "player/session.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <utility>
@@ -25,37 +24,31 @@ P& Pick(P* driver, P* registered, P& none) {
   return registered ? *registered : none;
 }
 
-// The SoundFont of MIDI songs: the one KOVA_SOUNDFONT names, else a General MIDI one of Debian's.
-std::string SoundFontPath() {
-  const char* named = std::getenv("KOVA_SOUNDFONT");
-  const std::vector<std::string> candidates = plat::DefaultSoundFonts();
-  return plat::FindSoundFont(named ? named : "", candidates);
-}
-
 }  // namespace
 
-TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files, TSceneHost* screen,
-                   TSessionPorts ports)
+TSession::TSession(const plat::TServices& services, TSessionOptions options, TVrFileManagerOptions files,
+                   TSceneHost* screen, TSessionPorts ports)
     : window_(*services.window, close_posted_),
       services_(WithWindow(services, &window_)),
       files_([&] {
         if (!files.optical) files.optical = services.optical;
         return std::move(files);
       }()),
-      random_(RandomSeed()),
+      random_(options.random_seed.value_or(RandomSeed())),
       store_(ports_, &interpreter_),
       events_(ports.scene ? ports.scene : &scene_),
       // The time budget is measured on the platform's clock, a real one.
       interpreter_(store_, ports_, commands_, &events_, *services_.clock),
-      midi_out_(SoundFontPath()),
+      settings_ini_(options.settings_ini),
+      sound_settings_(options.sound),
       media_subsystem_(TMediaInputs{.device = services_.audio,
                                     .files = &files_,
-                                    .codecs = &codecs_,
-                                    .video_codecs = &video_codecs_,
-                                    .midi = &midi_out_,
+                                    .codecs = services_.sound_codecs,
+                                    .video_codecs = services_.video_codecs,
+                                    .midi = services_.midi,
                                     .platform_ms = [this] { return services_.clock->TickMs(); },
                                     .game_ms = [this] { return uint32_t(clock_.GameClock); },
-                                    .cd_drives = cd_drives_.get(),
+                                    .cd_drives = services_.cd_drives,
                                     .cd_drive = [this] { return CdDriveSetting(); },
                                     .warn = {}}),
       screen_(screen ? screen : &scene_host_),
@@ -81,11 +74,14 @@ TSession::TSession(const plat::TServices& services, TVrFileManagerOptions files,
              log_,
              tables_,
              files_,
-             random_} {
+             random_},
+      frame_input_(std::move(options.frame_input)),
+      error_sink_(std::move(options.error_sink)) {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
-  // The scene's draws differ from run to run, as the script's do, until a driver seeds both.
-  SceneRoot().Random().Seed(RandomSeed());
+  // The scene's draws differ from run to run, as the script's do, unless the driver seeds both.
+  SceneRoot().Random().Seed(options.random_seed.value_or(RandomSeed()));
+  if (options.skip_logo) logo_done_ = true;
 }
 
 std::optional<bool> TSession::TOpenProject::FileExists(std::string_view name) const {
@@ -143,11 +139,6 @@ uint32_t TSession::TPictureFiles::PictureSeed() {
 std::string TSession::CdDriveSetting() const {
   if (!settings_ini_ || !project_ || project_->KeyText.empty()) return {};
   return settings_ini_->ReadString("Software\\" + project_->KeyText, "CDDrive", "");
-}
-
-std::string TSession::CdImageFromEnvironment() {
-  const char* image = std::getenv("KOVA_CD_IMAGE");
-  return image ? std::string(image) : std::string();
 }
 
 TSession::~TSession() {
@@ -235,7 +226,7 @@ bool TSession::Step(int32_t delta) {
   files_.Locks().DeleteTempFiles();
   mailbox_.Drain(events_);
   ++frame_number_;
-  if (frame_input_) frame_input_(frame_number_);
+  if (frame_input_) frame_input_(frame_number_, SceneRoot());
   TKovaBaseList& scene = SceneRoot();
   scene.SetClock(clock_.GameClock, clock_.FrameDelta);
   scene.SetFrameInterval(clock_.FrameInterval);

@@ -1,6 +1,6 @@
 // The session: the one composition root of a running game. It makes its parts once, in layer
 // order, and hands each at construction what it uses: the platform services (given by the
-// driver), the frame clock, the debug log and the file manager; the table manager, the command
+// driver, with the media back ends and libcurl of the program), the frame clock, the debug log and the file manager; the table manager, the command
 // table, the variable store, the event queue, the interpreter and the mailbox of the worker
 // threads; the text's fonts and glyph cache; the scene's parts (TSceneParts) over the screen. Then
 // the subsystems come in through their registration (core/subsystem.h), in layer order: the
@@ -11,8 +11,8 @@
 // before any part is freed, then the project goes, then the parts in reverse order.
 //
 // It steps one frame. kovarun, the tests' frame driver and the player window are thin drivers of
-// it: they give it the platform services and their ports, open a game, call Step until it stops,
-// and read why it stopped.
+// it: they give it the platform services, their options and their ports, open a game, call Step
+// until it stops, and read why it stopped.
 //
 // Nothing of a session is shared with another: a process may hold several (tests do).
 // Main thread only: the thread that made the session is the only one that may step it.
@@ -39,10 +39,6 @@
 #include "motion/motion_subsystem.h"
 #include "net/net_subsystem.h"
 #include "platform/files/ini_file.h"
-#include "platform/media/cdio_drives.h"
-#include "platform/media/media_codecs.h"
-#include "platform/media/video_decoder.h"
-#include "platform/media/synth_midi.h"
 #include "platform/services.h"
 #include "player/screen_overlay.h"
 #include "script/call_man.h"
@@ -92,6 +88,27 @@ struct TSessionPorts {
   std::function<void(TCommandTable&)> register_commands;
 };
 
+// What a driver sets its session up with, given at construction.
+struct TSessionOptions {
+  // Receives the message (code page 932) of each error a frame step catches, with the error's
+  // detail for standard error (UTF-8, often empty). The sink runs inside the step's handler, so a
+  // driver that wants the error itself may rethrow it (`throw;`).
+  std::function<void(std::string_view text, std::string_view detail)> error_sink = {};
+  // Called at the start of each frame step with the frame's number (from 1) and the session's
+  // scene, before the scene's input step: drivers feed recorded input here.
+  std::function<void(int64_t frame, TKovaBaseList& scene)> frame_input = {};
+  // The script starts in the first step, without the opening logo (see below).
+  bool skip_logo = false;
+  // The seed of the script's random draws (the Random function, the picture seed) and the
+  // scene's (the particle fields'), so that a run on a virtual clock repeats exactly; none: the
+  // draws differ from run to run.
+  std::optional<uint64_t> random_seed = {};
+  // The sound settings media start uses (game.ini's, read by the player; the defaults otherwise).
+  TMediaSettings sound = {};
+  // The game's settings file (game.ini), which outlives the session; "CDDrive" is read from it.
+  const plat::TIniFile* settings_ini = nullptr;
+};
+
 class TSession {
  public:
   // The longest one frame step runs script commands before it gives the frame back (a script that
@@ -102,8 +119,8 @@ class TSession {
   // screen the scene draws into and presents, the pointer (its position and the script's moves of
   // it), the text fields, films and media (the player window's); not owned; nullptr: the
   // session's own headless screen (SceneHost). `ports` are the driver's ports (see above).
-  explicit TSession(const plat::TServices& services, TVrFileManagerOptions files = {}, TSceneHost* screen = nullptr,
-                    TSessionPorts ports = {});
+  explicit TSession(const plat::TServices& services, TSessionOptions options = {}, TVrFileManagerOptions files = {},
+                    TSceneHost* screen = nullptr, TSessionPorts ports = {});
   ~TSession();
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
@@ -144,11 +161,6 @@ class TSession {
   // Where a failed start failed, for standard error (UTF-8: the folders looked in and what they
   // lack, a damaged archive and its entry); empty when nothing more is known.
   const std::string& StopDetail() const { return stop_detail_; }
-  // Receives the message (code page 932) of each error a frame step catches. The sink runs inside
-  // the step's handler, so a driver that wants the error itself may rethrow it (`throw;`).
-  // With the message comes the error's detail for standard error (UTF-8, often empty).
-  using TErrorSink = std::function<void(std::string_view text, std::string_view detail)>;
-  void SetErrorSink(TErrorSink sink) { error_sink_ = std::move(sink); }
 
   // ---- Parts ----
   const plat::TServices& Platform() const { return services_; }
@@ -179,38 +191,21 @@ class TSession {
   TMediaSubsystem& Media() { return media_subsystem_; }
   // The overlay videos, drawn over the scene's picture when it is presented.
   IScreenOverlay& VideoOverlay() { return video_overlay_; }
-  // The sound settings media start uses (game.ini's, read by the player; the defaults otherwise).
-  // Set before Open.
-  void SetSoundSettings(const TMediaSettings& settings) { sound_settings_ = settings; }
-  // The game's settings file (game.ini), which outlives the session; "CDDrive" is read from it.
-  void SetSettingsIni(const plat::TIniFile* ini) { settings_ini_ = ini; }
   // The settings' CD drive: section "Software\" and the project's key text, key "CDDrive"; empty
   // without a project, a key or the file.
   std::string CdDriveSetting() const;
-  // The disc image the environment names (KOVA_CD_IMAGE, a .cue sheet), empty when none.
-  static std::string CdImageFromEnvironment();
   // The subsystems, lowest first (those not stopped yet).
   const TSubsystems& Subsystems() const { return subsystems_; }
   // The headless screen (unused when the session was given a host of its own).
   THeadlessSceneHost& SceneHost() { return scene_host_; }
   // The glyph cache of the scene's text, over the platform's outline fonts.
   TFontPixelManager& GlyphCache() { return glyph_cache_; }
-  // Called at the start of each frame step with the frame's number (from 1), before the scene's
-  // input step: drivers feed recorded input here.
-  void SetFrameInput(std::function<void(int64_t frame)> input) { frame_input_ = std::move(input); }
 
   // ---- The opening logo ----
   // A program that carries the logo archive (the resource "MADEWITH" of type "DATA") plays its
   // film before the game's first script step: the script starts one step after the film ended,
   // or was skipped by a click (not on its label) or by Space or Enter. Without the resource, or
-  // after SkipLogo (before the first step), the script starts at once.
-  void SkipLogo() { logo_done_ = true; }
-  // Starts the script's random draws (the Random function, the picture seed) and the scene's (the
-  // particle fields') from `seed`, so that a run on a virtual clock repeats exactly.
-  void SeedRandom(uint64_t seed) {
-    random_.seed(seed);
-    SceneRoot().Random().Seed(seed);
-  }
+  // with the option skip_logo, the script starts at once.
   bool LogoDone() const { return logo_done_; }
 
  private:
@@ -288,21 +283,17 @@ class TSession {
   TTimerList events_;
   TCallMan interpreter_;
   TMailbox mailbox_;
-  // The sound: made before the scene and freed after it, so that the sound components, freed with
-  // the scene, find the media layer still there (stopped, with no managers left).
-  plat::TMediaCodecs codecs_;
-  plat::TMediaVideoCodecs video_codecs_;
-  // MIDI through the software synthesizer, with the SoundFont KOVA_SOUNDFONT names or Debian's.
-  plat::TSynthMidiDevices midi_out_;
-  // The CD drives and the disc image KOVA_CD_IMAGE names; the settings file "CDDrive" is read from.
-  std::unique_ptr<plat::ICdDrives> cd_drives_ = plat::MakeCdioDrives(CdImageFromEnvironment());
+  // The settings file "CDDrive" is read from, and the sound settings of media start.
   const plat::TIniFile* settings_ini_ = nullptr;
   TMediaSettings sound_settings_;
+  // The sound, over the platform's media back ends: made before the scene and freed after it, so
+  // that the sound components, freed with the scene, find the media layer still there (stopped,
+  // with no managers left).
   TMediaSubsystem media_subsystem_;
   TVideoOverlay video_overlay_{media_subsystem_.Layer()};
   // The HTTP components' requests: made before the scene and freed after it (each component ends
   // its own request), their results posted to the mailbox above.
-  TNetSubsystem net_subsystem_{mailbox_};
+  TNetSubsystem net_subsystem_{mailbox_, services_.curl};
   // The text's fonts and glyph cache (blank glyphs when the platform gives no fonts).
   plat::TBlankGlyphFonts blank_glyphs_;
   TGlyphLayerFont text_font_{services_.glyphs ? *services_.glyphs : blank_glyphs_};
@@ -327,7 +318,7 @@ class TSession {
   // The null history port, for a session whose subsystems serve none.
   THistoryPort null_history_;
   const TScriptPorts ports_;
-  std::function<void(int64_t)> frame_input_;
+  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
   int64_t frame_number_ = 0;
   // Frame steps still to pass without drawing after a game load.
   int32_t hold_frames_ = 0;
@@ -335,7 +326,7 @@ class TSession {
   TStopReason stop_ = TStopReason::None;
   std::string stop_message_;
   std::string stop_detail_;
-  TErrorSink error_sink_;
+  std::function<void(std::string_view text, std::string_view detail)> error_sink_;
   bool real_time_started_ = false;
   // The opening logo's step (in place of the script's while the logo runs).
   void LogoStep();

@@ -11,6 +11,7 @@
 
 #include "media/cd_player.h"
 #include "platform/media/cdio_drives.h"
+#include "platform/media/cdio_library.h"
 
 namespace kova::test {
 namespace {
@@ -66,11 +67,12 @@ class CdioDrivesTest : public ::testing::Test {
       "    INDEX 01 00:03:00\n";
 
   fs::path dir_;
+  plat::TCdioLibrary cdio_{{}};
 };
 
 TEST_F(CdioDrivesTest, AnImageIsOneMoreDriveWhoseTracksReadAsWritten) {
   const std::string cue = WriteImage(kCue);
-  std::unique_ptr<plat::ICdDrives> drives = plat::MakeCdioDrives(cue, false);
+  std::unique_ptr<plat::ICdDrives> drives = plat::MakeCdioDrives(cdio_, cue, false);
   ASSERT_EQ(drives->Names(), std::vector<std::string>{cue});
   std::unique_ptr<plat::ICdDisc> disc = drives->Open(0);
   ASSERT_NE(disc, nullptr);
@@ -118,7 +120,7 @@ TEST_F(CdioDrivesTest, ADamagedSheetOrAMissingImageIsADriveThatCannotBeOpened) {
     SCOPED_TRACE(c.what);
     fs::remove(dir_ / "disc.bin");
     const std::string cue = WriteImage(c.cue, c.with_bin);
-    std::unique_ptr<plat::ICdDrives> drives = plat::MakeCdioDrives(cue, false);
+    std::unique_ptr<plat::ICdDrives> drives = plat::MakeCdioDrives(cdio_, cue, false);
     std::unique_ptr<plat::ICdDisc> disc = drives->Open(0);
     if (!disc) continue;
     // Opened anyway: whatever it lists is bounded, and reading past it fails cleanly.
@@ -128,10 +130,10 @@ TEST_F(CdioDrivesTest, ADamagedSheetOrAMissingImageIsADriveThatCannotBeOpened) {
       disc->ReadAudio(t.first_sector, 1, one.data());
     }
   }
-  std::unique_ptr<plat::ICdDrives> none = plat::MakeCdioDrives((dir_ / "absent.cue").string(), false);
+  std::unique_ptr<plat::ICdDrives> none = plat::MakeCdioDrives(cdio_, (dir_ / "absent.cue").string(), false);
   EXPECT_EQ(none->Open(0), nullptr);
   EXPECT_EQ(none->Open(5), nullptr);
-  EXPECT_TRUE(plat::MakeCdioDrives("", false)->Names().empty());
+  EXPECT_TRUE(plat::MakeCdioDrives(cdio_, "", false)->Names().empty());
 }
 
 }  // namespace

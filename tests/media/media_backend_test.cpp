@@ -16,6 +16,7 @@
 #include "media/fake_decoders.h"
 #include "media/media_backend.h"
 #include "platform/audio_device.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "support/sound_writer.h"
 
@@ -290,7 +291,8 @@ TEST_F(MediaBackendTest, RestoreAttachesTheVoicesToTheReopenedBus) {
 
 // The real decoders, through BusVoiceDecoders: what they give plays in the bus's format.
 TEST(MediaBackendDecoders, PlayGeneratedSoundsAtTheirLevelAndLength) {
-  plat::TMediaCodecs codecs;
+  plat::TFfmpegLibrary ffmpeg{{}};
+  plat::TMediaCodecs codecs(ffmpeg);
   plat::TNullAudioDevice device;
   TAudioBus bus(device);
   std::string error;

@@ -14,6 +14,7 @@
 #include "media/media_subsystem.h"
 #include "media/midi_sound.h"
 #include "platform/audio_device.h"
+#include "platform/media/synth_library.h"
 #include "platform/media/synth_midi.h"
 #include "support/game_tree.h"
 
@@ -49,7 +50,8 @@ TEST(SoundFontSearch, TheNamedFileElseTheFirstThatExists) {
 
 TEST(SynthMidiDevices, WithoutAReadableSoundFontThereIsNoDevice) {
   for (const char* path : {"", "/no/such.sf2"}) {
-    plat::TSynthMidiDevices devices(path);
+    plat::TSynthLibrary synth{{}};
+    plat::TSynthMidiDevices devices(synth, path);
     EXPECT_TRUE(devices.Names().empty());
     EXPECT_EQ(devices.Open(-1), nullptr);
     EXPECT_EQ(devices.Open(0), nullptr);
@@ -57,7 +59,8 @@ TEST(SynthMidiDevices, WithoutAReadableSoundFontThereIsNoDevice) {
   // A file that is no SoundFont opens no synthesizer.
   GameTree tree;
   tree.WriteFile("bad.sf2", std::string("RIFF\x10\0\0\0sfbkLIST", 16));
-  plat::TSynthMidiDevices bad(tree.Path("bad.sf2"));
+  plat::TSynthLibrary synth{{}};
+  plat::TSynthMidiDevices bad(synth, tree.Path("bad.sf2"));
   EXPECT_EQ(bad.Names().size(), 1u);
   EXPECT_EQ(bad.Open(-1), nullptr);
 }
@@ -67,8 +70,9 @@ class SynthTest : public ::testing::Test {
   void SetUp() override {
     soundfont_ = InstalledSoundFont();
     if (soundfont_.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-    devices_ = std::make_unique<plat::TSynthMidiDevices>(soundfont_);
+    devices_ = std::make_unique<plat::TSynthMidiDevices>(synth_, soundfont_);
   }
+  plat::TSynthLibrary synth_{{}};
   std::string soundfont_;
   std::unique_ptr<plat::TSynthMidiDevices> devices_;
 };
@@ -230,7 +234,8 @@ TEST(MediaSubsystemMidi, TheScriptSeesTheManagersDevicesOnceMediaHasStarted) {
 
 TEST(MediaSubsystemMidi, OutputsWithoutADeviceWarnOnceAtMediaStart) {
   plat::TNullAudioDevice device;
-  plat::TSynthMidiDevices none("");
+  plat::TSynthLibrary synth{{}};
+  plat::TSynthMidiDevices none(synth, "");
   std::vector<std::string> warnings;
   TMediaSubsystem media(TMediaInputs{.device = &device,
                                      .midi = &none,

@@ -16,6 +16,7 @@
 #include "media/ogg_stream.h"
 #include "media/sound_decoders.h"
 #include "media/wav_reader.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "support/sound_writer.h"
 
@@ -30,8 +31,8 @@ constexpr TPcmFormat kBus{2, 44100, 16};
 
 class SoundDecoders : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { plat::QuietMediaLibraryLog(); }
-  plat::TMediaCodecs codecs;
+  plat::TFfmpegLibrary ffmpeg{{}};
+  plat::TMediaCodecs codecs{ffmpeg};
 };
 
 std::unique_ptr<TStream> Stream(const Bytes& bytes) { return std::make_unique<TMemoryStream>(bytes); }

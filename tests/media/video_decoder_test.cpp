@@ -11,6 +11,7 @@
 
 #include "core/stream.h"
 #include "media/sound_decoders.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 #include "support/sound_writer.h"
@@ -62,7 +63,6 @@ VideoSpec Clip(const std::string& container) {
 
 class VideoDecoder : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { plat::QuietMediaLibraryLog(); }
   void SetUp() override {
     clip_ = Clip(GetParam());
     bytes_ = VideoBytes(clip_);
@@ -72,7 +72,8 @@ class VideoDecoder : public ::testing::TestWithParam<std::string> {
   uint32_t ColourAt(int64_t picture) const { return clip_.colours[size_t(picture / clip_.pictures_per_colour)]; }
   int64_t Pictures() const { return int64_t(clip_.colours.size()) * clip_.pictures_per_colour; }
 
-  plat::TMediaVideoCodecs codecs_;
+  plat::TFfmpegLibrary ffmpeg_{{}};
+  plat::TMediaVideoCodecs codecs_{ffmpeg_};
   VideoSpec clip_;
   Bytes bytes_;
 };
@@ -171,11 +172,11 @@ TEST_P(VideoDecoder, SoundTrackIsTheToneInTheBusFormat) {
 // sound: the resampler's tables for a rate of a hundred million frames a second would take more
 // than 100 MB, for a billion gigabytes.
 TEST(VideoSoundRates, ARateBeyondTheConvertersIsNoSound) {
-  plat::QuietMediaLibraryLog();
   VideoSpec clip = Clip("avi");
   const Bytes bytes = VideoBytes(clip);
   if (bytes.empty()) GTEST_SKIP() << "no AVI muxer";
-  plat::TMediaVideoCodecs codecs;
+  plat::TFfmpegLibrary ffmpeg{{}};
+  plat::TMediaVideoCodecs codecs(ffmpeg);
   ASSERT_NE(codecs.OpenVideoSound(Source(bytes)), nullptr);
   // The sound's rate stands in its format record as 44100 (4 bytes, little-endian), followed by
   // its bytes a second.
@@ -254,7 +255,6 @@ TEST_P(VideoDecoder, RefusesPicturesOverThePixelBudgetAndFilesWithoutPictures) {
 }
 
 TEST(VideoDecoderSizes, PicturesOfAnotherSizeAreScaledToTheFirst) {
-  plat::QuietMediaLibraryLog();
   for (auto [w, h] : {std::pair{64, 48}, {32, 16}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     VideoSpec clip = Clip("avi");
@@ -263,7 +263,8 @@ TEST(VideoDecoderSizes, PicturesOfAnotherSizeAreScaledToTheFirst) {
     clip.resized_height = h;
     const Bytes bytes = VideoBytes(clip);
     if (bytes.empty()) GTEST_SKIP() << "no MPEG-4 encoder";
-    plat::TMediaVideoCodecs codecs;
+    plat::TFfmpegLibrary ffmpeg{{}};
+    plat::TMediaVideoCodecs codecs(ffmpeg);
     auto video = codecs.OpenVideo(Source(bytes), kBudget);
     ASSERT_NE(video, nullptr);
     ASSERT_EQ(video->Width(), 48);
@@ -286,7 +287,6 @@ TEST(VideoDecoderSizes, PicturesOfAnotherSizeAreScaledToTheFirst) {
 // the picture's buffer; the sanitizers do not see the library's writes, the fuzz target found them
 // as a damaged heap).
 TEST(VideoDecoderSizes, PicturesOfAnyWidthDecodeWhole) {
-  plat::QuietMediaLibraryLog();
   for (auto [w, h] : {std::pair{30, 2}, {18, 10}, {52, 6}, {854, 4}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     VideoSpec clip = Clip("avi");
@@ -294,7 +294,8 @@ TEST(VideoDecoderSizes, PicturesOfAnyWidthDecodeWhole) {
     clip.height = h;
     const Bytes bytes = VideoBytes(clip);
     if (bytes.empty()) GTEST_SKIP() << "no MPEG-4 encoder";
-    plat::TMediaVideoCodecs codecs;
+    plat::TFfmpegLibrary ffmpeg{{}};
+    plat::TMediaVideoCodecs codecs(ffmpeg);
     auto video = codecs.OpenVideo(Source(bytes), kBudget);
     ASSERT_NE(video, nullptr);
     TVideoPicture picture;
@@ -311,7 +312,8 @@ TEST(VideoDecoderSizes, PicturesOfAnyWidthDecodeWhole) {
 // Opens `bytes` and reads what it gives: never more pictures than the bytes could hold, each of
 // the video's size, and a seek and the sound track likewise.
 void ReadsSafely(const Bytes& bytes) {
-  plat::TMediaVideoCodecs codecs;
+  plat::TFfmpegLibrary ffmpeg{{}};
+  plat::TMediaVideoCodecs codecs(ffmpeg);
   if (auto video = codecs.OpenVideo(Source(bytes), kBudget)) {
     ASSERT_GT(video->Width(), 0);
     ASSERT_GT(video->Height(), 0);

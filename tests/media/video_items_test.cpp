@@ -19,6 +19,7 @@
 #include "media/audio_bus.h"
 #include "media/fake_video_codecs.h"
 #include "platform/audio_device.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 #include "support/game_tree.h"
@@ -333,8 +334,9 @@ TEST(VideoItemsReal, AClipShowsItsColoursAtTheirTimesAndSoundsOnTheBus) {
   tree.WriteFile("game/clip.wmv", std::string(clip.begin(), clip.end()));
   TVrFileManager files;
   files.SetFolder(tree.Path("game"));
-  plat::TMediaCodecs sound_codecs;
-  plat::TMediaVideoCodecs video_codecs;
+  plat::TFfmpegLibrary ffmpeg{{}};
+  plat::TMediaCodecs sound_codecs(ffmpeg);
+  plat::TMediaVideoCodecs video_codecs(ffmpeg);
   plat::TNullAudioDevice device;
   TAudioBus bus(device);
   std::string error;

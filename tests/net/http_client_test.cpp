@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/stream.h"
+#include "platform/net/curl_library.h"
 #include "support/loopback_http_server.h"
 
 namespace kova {
@@ -32,7 +33,7 @@ int64_t MsSince(TClock::time_point start) {
 
 // A client over its own receive stream, with short bounds.
 struct Fetch {
-  explicit Fetch(THttpLimits limits = {.connect_ms = 2000, .stall_ms = 2000}) : client(limits) {
+  explicit Fetch(THttpLimits limits = {.connect_ms = 2000, .stall_ms = 2000}) : client(&curl, limits) {
     client.SetReceiveStream(&body);
   }
   // Runs Get; the message of what it raised (empty when nothing).
@@ -51,6 +52,7 @@ struct Fetch {
   std::string Body() const { return BodyOf(body); }
 
   TMemoryStream body;
+  plat::TCurlLibrary curl{{}};
   THttpCli client;
   int32_t raised_status = -1;
 };

@@ -118,8 +118,9 @@ class GameSaveTest : public ::testing::Test {
 
   // A fresh engine on the game; script errors fail the test.
   std::unique_ptr<TSession> Open() {
-    auto session = std::make_unique<TSession>(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session->SetErrorSink([this](std::string_view text, std::string_view) { errors.emplace_back(text); });
+    auto session = std::make_unique<TSession>(
+        platform.Services(), TSessionOptions{.error_sink = [this](std::string_view text, std::string_view) { errors.emplace_back(text); }},
+        TVrFileManagerOptions{{}, std::vector<std::string>{}});
     session->Log().SetWriter([this](std::string_view line) { trace.emplace_back(line.substr(11)); });
     EXPECT_TRUE(session->Open(launch));
     return session;
@@ -712,7 +713,7 @@ TEST_F(GameSaveTest, WithoutStatusSavingOnlyGameEntriesAreWritten) {
 TEST_F(GameSaveTest, AGameThatDidNotStartLeavesNoSaveFile) {
   ::unlink((game + "/kova.kpb").c_str());
   {
-    TSession s(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    TSession s(platform.Services(), {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     EXPECT_FALSE(s.Open(launch));
   }
   EXPECT_EQ(::access(SavePath().c_str(), F_OK), -1);
@@ -874,7 +875,7 @@ TEST_F(GameSaveTest, NewFilesOfKilledSavesAreRemovedAtTheNextStartOrSave) {
       KillAtFlush killer;
       plat::TServices services = platform.Services();
       services.file_calls = &killer;
-      TSession s(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+      TSession s(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
       if (s.Open(launch)) s.Project()->DoSave(1, "", "killed", 0);
       ::_exit(0);
     }
@@ -938,7 +939,7 @@ TEST_F(GameSaveTest, ATerminateEndsTheFrameStepAfterTheScript) {
   start.Terminate();
   WriteGame({{"start.ksb", start.Bytes()}});
   CountingScreen screen;
-  TSession s(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}}, &screen);
+  TSession s(platform.Services(), {}, TVrFileManagerOptions{{}, std::vector<std::string>{}}, &screen);
   ASSERT_TRUE(s.Open(launch));
   int steps = 0;
   int32_t updates_before = 0;

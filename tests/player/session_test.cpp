@@ -138,7 +138,7 @@ TEST(SessionStep, TheTimeBudgetRunsOnThePlatformsClock) {
   plat::THeadlessServices services;
   services.clock = &clock;
   GameTree tree;
-  TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+  TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   session.Files().SetFolder(tree.Root());
   tree.WriteFile("p.ksb", EndlessPages()[0].page.Bytes());
   session.Store().Declare("n", PT_INT, TVarScope::Global);
@@ -241,7 +241,7 @@ TEST(SessionOpen, AnImpossibleScreenSizeIsAFailedStart) {
     tree.WriteFile("game/install.dat", AsText(TestGameInstallSet()));
     tree.WriteFile("game/start.ksb", AsText(TestGamePages()["start.ksb"]));
     plat::THeadlessServices services;
-    TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
     TLaunchInfo launch;
     launch.ProgramFolder = tree.Path("game") + "/";
     launch.Params = {tree.Path("game")};

@@ -340,6 +340,17 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
 // stayed in step with the story), the save file is written, the loaded game has the page saved,
 // and Quit ends the player with status 0.
 TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
+  // The notice shows a frame after the save or load is served; a busy machine may grab the screen
+  // before that frame is presented, so the screen is grabbed again until it shows (at most 5 s).
+  const auto WaitForNotice = [this](Screen& s) {
+    for (int t = 0; t < 50; ++t) {
+      if (Grab(server_->Display(), tree_.Path("shot.xwd"), s) && CountNear(s, demo::kNotice, demo::kNoticeColour) > 20) {
+        return true;
+      }
+      Pause(100);
+    }
+    return false;
+  };
   StartPlayer();
   ASSERT_TRUE(FindWindow()) << "no player window\n" << PlayerErrors();
   const std::string save = tree_.Path("demo/save.dat");
@@ -368,9 +379,9 @@ TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
     } else if (name == "save") {
       for (int t = 0; t < 100 && !std::filesystem::exists(save); ++t) Pause(100);
       EXPECT_TRUE(std::filesystem::exists(save)) << "no save file\n" << PlayerErrors();
-      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
     } else if (name == "load") {
-      EXPECT_GT(CountNear(s, demo::kNotice, demo::kNoticeColour), 20);
+      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
       EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50);
     }
     // The rest of the step's time.

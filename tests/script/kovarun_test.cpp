@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "components/scene/effect_budget.h"
 #include "components/widgets/kova_label.h"
 #include "core/messages.h"
 #include "core/stream.h"
@@ -2094,6 +2095,69 @@ TEST_F(KovarunTest, ManyBoxesAndDeepChainsEndQuickly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find(message.substr(0, message.find(" ("))), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace kova::test
+
+namespace kova::test {
+namespace {
+
+// Pages of many effects end within the scene's bounds. Snow fields by the hundred or the thousand
+// bear particles until the scene holds TEffectBudget::kMaxParticles of them, and then no more; a
+// chain of 190 star and tornado fields, each the parent of the next, stays under the same bound;
+// fires of 8192 x 8192 cells, beyond the scene's fire area, stay dark, while one that fits burns.
+TEST_F(KovarunTest, ManyParticleFieldsAndHugeFiresStayWithinTheSceneBounds) {
+  constexpr int32_t kMost = TEffectBudget::kMaxParticles;
+  const std::vector<uint8_t> flake = LayeredPicture(8, 8, {FrameSpec(Solid(8, 8, 0xE0F0FF))});
+  struct Case {
+    const char* name;
+    int32_t fields;
+    bool chain;
+    int32_t frames, wait_ms, least, most;
+  };
+  // Snow falls slowly: the scene stays at its bound, less the flakes that reached the ground since
+  // the last births.
+  for (const Case& c : {Case{"snow100", 100, false, 40, 500, 100 + kMost * 9 / 10, 100 + kMost},
+                        Case{"snow1000", 1000, false, 20, 200, 1000 + kMost * 9 / 10, 1000 + kMost},
+                        Case{"chain190", 190, true, 24, 300, 190 + kMost / 4, 190 + kMost}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.name;
+    tree.WriteFile(folder + "/kova.kpb", TestGameProject().Build());
+    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
+    tree.WriteFile(folder + "/flake.wxa", flake);
+    int32_t bounded_line = 0;
+    tree.WriteFile(folder + "/start.ksb",
+                   ParticleFieldsPage(c.fields, c.chain, "flake.wxa", c.wait_ms, c.least, c.most, &bounded_line).Bytes());
+    const RunResult r = Run({tree.Path(folder), "--frames", std::to_string(c.frames)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string mark = " : start.ksb(" + std::to_string(bounded_line) + ")";
+    EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.ends_with(mark); }))
+        << "the count of components is outside its bounds";
+  }
+
+  // The fires: the flame would show in the screen's lowest row.
+  struct Fire {
+    int32_t count, cells;
+    bool lit;
+  };
+  for (const Fire& f : {Fire{1, 8192, false}, Fire{8, 8192, false}, Fire{2, 2048, true}}) {
+    SCOPED_TRACE(std::to_string(f.count) + " of " + std::to_string(f.cells));
+    const std::string folder = "fire" + std::to_string(f.count) + "x" + std::to_string(f.cells);
+    tree.WriteFile(folder + "/kova.kpb", TestGameProject().Build());
+    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
+    int32_t bounded_line = 0;
+    tree.WriteFile(folder + "/start.ksb", FiresPage(f.count, f.cells, 150, f.count, f.count, &bounded_line).Bytes());
+    const std::string shot = tree.Path(folder + ".png");
+    const RunResult r = Run({tree.Path(folder), "--frames", "12", "--shot", shot});
+    ASSERT_EQ(r.status, 0) << r.err;
+    TFileStream file(shot, plat::TFileMode::Read);
+    TDIBSurface picture;
+    ReadPng(file, picture);
+    int32_t lit = 0;
+    for (int32_t x = 0; x < picture.Width(); ++x) lit += (picture.GetPixel(x, picture.Height() - 1) & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit > 0, f.lit) << lit;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class ProjectTest : public ::testing::Test {
   // A fresh session (no discs but the fake drives').
   void NewSession() {
     session.reset();
-    session = std::make_unique<TSession>(platform.Services(), TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    session = std::make_unique<TSession>(platform.Services(), TSessionOptions{}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   }
   TProject& Open() {
     session->Open(launch);

@@ -1,5 +1,5 @@
-// A frame driver for interpreter tests: a session over headless services and a private game
-// folder, a fake scene, a fixed delta per frame on the session's clock, and the captured
+// A frame driver for interpreter tests: a session over headless services (with libcurl, for the
+// HTTP components' loopback tests) and a private game folder, a fake scene, a fixed delta per frame on the session's clock, and the captured
 // debug-log lines. The tests start the interpreter on a page themselves (no project); a script
 // error a frame step catches is rethrown to the test. Header-only: only test programs that link
 // the player layer include it.
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/curl_library.h"
 #include "platform/services.h"
 #include "player/session.h"
 #include "support/game_tree.h"
@@ -70,14 +71,14 @@ class FrameDriver {
   // otherwise the interpreter sees the fake scene. `register_commands` registers command
   // behaviours as a subsystem does.
   explicit FrameDriver(bool real_scene = false, std::function<void(TCommandTable&)> register_commands = {})
-      : session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}}, nullptr,
+      : session(services, TSessionOptions{.error_sink = [](std::string_view, std::string_view) { throw; }},
+                TVrFileManagerOptions{{}, std::vector<std::string>{}}, nullptr,
                 Ports(real_scene, std::move(register_commands))),
         queue(session.Events()),
         store(session.Store()),
         callman(session.Interpreter()) {
     session.Files().SetFolder(tree.Root());
     session.Log().SetWriter([this](std::string_view line) { trace.emplace_back(line); });
-    session.SetErrorSink([](std::string_view, std::string_view) { throw; });
   }
   FrameDriver(const FrameDriver&) = delete;
   FrameDriver& operator=(const FrameDriver&) = delete;
@@ -136,9 +137,15 @@ class FrameDriver {
     return item ? item->GetStr() : std::string();
   }
 
+  // The headless services with libcurl (opened when a test first fetches a document).
+  struct TServicesWithHttp : plat::THeadlessServices {
+    TServicesWithHttp() { curl = &curl_library; }
+    plat::TCurlLibrary curl_library{{}};
+  };
+
   GameTree tree;
   FakeScene scene;
-  plat::THeadlessServices services;
+  TServicesWithHttp services;
   TSession session;
   TTimerList& queue;
   TParamCollection& store;

@@ -1,7 +1,7 @@
 // Small pages and files that make the engine pay far more than their bytes describe: a page that
 // doubles a string and hands it to a component as its text, a tab-separated text whose short
 // header declares wide columns over many empty lines, and pages that make many boxes or a deep
-// chain of boxes.
+// chain of boxes, and pages of many particle fields or large fires.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,20 @@ PageWriter TsvSavePage(const std::string& tsv_file);
 // A page that makes `count` boxes "b0", "b1", ... on the active layer (with `chain`, each box is
 // the parent of the next), waits one frame and terminates.
 PageWriter BoxesPage(int32_t count, bool chain);
+
+// The pages of effects end by counting the scene's components (ListCompo) into "n", running the
+// command at line `*bounded_line` only when n is within `least` .. `most`, and terminating.
+//
+// A page that makes `count` particle fields "p0", "p1", ... of 640 x 480 at (0, 0) showing
+// `picture`, each bearing a particle every 2 ms at a random place; without `chain` they are snow
+// fields side by side on the active layer, with `chain` each is the parent of the next and they
+// are star and tornado fields in turn. It waits `wait_ms` before counting.
+PageWriter ParticleFieldsPage(int32_t count, bool chain, const std::string& picture, int32_t wait_ms, int32_t least,
+                              int32_t most, int32_t* bounded_line);
+
+// A page that makes `count` fires "f0", "f1", ... of `cells` x `cells` cells and power 255, their
+// lowest rows at the foot of the 640 x 480 screen, and waits `wait_ms` before counting.
+PageWriter FiresPage(int32_t count, int32_t cells, int32_t wait_ms, int32_t least, int32_t most,
+                     int32_t* bounded_line);
 
 }  // namespace kova::test

@@ -15,6 +15,7 @@
 
 #include "fuzz_folder.h"
 #include "platform/media/cdio_drives.h"
+#include "platform/media/cdio_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(size_t(data[0]) * plat::kCdSectorBytes);
   for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + i / plat::kCdSectorBytes);
   if (!folder.Write("d.bin", image.data(), image.size()) || !folder.Write("d.cue", data + 1, size - 1)) return 0;
-  auto drives = plat::MakeCdioDrives(folder.File("d.cue"), false);
+  static plat::TCdioLibrary cdio{{}};
+  auto drives = plat::MakeCdioDrives(cdio, folder.File("d.cue"), false);
   if (drives->Names().size() != 1) std::abort();
   auto disc = drives->Open(0);
   if (!disc) return 0;

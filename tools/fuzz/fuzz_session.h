@@ -58,8 +58,13 @@ class TFuzzSession {
     } else {
       std::remove(folder.File(save_name).c_str());
     }
-    session_ = std::make_unique<TSession>(services_, TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session_->SetErrorSink([](std::string_view, std::string_view) {});
+    // The input a target sets (SetFrameInput) is fed at each frame step.
+    TSessionOptions options{.error_sink = [](std::string_view, std::string_view) {},
+                            .frame_input = [this](int64_t frame, TKovaBaseList& scene) {
+                              if (frame_input_) frame_input_(frame, scene);
+                            }};
+    session_ = std::make_unique<TSession>(services_, std::move(options),
+                                          TVrFileManagerOptions{{}, std::vector<std::string>{}});
     TLaunchInfo launch;
     launch.ProgramFolder = folder.Path() + "/";
     launch.Params = {folder.Path()};
@@ -72,6 +77,8 @@ class TFuzzSession {
 
   bool Ok() const { return ok_; }
   TSession& Session() { return *session_; }
+  // What each frame step feeds the scene from now on.
+  void SetFrameInput(std::function<void(int64_t, TKovaBaseList&)> input) { frame_input_ = std::move(input); }
   TKovaBaseList& Root() { return session_->SceneRoot(); }
 
   // A message window named as the text page's commands name it, on the active layer.
@@ -94,6 +101,7 @@ class TFuzzSession {
 
  private:
   plat::THeadlessServices services_;
+  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
   std::unique_ptr<TSession> session_;
   bool ok_ = false;
 };

@@ -15,6 +15,7 @@
 #include "core/stream.h"
 #include "net/http_client.h"
 #include "net/kova_http.h"
+#include "platform/net/curl_library.h"
 #include "support/loopback_http_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.connect_ms = 2000;
   limits.stall_ms = 2000;
   limits.max_body_bytes = 64 * 1024;
-  THttpCli client(limits);
+  static plat::TCurlLibrary curl{{}};
+  THttpCli client(&curl, limits);
   TMemoryStream body;
   client.SetReceiveStream(&body);
   client.SetURL("http://fuzz.invalid/page.txt");

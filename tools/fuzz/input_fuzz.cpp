@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const int64_t last = script.Events().empty() ? 1 : script.Events().back().Frame;
-  game.Session().SetFrameInput([&](int64_t frame) { script.Feed(frame, game.Root()); });
+  game.SetFrameInput([&](int64_t frame, TKovaBaseList& scene) { script.Feed(frame, scene); });
   game.Frames(int(std::min<int64_t>(last + 2, 48)));
   return 0;
 }

@@ -15,13 +15,13 @@
 #include "media/ogg_stream.h"
 #include "media/sound_decoders.h"
 #include "pcm_fuzz_common.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
-  static const bool quiet = (plat::QuietMediaLibraryLog(), true);
-  (void)quiet;
-  static plat::TMediaCodecs codecs;
+  static plat::TFfmpegLibrary ffmpeg{{}};
+  static plat::TMediaCodecs codecs(ffmpeg);
   const std::span<const uint8_t> bytes(data, size);
   auto source = std::make_unique<TStreamByteSource>(std::make_unique<TSpanStream>(bytes));
   if (auto decoder = codecs.OpenOgg(std::move(source))) {

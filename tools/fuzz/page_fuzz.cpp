@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStandInScene scene;
   TSessionPorts ports;
   ports.scene = &scene;
-  TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}}, nullptr, std::move(ports));
+  TSession session(services, TSessionOptions{.error_sink = [](std::string_view, std::string_view) {}},
+                   TVrFileManagerOptions{{}, std::vector<std::string>{}}, nullptr, std::move(ports));
   session.Files().SetFolder(folder.Path());
-  session.SetErrorSink([](std::string_view, std::string_view) {});
   session.Interpreter().SetTimeBudget(kFrameBudgetMs);
   try {
     session.Interpreter().Start("start.ksb");

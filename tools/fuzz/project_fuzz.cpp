@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folder.Write("start.ksb", kPage, sizeof kPage);
 
   plat::THeadlessServices services;
-  TSession session(services, TVrFileManagerOptions{{}, std::vector<std::string>{}});
-  session.SetErrorSink([](std::string_view, std::string_view) {});
+  TSession session(services, TSessionOptions{.error_sink = [](std::string_view, std::string_view) {}},
+                   TVrFileManagerOptions{{}, std::vector<std::string>{}});
   TLaunchInfo launch;
   launch.ProgramFolder = folder.Path() + "/";
   launch.Params = {folder.Path()};

@@ -16,6 +16,7 @@
 #include "core/stream.h"
 #include "media/sound_decoders.h"
 #include "pcm_fuzz_common.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 
@@ -40,9 +41,8 @@ void ReadPictures(plat::IVideoDecoder& video, int count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = (plat::QuietMediaLibraryLog(), true);
-  (void)quiet;
-  static plat::TMediaVideoCodecs codecs;
+  static plat::TFfmpegLibrary ffmpeg{{}};
+  static plat::TMediaVideoCodecs codecs(ffmpeg);
   const std::span<const uint8_t> bytes(data, size);
   constexpr int64_t kMaxPixels = int64_t(1920) * 1080;
   if (auto video = codecs.OpenVideo(Source(bytes), kMaxPixels)) {

@@ -14,6 +14,7 @@
 #include "media/sound_decoders.h"
 #include "media/wav_reader.h"
 #include "pcm_fuzz_common.h"
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::DrainPcm(*decoder, 4096);
     }
   }
-  static plat::TMediaCodecs codecs;
+  static plat::TFfmpegLibrary ffmpeg{{}};
+  static plat::TMediaCodecs codecs(ffmpeg);
   if (auto mixer = OpenMixerDecoder(codecs, std::make_unique<TSpanStream>(bytes), false)) fuzz::DrainPcm(*mixer, 4096);
   return 0;
 }

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "pcm_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;
-  static const bool quiet = (plat::QuietMediaLibraryLog(), true);
-  (void)quiet;
-  static plat::TMediaCodecs codecs;
+  static plat::TFfmpegLibrary ffmpeg{{}};
+  static plat::TMediaCodecs codecs(ffmpeg);
   if (auto decoder = codecs.OpenWma(std::vector<uint8_t>(data, data + size))) {
     fuzz::DrainPcm(*decoder, 1024);
     decoder->SeekFrame(decoder->TotalFrames() / 3);

@@ -15,6 +15,7 @@
 
 #include "components/scene/component_factory.h"
 #include "components/scene/component_names.h"
+#include "components/scene/effect_budget.h"
 #include "script/event_queue.h"
 #include "script/scene_port.h"
 #include "components/scene/kova_base.h"
@@ -73,6 +74,9 @@ struct TSceneRootParts {
   ISceneMakers* makers = nullptr;
   // The media switch (nullptr: the script's sound switch reaches only the host).
   ISceneMedia* media = nullptr;
+  // The particles and fire cells the scene may hold, shared with the film players inside it
+  // (nullptr: the root's own).
+  TEffectBudget* effects = nullptr;
 };
 
 class TKovaBaseList : public TKovaComponent {
@@ -107,6 +111,8 @@ class TKovaBaseList : public TKovaComponent {
   // The scene's random draws (particle births and motions); seeded with a fixed seed until the
   // player seeds it.
   TRunRandom& Random() { return random_; }
+  // The particles in flight and the fire cells of the whole scene (film players included).
+  TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
 
   // ---- Size and surfaces ----
   int32_t GetWidth() const override { return width_; }
@@ -321,6 +327,7 @@ class TKovaBaseList : public TKovaComponent {
   int32_t game_clock_ = 0, frame_delta_ = 0;
   int32_t frame_interval_ = 16;
   TRunRandom random_;
+  mutable TEffectBudget own_effects_;
 };
 
 }  // namespace kova

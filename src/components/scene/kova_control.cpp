@@ -513,17 +513,7 @@ void TKovaControl::DrawChildren() {
   if (!IsRectEmpty(r)) {
     // Children may be re-sorted or re-parented by what they draw: walk a copy.
     const std::vector<TKovaControl*> children = Controls();
-    for (TKovaControl* child : children) {
-      if (!child->GetVisible()) continue;
-      TRect area = r;
-      const TRect clip = child->GetClipRect();
-      // A child's own clip rectangle also crops what it draws, not only whether it is drawn.
-      if (!IsRectEmpty(clip) && !ClipRect(area, clip)) continue;
-      target->ResetClipRect();
-      target->AddClipRect(area);
-      child->Draw();
-      target->ResetClipRect();
-    }
+    DrawChildrenIn(*target, r, children);
   }
   target->ClipRect = saved;
   if (framed_ && GetCompoType() != KT_VIDEO) {
@@ -532,6 +522,22 @@ void TKovaControl::DrawChildren() {
     const TRect frame = IntersectRects(GetBoundsRect(), c);
     if (pattern && !IsRectEmpty(frame)) target->FramePattern(frame, 2, *pattern, TRect{}, 0, 0, 0);
   }
+}
+
+void TKovaControl::DrawChildrenIn(TCustomDIBX& target, const TRect& area, const std::vector<TKovaControl*>& children) {
+  for (TKovaControl* child : children) DrawChild(target, area, *child);
+}
+
+void TKovaControl::DrawChild(TCustomDIBX& target, const TRect& r, TKovaControl& child) {
+  if (!child.GetVisible()) return;
+  TRect area = r;
+  const TRect clip = child.GetClipRect();
+  // A child's own clip rectangle also crops what it draws, not only whether it is drawn.
+  if (!IsRectEmpty(clip) && !ClipRect(area, clip)) return;
+  target.ResetClipRect();
+  target.AddClipRect(area);
+  child.Draw();
+  target.ResetClipRect();
 }
 
 void TKovaControl::Draw() { DrawChildren(); }

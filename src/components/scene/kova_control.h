@@ -173,6 +173,11 @@ class TKovaControl : public TKovaComponent {
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // Draws the children that meet the target's clip (the base of every kind's Draw).
   void DrawChildren();
+  // DrawChildren's walk over the children (in drawing order) that meet `area` of the target:
+  // DrawChild for each. A kind with many children of one sort may draw those faster.
+  virtual void DrawChildrenIn(TCustomDIBX& target, const TRect& area, const std::vector<TKovaControl*>& children);
+  // One child as DrawChildren draws it: when visible, cut to `area` and its own clip rectangle.
+  static void DrawChild(TCustomDIBX& target, const TRect& area, TKovaControl& child);
   // The zoomed (and flipped) drawing offset: `for_draw` gives Width - value, the screen position
   // Width - 1 - value.
   int32_t ZoomedOffsetX(bool for_draw) const;

@@ -252,7 +252,11 @@ void TKovaCustomImage::Render() {
 }
 
 void TKovaCustomImage::RenderSurface(TCustomDIBX& surface, TCustomDIBX* mask, bool content_pass) {
-  TCustomDIBX* target = GetTargetDIB();
+  RenderSurfaceAt(GetTargetDIB(), nullptr, surface, mask, content_pass);
+}
+
+void TKovaCustomImage::RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen, TCustomDIBX& surface,
+                                       TCustomDIBX* mask, bool content_pass) {
   const int32_t width = GetWidth(), height = GetHeight();
   if (!target || alpha_ <= 0 || width <= 0 || height <= 0) return;
   const bool key = surface.TransparentColor != -1;
@@ -270,7 +274,7 @@ void TKovaCustomImage::RenderSurface(TCustomDIBX& surface, TCustomDIBX* mask, bo
     }
     return;
   }
-  const int32_t left = GetScreenLeft(), top = GetScreenTop();
+  const int32_t left = screen ? screen->X : GetScreenLeft(), top = screen ? screen->Y : GetScreenTop();
   if (surface.Width() == width && surface.Height() == height) {
     auto draw_once = [&] {
       if (mask) {
@@ -375,14 +379,16 @@ TKovaControl* TKovaCustomImage::HitTest(TPoint point, uint32_t mask) {
 
 bool TKovaCustomImage::Update() {
   const bool done = TKovaControl::Update();
-  if (reanchor_) {
-    reanchor_ = false;
-    Invalidate();
-    RecalcHorz();
-    RecalcVert();
-    Invalidate();
-  }
+  if (reanchor_) Reanchor();
   return done;
+}
+
+void TKovaCustomImage::Reanchor() {
+  reanchor_ = false;
+  Invalidate();
+  RecalcHorz();
+  RecalcVert();
+  Invalidate();
 }
 
 void TKovaCustomImage::FreeDIB() {

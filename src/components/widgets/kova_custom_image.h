@@ -80,6 +80,10 @@ class TKovaCustomImage : public TKovaControl {
   // Draws `surface` (through `mask` when given) with this control's place, size, zoom, angle,
   // flips and level; `content_pass` draws a surface's content rectangles one by one.
   void RenderSurface(TCustomDIBX& surface, TCustomDIBX* mask, bool content_pass);
+  // The same onto `target` with the screen position given (nullptr: this control's own), for a
+  // parent that knows both for many children at once.
+  void RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen, TCustomDIBX& surface, TCustomDIBX* mask,
+                       bool content_pass);
   TKovaControl* HitTest(TPoint point, uint32_t mask) override;
   bool Update() override;
   void FreeDIB() override;
@@ -97,6 +101,8 @@ class TKovaCustomImage : public TKovaControl {
   void SetOwnMask(std::unique_ptr<TCustomDIBX> mask) { own_mask_ = std::move(mask); }
   // Marks this control and its position-zoomed children for a new size.
   void RequestReanchor();
+  // Takes the size the zoom asked for (the update's part when a new size was asked for).
+  void Reanchor();
   // The control's own size setters (without the zoom rule).
   void SetSizeDirect(int32_t width, int32_t height);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,7 +33,21 @@ TKovaFire::TKovaFire(TKovaObject* owner) : TKovaControl(owner) {
   BuildCooling();
 }
 
-TKovaFire::~TKovaFire() { Invalidate(); }
+TKovaFire::~TKovaFire() {
+  Invalidate();
+  HoldCells(0);
+}
+
+bool TKovaFire::HoldCells(int64_t cells) {
+  TKovaBaseList* root = Root();
+  if (!root) return cells == 0;
+  TEffectBudget& budget = root->Effects();
+  budget.GiveFireCells(held_cells_);
+  held_cells_ = 0;
+  if (!budget.TakeFireCells(cells)) return false;
+  held_cells_ = cells;
+  return true;
+}
 
 void TKovaFire::BuildCooling() {
   const double c = cooling_constant_ < 0 ? 0.0001 : cooling_constant_;
@@ -94,8 +109,11 @@ void TKovaFire::SetZoomY(int32_t v) {
 }
 
 void TKovaFire::Initialise() {
-  // A field beyond the scene's pixel budget (or of no cells) stays empty and never steps.
-  const bool allowed = SceneSurfaceSizeAllowed(orig_width_, orig_height_);
+  // A field beyond the scene's pixel budget or its fire area (or of no cells) stays empty and never
+  // steps.
+  const bool allowed = SceneSurfaceSizeAllowed(orig_width_, orig_height_) &&
+                       HoldCells(int64_t(orig_width_) * orig_height_);
+  if (!allowed) HoldCells(0);
   const int32_t w = allowed ? orig_width_ : 0, h = allowed ? orig_height_ : 0;
   if (field_.Width() != w || field_.Height() != h || field_.BitCount() != 8) field_.SetSize(w, h, 8);
   field_.TransparentColor = kCold;
@@ -122,6 +140,14 @@ void TKovaFire::Step() {
   // The floor and the cooling as one table of the four cells' sum.
   std::array<uint8_t, 1024> heat;
   for (size_t i = 0; i < heat.size(); ++i) heat[i] = floor_[cooling_[i]];
+  // Each row in three passes, so that all but the table's look-up run a vector at a time: the sums
+  // of the four cells (the row's old values, and those of the two rows below, not yet written
+  // this step), the table on each sum, then the noise taken off and the floor (a difference below
+  // 16, negative ones too, is 16) as the row's new values.
+  sums_.resize(size_t(w));
+  heated_.resize(size_t(w));
+  uint16_t* sums = sums_.data();
+  uint8_t* heated = heated_.data();
   // The noise row is read from column noise_x_ + x, wrapping at the width: two straight runs.
   const int32_t wrap_at = std::clamp(w - noise_x_, 1, w - 1);
   for (int32_t y = 0; y <= h - 3; ++y) {
@@ -129,11 +155,20 @@ void TKovaFire::Step() {
     const uint8_t* below = field_.PixelAddress(0, y + 1);
     const uint8_t* below2 = field_.PixelAddress(0, y + 2);
     const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * size_t(w);
+    for (int32_t x = 1; x < w - 1; ++x) sums[x] = uint16_t(below[x - 1] + below[x + 1] + row[x] + below2[x]);
+    // Eight look-ups gathered into one word (the first in its lowest byte) before they are stored.
+    int32_t x = 1;
+    for (; std::endian::native == std::endian::little && x + 8 <= w - 1; x += 8) {
+      uint64_t eight = 0;
+      for (int32_t k = 7; k >= 0; --k) eight = eight << 8 | heat[sums[x + k]];
+      std::memcpy(heated + x, &eight, 8);
+    }
+    for (; x < w - 1; ++x) heated[x] = heat[sums[x]];
     auto run = [&](int32_t from, int32_t to, int32_t shift) {
       for (int32_t x = from; x < to; ++x) {
-        const int32_t sum = below[x - 1] + below[x + 1] + row[x] + below2[x];
-        const int32_t v = heat[size_t(sum)] - noise[x + shift];
-        row[x] = uint8_t(std::max<int32_t>(v, kCold));
+        const uint8_t n = noise[x + shift];
+        const uint8_t v = heated[x] > n ? uint8_t(heated[x] - n) : uint8_t(0);
+        row[x] = std::max(v, kCold);
       }
     };
     run(1, std::min(wrap_at, w - 1), noise_x_);

@@ -1,6 +1,7 @@
 // The fire: an animated flame. An 8-bit field of heat values rises and cools once every 40 ms of
 // frame time and is drawn additively through a grey table onto the layer, stretched when zoomed.
-// Cold cells (16) are the field's transparent code, so only the flame shows.
+// Cold cells (16) are the field's transparent code, so only the flame shows. The scene holds at
+// most TEffectBudget::kMaxFireCells cells of fire: a field that does not fit stays empty.
 #pragma once
 
 #include <array>
@@ -78,6 +79,9 @@ class TKovaFire : public TKovaControl {
   void Initialise();
   // Width and height from the field's size and the zoom.
   void Resize();
+  // Holds `cells` of the scene's fire area in place of those held so far; false (none held) when
+  // the scene has no room for them.
+  bool HoldCells(int64_t cells);
 
   int32_t power_ = 1;
   int32_t orig_width_ = 0, orig_height_ = 0;
@@ -94,6 +98,11 @@ class TKovaFire : public TKovaControl {
   bool paused_ = false;
   int32_t elapsed_ = 0;
   TXrRandom random_{0x5EED1234u};
+  // A row's four-cell sums and their heat, between the passes of a step.
+  std::vector<uint16_t> sums_;
+  std::vector<uint8_t> heated_;
+  // The cells of the scene's fire area this field holds.
+  int64_t held_cells_ = 0;
   // The grey table of the last target depth drawn to.
   std::vector<uint32_t> table_;
   int32_t table_bits_ = 0;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <typeinfo>
 
 #include "components/scene/kova_base_list.h"
 #include "core/errors.h"
 #include "core/record_io.h"
 #include "core/stream_records.h"
+#include "core/utils.h"
 #include "core/vocabulary.h"
 #include "script/params.h"
 #include "script/subsystem_commands.h"
@@ -34,6 +36,11 @@ int32_t Trunc(long double v) { return Held(std::trunc(v)); }
 // a + b held to the int32 range.
 int32_t Plus(int64_t a, int64_t b) { return ClampToInt32(a + b); }
 
+// The control as a particle (nullptr for any other kind).
+TKovaParticleImages* AsParticle(TKovaControl* c) {
+  return typeid(*c) == typeid(TKovaParticleImages) ? static_cast<TKovaParticleImages*>(c) : nullptr;
+}
+
 }  // namespace
 
 // ---- TParticleImageList ----
@@ -42,8 +49,12 @@ TParticleImageList::~TParticleImageList() { Clear(); }
 
 TKovaParticleImages* TParticleImageList::Spawn() {
   TKovaBaseList* root = owner_.Root();
-  if (!root || root->GetComponentCount() >= root->ComponentLimit()) return nullptr;
+  if (!root || root->GetComponentCount() >= root->ComponentLimit() || root->Effects().ParticleRoom() <= 0) {
+    return nullptr;
+  }
   auto* p = new TKovaParticleImages(root);
+  root->Effects().ParticleBorn();
+  p->budgeted_ = true;
   p->StoreName(root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
   p->List = this;
   p->AttachMotion(owner_.MotionParticle());
@@ -94,6 +105,7 @@ void TParticleImageList::Clear() {
 TKovaParticleImages::TKovaParticleImages(TKovaObject* owner) : TKovaCustomImages(owner) {}
 
 TKovaParticleImages::~TKovaParticleImages() {
+  if (TKovaBaseList* root = budgeted_ ? Root() : nullptr) root->Effects().ParticleGone();
   if (film_motion_) {
     Invalidate();
     if (film_motion_->Target() == this) film_motion_->SetTarget(nullptr);
@@ -147,6 +159,28 @@ void TKovaParticleImages::RecreateDIB() {
   TKovaImageData* entry = GetStateImage()->GetItem(index_);
   SetDIB(entry->GetDIB());
   SetSubDIB(entry->Mask());
+}
+
+void TKovaParticleImages::Invalidate() {
+  if (List && List->Owner().GatherInvalidation(*this)) return;
+  TKovaCustomImages::Invalidate();
+}
+
+bool TKovaParticleImages::DrawsPlain(const TKovaParticle& field) const {
+  return GetParent() == &field && (GetAngle() & 255) == 0 && !GetPosZoomed() && !GetFramed() &&
+         GetControlCount() == 0 && (GetClipWidth() <= 0 || GetClipHeight() <= 0);
+}
+
+void TKovaParticleImages::DrawPlain(TCustomDIBX* target, int64_t origin_x, int64_t origin_y) {
+  TCustomDIBX* s = Surface();
+  if (!s || s->IsEmpty()) return;
+  const TPoint at{ClampToInt32(origin_x + PositionX() - ZoomedOffsetX(false)),
+                  ClampToInt32(origin_y + PositionY() - ZoomedOffsetY(false))};
+  RenderSurfaceAt(target, &at, *s, Mask(), true);
+}
+
+void TKovaParticleImages::ReanchorInPass() {
+  if (GetReanchor() && !Dead && !GetPaused() && !GetMotion()) Reanchor();
 }
 
 // ---- TKovaMotionParticle ----
@@ -301,11 +335,67 @@ bool TKovaParticle::Update() {
   }
 }
 
+bool TKovaParticle::GatherInvalidation(const TKovaParticleImages& p) {
+  if (!gathering_ || p.GetParent() != this) return false;
+  // What the particle's own invalidation would have skipped adds nothing.
+  const TCustomDIBX* s = p.Surface();
+  if (p.VisibleFlag() && s && !s->IsEmpty()) gathered_ = true;
+  return true;
+}
+
 void TKovaParticle::Advance(int64_t n, bool births) {
+  struct Gather {
+    TKovaParticle& field;
+    explicit Gather(TKovaParticle& f) : field(f) {
+      field.gathering_ = true;
+      field.gathered_ = false;
+    }
+    ~Gather() {
+      field.gathering_ = false;
+      if (field.gathered_) field.Invalidate();
+    }
+  } gather(*this);
   const int64_t t = Interval();
   if (births) countdown_ -= t * n;
-  if (n > 0) particles_.EachFromLast([&](TKovaParticleImages& p) { MoveSteps(p, n); });
+  if (n > 0) {
+    particles_.EachFromLast([&](TKovaParticleImages& p) {
+      MoveSteps(p, n);
+      p.ReanchorInPass();
+    });
+  }
   if (births && part_motion_ != 0) Births(t * n);
+}
+
+TKovaControl* TKovaParticle::FindKeyControl() {
+  const std::vector<TKovaControl*>& children = Controls();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    TKovaControl* c = *it;
+    // A particle of this field without keys and children finds none, shown or not.
+    TKovaParticleImages* p = AsParticle(c);
+    if (p && p->List == &particles_ && !p->GetHandleKey() && p->GetControlCount() == 0) continue;
+    if (!c->GetVisible()) continue;
+    if (TKovaControl* found = c->FindKeyControl()) return found;
+  }
+  return (GetHandleKey() && !GetPaused()) ? this : nullptr;
+}
+
+void TKovaParticle::DrawChildrenIn(TCustomDIBX& target, const TRect& area,
+                                   const std::vector<TKovaControl*>& children) {
+  const bool shown = GetVisible();
+  const int64_t origin_x = int64_t(GetScreenLeft()) - GetScrollX();
+  const int64_t origin_y = int64_t(GetScreenTop()) - GetScrollY();
+  for (TKovaControl* child : children) {
+    TKovaParticleImages* p = AsParticle(child);
+    if (!p || !p->DrawsPlain(*this)) {
+      DrawChild(target, area, *child);
+      continue;
+    }
+    if (!shown || !p->VisibleFlag()) continue;
+    target.ResetClipRect();
+    target.AddClipRect(area);
+    p->DrawPlain(&target, origin_x, origin_y);
+    target.ResetClipRect();
+  }
 }
 
 bool TKovaParticle::Evaluate(TKovaParser& expr, int32_t& value) {
@@ -357,7 +447,10 @@ void TKovaParticle::Births(int64_t rest) {
   }
   TKovaBaseList* root = Root();
   int64_t room = int64_t(kMaxParticles) - particles_.Count();
-  if (root) room = std::min<int64_t>(room, int64_t(root->ComponentLimit()) - root->GetComponentCount());
+  if (root) {
+    room = std::min<int64_t>(room, int64_t(root->ComponentLimit()) - root->GetComponentCount());
+    room = std::min<int64_t>(room, root->Effects().ParticleRoom());
+  }
   const size_t keep = size_t(std::clamp<int64_t>(room, 0, kMaxBirthsPerUpdate));
   const int64_t t = Interval();
   // The newest births owed, oldest first.
@@ -382,6 +475,7 @@ void TKovaParticle::Births(int64_t rest) {
     if (!p) break;
     StartMotion(*p);
     if (birth.rest > 0) MoveSteps(*p, birth.rest / t);
+    p->ReanchorInPass();
   }
 }
 

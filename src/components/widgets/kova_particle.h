@@ -8,8 +8,9 @@
 // random ranges instead (TKovaParticleParam). The draws come from the scene root's generator.
 //
 // Bounds (what a script or a film may ask for is held to what one frame can do):
-// - A field holds at most kMaxParticles particles in flight; a birth beyond is not made, and none
-//   is made while the scene holds its limit of components.
+// - A field holds at most kMaxParticles particles in flight, and the whole scene at most
+//   TEffectBudget::kMaxParticles; a birth beyond either is not made (the field goes on, with the
+//   particles it has), and none is made while the scene holds its limit of components.
 // - One update makes at most kMaxBirthsPerUpdate particles: of the births it owes (a long pre-roll,
 //   a 2 ms interval in a slow frame) the newest are made, the older ones are dropped.
 // - One update draws at most kMaxDrawsPerUpdate birth intervals and positions. Since every interval
@@ -93,7 +94,7 @@ class TKovaMotionParticle : public TKovaMotion {
 };
 
 // One particle: an image set showing the field's pictures, never saved.
-class TKovaParticleImages : public TKovaCustomImages {
+class TKovaParticleImages final : public TKovaCustomImages {
  public:
   explicit TKovaParticleImages(TKovaObject* owner);
   // Lets go of the shared motion (not freed) and leaves its list.
@@ -112,6 +113,17 @@ class TKovaParticleImages : public TKovaCustomImages {
   bool Update() override;
   // The surfaces were made again: the frame shown is taken anew from the field's pictures.
   void RecreateDIB() override;
+  // While its field moves and bears its particles, the field gathers their invalidations into one
+  // of its own area (every pixel a particle draws lies in it).
+  void Invalidate() override;
+
+  // True when the particle draws as a plain picture of its field: a child of it, not turned, not
+  // placed on a zoomed grid, without a clip rectangle, a frame or children of its own.
+  bool DrawsPlain(const TKovaParticle& field) const;
+  // Draws it so onto the field's target, the field's client origin on the screen given.
+  void DrawPlain(TCustomDIBX* target, int64_t origin_x, int64_t origin_y);
+  // Takes the size its new zoom asked for at once, as its update would, when nothing else moves it.
+  void ReanchorInPass();
 
   // The field's motion file plays on this particle (nullptr: none).
   void AttachMotion(TKovaMotionParticle* motion) {
@@ -139,6 +151,8 @@ class TKovaParticleImages : public TKovaCustomImages {
   friend class TParticleImageList;
   size_t slot_ = 0;
   TKovaMotionParticle* film_motion_ = nullptr;
+  // Counted among the scene's particles (TEffectBudget) until freed.
+  bool budgeted_ = false;
 };
 
 class TKovaParticle : public TKovaControl {
@@ -211,6 +225,11 @@ class TKovaParticle : public TKovaControl {
   bool Update() override;
   void FreeDIB() override;
   void RecreateDIB() override;
+  // As any control's, passing over the particles that take no keys without asking whether they show.
+  TKovaControl* FindKeyControl() override;
+  // True (the field's area noted) while the field's own pass moves and bears its particles and `p`
+  // is one of them: the pass invalidates the field's area once at its end.
+  bool GatherInvalidation(const TKovaParticleImages& p);
   // After the control's record: the three expressions, source, kind, the three parameters, alpha,
   // pre-roll, idle handler, paused, the emission time left (the last four from data version 104).
   void SaveToStream(TStream& stream) const override;
@@ -236,6 +255,8 @@ class TKovaParticle : public TKovaControl {
   // Frees every particle of this field.
   void DeleteParticles();
   int32_t Interval() const;
+  // The particles in their plain form are drawn from the field's origin, computed once.
+  void DrawChildrenIn(TCustomDIBX& target, const TRect& area, const std::vector<TKovaControl*>& children) override;
 
   int32_t state_ = 0;
   TKovaParser appear_x_, appear_y_, delay_expr_;
@@ -253,6 +274,9 @@ class TKovaParticle : public TKovaControl {
   bool paused_ = false;
   int32_t duration_ = 0;
   std::unique_ptr<TKovaMotionParticle> motion_particle_;
+  // Set during Advance: the particles' invalidations are gathered (`gathered_` when any came).
+  bool gathering_ = false;
+  bool gathered_ = false;
 };
 
 }  // namespace kova

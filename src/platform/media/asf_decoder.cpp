@@ -4,18 +4,10 @@
 // again from the start to the frame asked (the container's index is coarse; a decode is exact); a
 // video's sound track seeks in the container, then decodes forward from the timestamp it lands on
 // (decoding a long video's sound from the start would take too long).
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_decoders.h"
 #include "platform/media/source_io.h"
 
@@ -39,8 +31,9 @@ constexpr int kMaxSilentPackets = 4096;
 class TContainerSound : public IPcmDecoder {
  public:
   // `format` forces the container (nullptr: probed); `container_seek` seeks through the container.
-  TContainerSound(std::unique_ptr<IByteSource> source, const AVInputFormat* format, bool container_seek)
-      : demuxer_(std::move(source)), input_format_(format), container_seek_(container_seek) {}
+  TContainerSound(const TFfmpegApi& ff, std::unique_ptr<IByteSource> source, const AVInputFormat* format,
+                  bool container_seek)
+      : ff_(ff), demuxer_(ff, std::move(source)), input_format_(format), container_seek_(container_seek) {}
   ~TContainerSound() override { Close(); }
   TContainerSound(const TContainerSound&) = delete;
   TContainerSound& operator=(const TContainerSound&) = delete;
@@ -49,13 +42,13 @@ class TContainerSound : public IPcmDecoder {
     if (!demuxer_.Open(input_format_)) return false;
     format_ctx_ = demuxer_.Format();
     const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(format_ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    stream_ = ff_.av_find_best_stream(format_ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec) return false;
     const AVStream* stream = format_ctx_->streams[stream_];
-    codec_ctx_ = avcodec_alloc_context3(codec);
-    if (!codec_ctx_ || avcodec_parameters_to_context(codec_ctx_, stream->codecpar) < 0) return false;
+    codec_ctx_ = ff_.avcodec_alloc_context3(codec);
+    if (!codec_ctx_ || ff_.avcodec_parameters_to_context(codec_ctx_, stream->codecpar) < 0) return false;
     codec_ctx_->thread_count = 1;  // no threads of the library's own: the voice's worker decodes
-    if (avcodec_open2(codec_ctx_, codec, nullptr) < 0) return false;
+    if (ff_.avcodec_open2(codec_ctx_, codec, nullptr) < 0) return false;
     const int channels = codec_ctx_->ch_layout.nb_channels;
     if (channels < 1 || channels > kMaxChannels || codec_ctx_->sample_rate < 1 || codec_ctx_->sample_rate > kMaxRate) {
       return false;
@@ -65,8 +58,8 @@ class TContainerSound : public IPcmDecoder {
     in_channels_ = channels;
     if (!MakeResampler()) return false;
     if (total_ == -1) total_ = ContainerFrames();
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    packet_ = ff_.av_packet_alloc();
+    frame_ = ff_.av_frame_alloc();
     return packet_ && frame_;
   }
 
@@ -113,10 +106,10 @@ class TContainerSound : public IPcmDecoder {
 
  private:
   void Close() {
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    swr_free(&swr_);
-    avcodec_free_context(&codec_ctx_);
+    ff_.av_frame_free(&frame_);
+    ff_.av_packet_free(&packet_);
+    ff_.swr_free(&swr_);
+    ff_.avcodec_free_context(&codec_ctx_);
     format_ctx_ = nullptr;
     demuxer_.Close();
   }
@@ -129,10 +122,10 @@ class TContainerSound : public IPcmDecoder {
     const int64_t lead = frame - kSettleFrames;
     if (first_ts_ == AV_NOPTS_VALUE || lead <= 0) return Rewind();
     const AVStream* stream = format_ctx_->streams[stream_];
-    const int64_t ts = first_ts_ + av_rescale_q_rnd(lead, AVRational{1, kOutRate}, stream->time_base, AV_ROUND_DOWN);
-    if (av_seek_frame(format_ctx_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return Rewind();
-    avcodec_flush_buffers(codec_ctx_);
-    swr_free(&swr_);
+    const int64_t ts = first_ts_ + ff_.av_rescale_q_rnd(lead, AVRational{1, kOutRate}, stream->time_base, AV_ROUND_DOWN);
+    if (ff_.av_seek_frame(format_ctx_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return Rewind();
+    ff_.avcodec_flush_buffers(codec_ctx_);
+    ff_.swr_free(&swr_);
     if (!MakeResampler()) return Rewind();
     pending_.clear();
     pending_at_ = 0;
@@ -160,30 +153,30 @@ class TContainerSound : public IPcmDecoder {
   bool MakeResampler() {
     AVChannelLayout in_layout{};
     if (codec_ctx_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-      av_channel_layout_default(&in_layout, in_channels_);
-    } else if (av_channel_layout_copy(&in_layout, &codec_ctx_->ch_layout) < 0) {
+      ff_.av_channel_layout_default(&in_layout, in_channels_);
+    } else if (ff_.av_channel_layout_copy(&in_layout, &codec_ctx_->ch_layout) < 0) {
       return false;
     }
     AVChannelLayout out_layout = AV_CHANNEL_LAYOUT_STEREO;
-    const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, kOutRate, &in_layout,
+    const int made = ff_.swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_S16, kOutRate, &in_layout,
                                          in_format_, in_rate_, 0, nullptr);
-    av_channel_layout_uninit(&in_layout);
+    ff_.av_channel_layout_uninit(&in_layout);
     if (made < 0 || !swr_) return false;
     if (in_channels_ == 1) {
       // Mono sounds at full level on both sides, as the mixer widens mono.
       const double matrix[2] = {1.0, 1.0};
-      if (swr_set_matrix(swr_, matrix, 1) < 0) return false;
+      if (ff_.swr_set_matrix(swr_, matrix, 1) < 0) return false;
     }
-    return swr_init(swr_) >= 0;
+    return ff_.swr_init(swr_) >= 0;
   }
 
   int64_t ContainerFrames() const {
     const AVStream* stream = format_ctx_->streams[stream_];
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-      return av_rescale_q(stream->duration, stream->time_base, AVRational{1, kOutRate});
+      return ff_.av_rescale_q(stream->duration, stream->time_base, AVRational{1, kOutRate});
     }
     if (format_ctx_->duration != AV_NOPTS_VALUE && format_ctx_->duration > 0) {
-      return av_rescale(format_ctx_->duration, kOutRate, AV_TIME_BASE);
+      return ff_.av_rescale(format_ctx_->duration, kOutRate, AV_TIME_BASE);
     }
     return -1;
   }
@@ -193,22 +186,22 @@ class TContainerSound : public IPcmDecoder {
   bool DecodeMore() {
     if (ended_) return false;
     for (int silent = 0; silent < kMaxSilentPackets; ++silent) {
-      const int got = avcodec_receive_frame(codec_ctx_, frame_);
+      const int got = ff_.avcodec_receive_frame(codec_ctx_, frame_);
       if (got == 0) {
         if (resync_) {
           const int64_t at = frame_->best_effort_timestamp;
           if (at == AV_NOPTS_VALUE) {
-            av_frame_unref(frame_);
+            ff_.av_frame_unref(frame_);
             return End();
           }
           const AVStream* stream = format_ctx_->streams[stream_];
-          position_ = std::max<int64_t>(0, av_rescale_q(at - first_ts_, stream->time_base, AVRational{1, kOutRate}));
+          position_ = std::max<int64_t>(0, ff_.av_rescale_q(at - first_ts_, stream->time_base, AVRational{1, kOutRate}));
           resync_ = false;
         } else if (first_ts_ == AV_NOPTS_VALUE && position_ == 0) {
           first_ts_ = frame_->best_effort_timestamp;
         }
         const bool converted = Convert(frame_);
-        av_frame_unref(frame_);
+        ff_.av_frame_unref(frame_);
         if (!converted) return End();
         if (!pending_.empty()) return true;
         continue;
@@ -220,19 +213,19 @@ class TContainerSound : public IPcmDecoder {
       }
       if (got != AVERROR(EAGAIN)) return End();
       if (draining_) return End();
-      const int read = av_read_frame(format_ctx_, packet_);
+      const int read = ff_.av_read_frame(format_ctx_, packet_);
       if (read < 0) {
         draining_ = true;
-        if (avcodec_send_packet(codec_ctx_, nullptr) < 0) return End();
+        if (ff_.avcodec_send_packet(codec_ctx_, nullptr) < 0) return End();
         continue;
       }
       if (packet_->stream_index != stream_) {
-        av_packet_unref(packet_);
+        ff_.av_packet_unref(packet_);
         --silent;  // the other streams' packets are bounded by the bytes, not counted
         continue;
       }
-      const int sent = avcodec_send_packet(codec_ctx_, packet_);
-      av_packet_unref(packet_);
+      const int sent = ff_.avcodec_send_packet(codec_ctx_, packet_);
+      ff_.av_packet_unref(packet_);
       if (sent < 0) return End();
     }
     return End();
@@ -255,13 +248,13 @@ class TContainerSound : public IPcmDecoder {
       in_count = frame->nb_samples;
       in = const_cast<const uint8_t**>(frame->extended_data);
     }
-    const int room = swr_get_out_samples(swr_, in_count);
+    const int room = ff_.swr_get_out_samples(swr_, in_count);
     if (room < 0) return false;
     if (room == 0) return true;
     const size_t at = pending_.size();
     pending_.resize(at + size_t(room) * kOutChannels);
     auto* dest = reinterpret_cast<uint8_t*>(pending_.data() + at);
-    const int made = swr_convert(swr_, &dest, room, in, in_count);
+    const int made = ff_.swr_convert(swr_, &dest, room, in, in_count);
     if (made < 0) {
       pending_.resize(at);
       return false;
@@ -270,6 +263,7 @@ class TContainerSound : public IPcmDecoder {
     return true;
   }
 
+  const TFfmpegApi& ff_;
   TSourceDemuxer demuxer_;
   const AVInputFormat* input_format_ = nullptr;
   bool container_seek_ = false;
@@ -296,18 +290,18 @@ class TContainerSound : public IPcmDecoder {
 
 }  // namespace
 
-std::unique_ptr<IPcmDecoder> OpenAsfDecoder(std::vector<uint8_t> bytes) {
+std::unique_ptr<IPcmDecoder> OpenAsfDecoder(const TFfmpegApi& ff, std::vector<uint8_t> bytes) {
   if (bytes.empty()) return nullptr;
-  const AVInputFormat* asf = av_find_input_format("asf");
+  const AVInputFormat* asf = ff.av_find_input_format("asf");
   if (!asf) return nullptr;
-  auto decoder = std::make_unique<TContainerSound>(std::make_unique<TBytesSource>(std::move(bytes)), asf, false);
+  auto decoder = std::make_unique<TContainerSound>(ff, std::make_unique<TBytesSource>(std::move(bytes)), asf, false);
   if (!decoder->Open()) return nullptr;
   return decoder;
 }
 
-std::unique_ptr<IPcmDecoder> OpenContainerSound(std::unique_ptr<IByteSource> source) {
+std::unique_ptr<IPcmDecoder> OpenContainerSound(const TFfmpegApi& ff, std::unique_ptr<IByteSource> source) {
   if (!source) return nullptr;
-  auto decoder = std::make_unique<TContainerSound>(std::move(source), nullptr, true);
+  auto decoder = std::make_unique<TContainerSound>(ff, std::move(source), nullptr, true);
   if (!decoder->Open()) return nullptr;
   return decoder;
 }

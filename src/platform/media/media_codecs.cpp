@@ -1,9 +1,6 @@
 #include "platform/media/media_codecs.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_decoders.h"
 
 namespace kova::plat {
@@ -14,14 +11,17 @@ std::unique_ptr<IPcmDecoder> TMediaCodecs::OpenOgg(std::unique_ptr<IByteSource> 
 }
 
 std::unique_ptr<IPcmDecoder> TMediaCodecs::OpenWma(std::vector<uint8_t> bytes) {
-  return OpenAsfDecoder(std::move(bytes));
+  if (!ffmpeg_.LoadDecoders()) return nullptr;
+  return OpenAsfDecoder(ffmpeg_.Api(), std::move(bytes));
 }
 
 std::unique_ptr<IPcmDecoder> TMediaCodecs::Convert(std::unique_ptr<IPcmDecoder> decoder, TPcmFormat format) {
-  if (!decoder) return nullptr;
-  return OpenPcmConverter(std::move(decoder), format);
+  if (!decoder || !ffmpeg_.LoadConverter()) return nullptr;
+  return OpenPcmConverter(ffmpeg_.Api(), std::move(decoder), format);
 }
 
-void QuietMediaLibraryLog() { av_log_set_level(AV_LOG_QUIET); }
+bool TMediaCodecs::CanDecodeWma() { return ffmpeg_.LoadDecoders(); }
+
+bool TMediaCodecs::CanConvert() { return ffmpeg_.LoadConverter(); }
 
 }  // namespace kova::plat

@@ -1,12 +1,9 @@
 #include "platform/media/source_io.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/media/ffmpeg_library.h"
 
 namespace kova::plat {
 namespace {
@@ -58,29 +55,29 @@ int64_t TBytesSource::SetPosition(int64_t position) {
 bool TSourceDemuxer::Open(const AVInputFormat* format) {
   Close();
   if (!source_ || source_->Size() <= 0 || source_->SetPosition(0) != 0) return false;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBuffer));
+  auto* buffer = static_cast<uint8_t*>(ff_.av_malloc(kAvioBuffer));
   if (!buffer) return false;
-  avio_ = avio_alloc_context(buffer, kAvioBuffer, 0, source_.get(), ReadPacket, nullptr, SeekSource);
+  avio_ = ff_.avio_alloc_context(buffer, kAvioBuffer, 0, source_.get(), ReadPacket, nullptr, SeekSource);
   if (!avio_) {
-    av_free(buffer);
+    ff_.av_free(buffer);
     return false;
   }
-  format_ = avformat_alloc_context();
+  format_ = ff_.avformat_alloc_context();
   if (!format_) return false;
   format_->pb = avio_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&format_, nullptr, format, nullptr) < 0) {
+  if (ff_.avformat_open_input(&format_, nullptr, format, nullptr) < 0) {
     format_ = nullptr;  // freed by the failed open
     return false;
   }
-  return avformat_find_stream_info(format_, nullptr) >= 0;
+  return ff_.avformat_find_stream_info(format_, nullptr) >= 0;
 }
 
 void TSourceDemuxer::Close() {
-  if (format_) avformat_close_input(&format_);
+  if (format_) ff_.avformat_close_input(&format_);
   if (avio_) {
-    av_freep(&avio_->buffer);
-    avio_context_free(&avio_);
+    ff_.av_freep(&avio_->buffer);
+    ff_.avio_context_free(&avio_);
   }
 }
 

@@ -15,6 +15,8 @@ struct AVInputFormat;
 
 namespace kova::plat {
 
+struct TFfmpegApi;
+
 // The bytes of a file held in memory, as a byte source.
 class TBytesSource : public IByteSource {
  public:
@@ -29,11 +31,12 @@ class TBytesSource : public IByteSource {
   int64_t position_ = 0;
 };
 
-// A demuxer over a byte source (owned). Open reads from the source's start each time it is
-// called (it closes what it had first), so a caller can begin again after damaged data.
+// A demuxer over a byte source (owned), through FFmpeg's table `ff` (loaded; it outlives the
+// demuxer). Open reads from the source's start each time it is called (it closes what it had
+// first), so a caller can begin again after damaged data.
 class TSourceDemuxer {
  public:
-  explicit TSourceDemuxer(std::unique_ptr<IByteSource> source) : source_(std::move(source)) {}
+  TSourceDemuxer(const TFfmpegApi& ff, std::unique_ptr<IByteSource> source) : ff_(ff), source_(std::move(source)) {}
   ~TSourceDemuxer() { Close(); }
   TSourceDemuxer(const TSourceDemuxer&) = delete;
   TSourceDemuxer& operator=(const TSourceDemuxer&) = delete;
@@ -45,6 +48,7 @@ class TSourceDemuxer {
   AVFormatContext* Format() const { return format_; }
 
  private:
+  const TFfmpegApi& ff_;
   std::unique_ptr<IByteSource> source_;
   AVIOContext* avio_ = nullptr;
   AVFormatContext* format_ = nullptr;

@@ -1,9 +1,9 @@
 #include "platform/media/synth_midi.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/media/synth_library.h"
 
 namespace kova::plat {
 
@@ -21,17 +21,13 @@ bool Readable(const std::string& path) {
   return true;
 }
 
-// The library writes its diagnostics to standard error by default; this player keeps it quiet.
-void QuietSynthLog() {
-  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
-}
-
 class TSynthOut final : public IMidiOut {
  public:
-  TSynthOut(fluid_settings_t* settings, fluid_synth_t* synth) : settings_(settings), synth_(synth) {}
+  TSynthOut(const TSynthApi& fs, fluid_settings_t* settings, fluid_synth_t* synth)
+      : fs_(fs), settings_(settings), synth_(synth) {}
   ~TSynthOut() override {
-    delete_fluid_synth(synth_);
-    delete_fluid_settings(settings_);
+    fs_.delete_fluid_synth(synth_);
+    fs_.delete_fluid_settings(settings_);
   }
   TSynthOut(const TSynthOut&) = delete;
   TSynthOut& operator=(const TSynthOut&) = delete;
@@ -42,19 +38,19 @@ class TSynthOut final : public IMidiOut {
     const int d1 = int((message >> 8) & 0x7F);
     const int d2 = int((message >> 16) & 0x7F);
     switch (status & 0xF0) {
-      case 0x80: fluid_synth_noteoff(synth_, channel, d1); break;
+      case 0x80: fs_.fluid_synth_noteoff(synth_, channel, d1); break;
       case 0x90:
         if (d2 == 0) {
-          fluid_synth_noteoff(synth_, channel, d1);
+          fs_.fluid_synth_noteoff(synth_, channel, d1);
         } else {
-          fluid_synth_noteon(synth_, channel, d1, d2);
+          fs_.fluid_synth_noteon(synth_, channel, d1, d2);
         }
         break;
-      case 0xA0: fluid_synth_key_pressure(synth_, channel, d1, d2); break;
-      case 0xB0: fluid_synth_cc(synth_, channel, d1, d2); break;
-      case 0xC0: fluid_synth_program_change(synth_, channel, d1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, channel, d1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7)); break;
+      case 0xA0: fs_.fluid_synth_key_pressure(synth_, channel, d1, d2); break;
+      case 0xB0: fs_.fluid_synth_cc(synth_, channel, d1, d2); break;
+      case 0xC0: fs_.fluid_synth_program_change(synth_, channel, d1); break;
+      case 0xD0: fs_.fluid_synth_channel_pressure(synth_, channel, d1); break;
+      case 0xE0: fs_.fluid_synth_pitch_bend(synth_, channel, d1 | (d2 << 7)); break;
       default: break;  // no channel message
     }
   }
@@ -65,17 +61,17 @@ class TSynthOut final : public IMidiOut {
     if (!body.empty() && body.back() == 0xF7) body = body.first(body.size() - 1);
     if (body.size() == 6 && body[0] == 0x7F && body[2] == 0x04 && body[3] == 0x01) {
       const int level = (body[5] & 0x7F) << 7 | (body[4] & 0x7F);
-      fluid_synth_set_gain(synth_, float(kGain * level / 16383.0));
+      fs_.fluid_synth_set_gain(synth_, float(kGain * level / 16383.0));
       return;
     }
     if (body.empty() || std::any_of(body.begin(), body.end(), [](uint8_t b) { return b >= 0x80; })) return;
-    fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), int(body.size()), nullptr, nullptr,
+    fs_.fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), int(body.size()), nullptr, nullptr,
                       nullptr, 0);
   }
 
   void Reset() override {
-    fluid_synth_all_sounds_off(synth_, -1);
-    for (int channel = 0; channel < 16; ++channel) fluid_synth_cc(synth_, channel, 121, 0);
+    fs_.fluid_synth_all_sounds_off(synth_, -1);
+    for (int channel = 0; channel < 16; ++channel) fs_.fluid_synth_cc(synth_, channel, 121, 0);
   }
 
   bool HasSound() const override { return true; }
@@ -85,7 +81,7 @@ class TSynthOut final : public IMidiOut {
     for (size_t done = 0; done < frames;) {
       const int n = int(std::min<size_t>(kBlockFrames, frames - done));
       int16_t* out = stereo.data() + done * 2;
-      if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) {
+      if (fs_.fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) {
         std::fill(out, stereo.data() + frames * 2, int16_t(0));
         return;
       }
@@ -94,6 +90,7 @@ class TSynthOut final : public IMidiOut {
   }
 
  private:
+  const TSynthApi& fs_;
   fluid_settings_t* settings_;
   fluid_synth_t* synth_;
 };
@@ -113,10 +110,8 @@ std::string FindSoundFont(std::string_view named, std::span<const std::string> c
   return {};
 }
 
-TSynthMidiDevices::TSynthMidiDevices(std::string soundfont)
-    : soundfont_(std::move(soundfont)), readable_(Readable(soundfont_)) {
-  QuietSynthLog();
-}
+TSynthMidiDevices::TSynthMidiDevices(TSynthLibrary& library, std::string soundfont)
+    : library_(library), soundfont_(std::move(soundfont)), readable_(Readable(soundfont_)) {}
 
 std::vector<std::string> TSynthMidiDevices::Names() const {
   if (!readable_) return {};
@@ -130,19 +125,22 @@ std::vector<std::string> TSynthMidiDevices::Names() const {
 
 std::unique_ptr<IMidiOut> TSynthMidiDevices::Open(int32_t index) {
   if (!readable_ || (index != 0 && index != -1)) return nullptr;
-  fluid_settings_t* settings = new_fluid_settings();
+  const TSynthApi* api = library_.Load();
+  if (!api) return nullptr;
+  const TSynthApi& fs = *api;
+  fluid_settings_t* settings = fs.new_fluid_settings();
   if (!settings) return nullptr;
-  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-  fluid_settings_setnum(settings, "synth.gain", kGain);
-  fluid_settings_setint(settings, "synth.cpu-cores", 1);
-  fluid_settings_setint(settings, "synth.threadsafe-api", 1);
-  fluid_synth_t* synth = new_fluid_synth(settings);
+  fs.fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+  fs.fluid_settings_setnum(settings, "synth.gain", kGain);
+  fs.fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fs.fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+  fluid_synth_t* synth = fs.new_fluid_synth(settings);
   if (!synth) {
-    delete_fluid_settings(settings);
+    fs.delete_fluid_settings(settings);
     return nullptr;
   }
-  auto out = std::make_unique<TSynthOut>(settings, synth);
-  if (fluid_synth_sfload(synth, soundfont_.c_str(), 1) == FLUID_FAILED) return nullptr;
+  auto out = std::make_unique<TSynthOut>(fs, settings, synth);
+  if (fs.fluid_synth_sfload(synth, soundfont_.c_str(), 1) == FLUID_FAILED) return nullptr;
   return out;
 }
 

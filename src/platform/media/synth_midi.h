@@ -1,5 +1,6 @@
-// MIDI played by a software synthesizer (FluidSynth) with a General MIDI SoundFont: one output
-// device when a SoundFont is found, none otherwise. Each output opened is a synthesizer of its
+// MIDI played by a software synthesizer (FluidSynth, opened when the first output is: see
+// synth_library.h) with a General MIDI SoundFont: one output device when a SoundFont is found,
+// none otherwise; without the library the device cannot be opened. Each output opened is a synthesizer of its
 // own, 44100 Hz stereo, whose sound the media layer renders into the audio bus; the same messages
 // give the same samples every run.
 //
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/media/synth_library.h"
 #include "platform/midi_out.h"
 
 namespace kova::plat {
@@ -28,16 +30,18 @@ std::string FindSoundFont(std::string_view named, std::span<const std::string> c
 
 class TSynthMidiDevices : public IMidiDevices {
  public:
-  // `soundfont`: the file's path ("" or a file that cannot be read: no device).
-  explicit TSynthMidiDevices(std::string soundfont);
+  // `library` outlives the devices and every output they open. `soundfont`: the file's path (""
+  // or a file that cannot be read: no device).
+  TSynthMidiDevices(TSynthLibrary& library, std::string soundfont);
 
   const std::string& SoundFont() const { return soundfont_; }
   std::vector<std::string> Names() const override;
-  // Index 0 or -1 (the default): a new synthesizer with the SoundFont loaded; nullptr when there
-  // is no SoundFont or it cannot be loaded.
+  // Main thread. Index 0 or -1 (the default): a new synthesizer with the SoundFont loaded; nullptr
+  // when there is no SoundFont, it cannot be loaded, or the library is missing.
   std::unique_ptr<IMidiOut> Open(int32_t index) override;
 
  private:
+  TSynthLibrary& library_;
   std::string soundfont_;
   bool readable_ = false;
 };

@@ -1,15 +1,9 @@
 #include "platform/media/video_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/mathematics.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <limits>
 
+#include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_decoders.h"
 #include "platform/media/source_io.h"
 
@@ -27,7 +21,7 @@ int64_t StartOf(const AVStream* stream) { return stream->start_time != AV_NOPTS_
 
 class TFfVideoDecoder : public IVideoDecoder {
  public:
-  explicit TFfVideoDecoder(std::unique_ptr<IByteSource> source) : demuxer_(std::move(source)) {}
+  TFfVideoDecoder(const TFfmpegApi& ff, std::unique_ptr<IByteSource> source) : ff_(ff), demuxer_(ff, std::move(source)) {}
   ~TFfVideoDecoder() override { Close(); }
   TFfVideoDecoder(const TFfVideoDecoder&) = delete;
   TFfVideoDecoder& operator=(const TFfVideoDecoder&) = delete;
@@ -39,7 +33,7 @@ class TFfVideoDecoder : public IVideoDecoder {
     if (!demuxer_.Open(nullptr)) return false;
     format_ = demuxer_.Format();
     const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    stream_ = ff_.av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec) return false;
     const AVStream* stream = format_->streams[stream_];
     const int w = stream->codecpar->width;
@@ -49,15 +43,15 @@ class TFfVideoDecoder : public IVideoDecoder {
       width_ = w;
       height_ = h;
     }
-    codec_ = avcodec_alloc_context3(codec);
-    if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
+    codec_ = ff_.avcodec_alloc_context3(codec);
+    if (!codec_ || ff_.avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
     codec_->thread_count = 1;  // the video's worker decodes; no threads of the library's own
     // A damaged stream that claims a larger picture later is refused by the decoder itself.
     codec_->max_pixels = max_pixels;
-    if (avcodec_open2(codec_, codec, nullptr) < 0) return false;
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    for (AVFrame*& queued : queue_) queued = av_frame_alloc();
+    if (ff_.avcodec_open2(codec_, codec, nullptr) < 0) return false;
+    packet_ = ff_.av_packet_alloc();
+    frame_ = ff_.av_frame_alloc();
+    for (AVFrame*& queued : queue_) queued = ff_.av_frame_alloc();
     max_pixels_ = max_pixels;
     ended_ = false;
     draining_ = false;
@@ -70,11 +64,11 @@ class TFfVideoDecoder : public IVideoDecoder {
   int64_t DurationMs() const override {
     if (!format_) return 0;
     if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-      return av_rescale(format_->duration, 1000, AV_TIME_BASE);
+      return ff_.av_rescale(format_->duration, 1000, AV_TIME_BASE);
     }
     const AVStream* stream = format_->streams[stream_];
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-      return av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
+      return ff_.av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
     }
     return 0;
   }
@@ -82,14 +76,14 @@ class TFfVideoDecoder : public IVideoDecoder {
   bool ReadPicture(TVideoPicture& picture) override {
     if (queued_ > 0) {
       const bool converted = Convert(queue_[0], picture);
-      av_frame_unref(queue_[0]);
+      ff_.av_frame_unref(queue_[0]);
       std::swap(queue_[0], queue_[1]);
       --queued_;
       return converted || End();
     }
     if (!Decode(frame_)) return false;
     const bool converted = Convert(frame_, picture);
-    av_frame_unref(frame_);
+    ff_.av_frame_unref(frame_);
     return converted || End();
   }
 
@@ -99,9 +93,9 @@ class TFfVideoDecoder : public IVideoDecoder {
     ClearQueue();
     const AVStream* stream = format_->streams[stream_];
     const int64_t ts =
-        StartOf(stream) + av_rescale_q_rnd(ms, AVRational{1, 1000}, stream->time_base, AV_ROUND_DOWN);
-    if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
-      avcodec_flush_buffers(codec_);
+        StartOf(stream) + ff_.av_rescale_q_rnd(ms, AVRational{1, 1000}, stream->time_base, AV_ROUND_DOWN);
+    if (ff_.av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+      ff_.avcodec_flush_buffers(codec_);
       ended_ = false;
       draining_ = false;
     } else if (!Open(max_pixels_)) {  // no seek in this container: decode from the start
@@ -112,14 +106,14 @@ class TFfVideoDecoder : public IVideoDecoder {
     while (Decode(frame_)) {
       const int64_t at = TimeOf(frame_);
       if (first || at <= ms) {
-        av_frame_unref(queue_[0]);
-        av_frame_move_ref(queue_[0], frame_);
+        ff_.av_frame_unref(queue_[0]);
+        ff_.av_frame_move_ref(queue_[0], frame_);
         queued_ = 1;
         first = false;
         // A seek that landed after `ms` (no key frame before it) gives what it found.
         if (at <= ms) continue;
       } else {
-        av_frame_move_ref(queue_[1], frame_);
+        ff_.av_frame_move_ref(queue_[1], frame_);
         queued_ = 2;
       }
       break;
@@ -130,11 +124,11 @@ class TFfVideoDecoder : public IVideoDecoder {
  private:
   void Close() {
     ClearQueue();
-    for (AVFrame*& queued : queue_) av_frame_free(&queued);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
-    sws_freeContext(sws_);
+    for (AVFrame*& queued : queue_) ff_.av_frame_free(&queued);
+    ff_.av_frame_free(&frame_);
+    ff_.av_packet_free(&packet_);
+    ff_.avcodec_free_context(&codec_);
+    ff_.sws_freeContext(sws_);
     sws_ = nullptr;
     format_ = nullptr;
     demuxer_.Close();
@@ -142,7 +136,7 @@ class TFfVideoDecoder : public IVideoDecoder {
 
   void ClearQueue() {
     for (AVFrame* queued : queue_) {
-      if (queued) av_frame_unref(queued);
+      if (queued) ff_.av_frame_unref(queued);
     }
     queued_ = 0;
   }
@@ -157,7 +151,7 @@ class TFfVideoDecoder : public IVideoDecoder {
     const AVStream* stream = format_->streams[stream_];
     const int64_t at = frame->best_effort_timestamp;
     if (at == AV_NOPTS_VALUE) return last_time_ms_;
-    last_time_ms_ = av_rescale_q(at - StartOf(stream), stream->time_base, AVRational{1, 1000});
+    last_time_ms_ = ff_.av_rescale_q(at - StartOf(stream), stream->time_base, AVRational{1, 1000});
     return last_time_ms_;
   }
 
@@ -167,27 +161,27 @@ class TFfVideoDecoder : public IVideoDecoder {
     if (ended_) return false;
     int barren = 0;
     while (true) {
-      const int got = avcodec_receive_frame(codec_, frame);
+      const int got = ff_.avcodec_receive_frame(codec_, frame);
       if (got == 0) return true;
       if (got != AVERROR(EAGAIN)) return End();  // the end of the stream, or a broken decoder
       if (draining_) return End();
-      const int read = av_read_frame(format_, packet_);
+      const int read = ff_.av_read_frame(format_, packet_);
       if (read < 0) {
         draining_ = true;
-        if (avcodec_send_packet(codec_, nullptr) < 0) return End();
+        if (ff_.avcodec_send_packet(codec_, nullptr) < 0) return End();
         continue;
       }
       if (packet_->stream_index != stream_) {
-        av_packet_unref(packet_);
+        ff_.av_packet_unref(packet_);
         continue;
       }
       if (++barren > kMaxBarrenPackets) {
-        av_packet_unref(packet_);
+        ff_.av_packet_unref(packet_);
         return End();
       }
       // A damaged packet is passed over; the pictures that follow may still decode.
-      const int sent = avcodec_send_packet(codec_, packet_);
-      av_packet_unref(packet_);
+      const int sent = ff_.avcodec_send_packet(codec_, packet_);
+      ff_.av_packet_unref(packet_);
       if (sent < 0 && sent != AVERROR_INVALIDDATA) return End();
     }
   }
@@ -198,7 +192,7 @@ class TFfVideoDecoder : public IVideoDecoder {
     // The library's fast converter leaves the last pixels of a row black when the width is not a
     // multiple of 16: such pictures go through its exact one.
     const int flags = SWS_BILINEAR | (width_ % 16 != 0 ? SWS_ACCURATE_RND : 0);
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), width_, height_,
+    sws_ = ff_.sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), width_, height_,
                                 AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     picture.width = width_;
@@ -210,10 +204,11 @@ class TFfVideoDecoder : public IVideoDecoder {
     picture.pixels.resize(size_t(width_) * size_t(height_) + kConverterRoom);
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr, nullptr};
     const int strides[4] = {width_ * 4, 0, 0, 0};
-    const int rows = sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    const int rows = ff_.sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
     return rows == height_;
   }
 
+  const TFfmpegApi& ff_;
   TSourceDemuxer demuxer_;
   AVFormatContext* format_ = nullptr;  // the demuxer's
   AVCodecContext* codec_ = nullptr;
@@ -233,15 +228,18 @@ class TFfVideoDecoder : public IVideoDecoder {
 
 }  // namespace
 
+bool TMediaVideoCodecs::CanDecodeVideo() { return ffmpeg_.LoadDecoders(); }
+
 std::unique_ptr<IVideoDecoder> TMediaVideoCodecs::OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels) {
-  if (!source || max_pixels <= 0) return nullptr;
-  auto decoder = std::make_unique<TFfVideoDecoder>(std::move(source));
+  if (!source || max_pixels <= 0 || !ffmpeg_.LoadDecoders()) return nullptr;
+  auto decoder = std::make_unique<TFfVideoDecoder>(ffmpeg_.Api(), std::move(source));
   if (!decoder->Open(max_pixels)) return nullptr;
   return decoder;
 }
 
 std::unique_ptr<IPcmDecoder> TMediaVideoCodecs::OpenVideoSound(std::unique_ptr<IByteSource> source) {
-  return OpenContainerSound(std::move(source));
+  if (!ffmpeg_.LoadDecoders()) return nullptr;
+  return OpenContainerSound(ffmpeg_.Api(), std::move(source));
 }
 
 }  // namespace kova::plat

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/scene/kova_base_list.h"
 #include "components/widgets/kova_fire.h"
 #include "core/stream_records.h"
 #include "support/control_record_writer.h"
@@ -122,6 +123,68 @@ TEST(FireTest, NoisyFieldsStayAtOrAboveTheColdCode) {
     for (uint8_t v : Row(*f, y)) low = std::min(low, v);
   EXPECT_EQ(low, 16);
   EXPECT_EQ(Row(*f, 0), std::vector<uint8_t>(16, 16));  // the top stays cold
+}
+
+// Any field, any noise (bytes up to 255, more than the cell holds) and any power: a step gives the
+// cells the rule's values, worked out here cell by cell.
+TEST(FireTest, AStepFollowsTheRuleCellByCell) {
+  for (const int32_t power : {0, 100, 255, 4000}) {
+    SCOPED_TRACE(power);
+    FireScene scene;
+    TKovaFire* f = scene.NewFire(37, 23);
+    f->SetPower(power);
+    scene.Frame(16);
+    const int32_t w = 37, h = 23;
+    uint32_t seed = 12345u + uint32_t(power);
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return uint8_t(seed >> 16);
+    };
+    for (uint8_t& n : f->Noise()) n = next() % 3 == 0 ? next() : next() % 9;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) f->Field().PixelAddress(0, y)[x] = uint8_t(16 + next() % 239);
+    }
+    std::vector<std::vector<uint8_t>> old(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) old[size_t(y)] = Row(*f, y);
+    f->Step();
+    const int32_t nx = f->NoiseX(), ny = f->NoiseY();
+    for (int32_t y = h - 4; y < h; ++y) old[size_t(y)].assign(size_t(w), 254);
+    for (int32_t y = 0; y <= h - 3; ++y) {
+      std::vector<uint8_t> want = old[size_t(y)];
+      for (int32_t x = 1; x < w - 1; ++x) {
+        const int32_t sum = old[size_t(y + 1)][size_t(x - 1)] + old[size_t(y + 1)][size_t(x + 1)] +
+                            old[size_t(y)][size_t(x)] + old[size_t(y + 2)][size_t(x)];
+        const int32_t cooled = std::max<int32_t>(f->Cooling()[size_t(sum)], 16);
+        const int32_t noise = f->Noise()[size_t((y + 1 + ny) % h * w + (x + nx) % w)];
+        want[size_t(x)] = uint8_t(std::max(cooled - noise, 16));
+      }
+      ASSERT_EQ(Row(*f, y), want) << "row " << y;
+    }
+  }
+}
+
+// The scene's fire area is shared: a fire that does not fit beside the others stays empty, and
+// the cells of a freed fire are free again.
+TEST(FireTest, FiresShareTheScenesFireArea) {
+  FireScene scene;
+  scene.root.Effects().SetLimits(TEffectBudget::kMaxParticles, 150);
+  TKovaFire* first = scene.NewFire(10, 10);
+  scene.Frame(16);
+  EXPECT_EQ(first->Field().Width(), 10);
+  EXPECT_EQ(scene.root.Effects().FireCells(), 100);
+  TKovaFire* second = scene.NewFire(8, 8);
+  for (int i = 0; i < 3; ++i) scene.Frame(40);
+  EXPECT_EQ(second->Field().Width(), 0);
+  EXPECT_EQ(scene.root.Effects().FireCells(), 100);
+  // A smaller field restarts it, and fits.
+  second->SetOrigHeight(5);
+  scene.Frame(16);
+  EXPECT_EQ(second->Field().Height(), 5);
+  EXPECT_EQ(scene.root.Effects().FireCells(), 140);
+  scene.root.DeleteComponent(first);
+  EXPECT_EQ(scene.root.Effects().FireCells(), 40);
+  scene.root.DeleteComponent(second);
+  EXPECT_EQ(scene.root.Effects().FireCells(), 0);
 }
 
 TEST(FireTest, SmallEmptyAndOversizedFieldsAreSafe) {

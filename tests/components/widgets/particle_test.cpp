@@ -538,6 +538,27 @@ TEST(ParticleTest, BirthsAndParticlesAreBounded) {
   }
 }
 
+// The scene's bound holds across its fields: births stop once the scene holds it, and go on as
+// particles are freed.
+TEST(ParticleTest, FieldsShareTheScenesParticleBound) {
+  ParticleScene s;
+  s.root.Effects().SetLimits(7, TEffectBudget::kMaxFireCells);
+  // Fluff that never moves never leaves its field.
+  TKovaParticle* a = s.Field(PM_FLUFF, 10, 10, 100);
+  TKovaParticle* b = s.Field(PM_FLUFF, 20, 10, 100);
+  for (int i = 0; i < 6; ++i) s.scene.Frame(100);
+  EXPECT_EQ(a->Particles().Count() + b->Particles().Count(), 7);
+  EXPECT_EQ(s.root.Effects().Particles(), 7);
+  const int32_t in_b = b->Particles().Count();
+  ASSERT_LT(in_b, 7);
+  s.root.DeleteComponent(a);
+  EXPECT_EQ(s.root.Effects().Particles(), in_b);
+  for (int i = 0; i < 3; ++i) s.scene.Frame(100);
+  EXPECT_GT(b->Particles().Count(), in_b);
+  s.root.DeleteComponent(b);
+  EXPECT_EQ(s.root.Effects().Particles(), 0);
+}
+
 TEST(ParticleTest, AParticleFreedByOthersLeavesTheField) {
   ParticleScene s;
   TKovaParticle* field = s.Field(PM_SNOW, 10, 0, 16);

@@ -1,0 +1,50 @@
+#include "player/program_backends.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/format.h"
+#include "core/messages.h"
+
+namespace kova {
+
+plat::TLibraryReport LibraryFailureBox(plat::IDialogs& dialogs) {
+  return [&dialogs](const plat::TLibraryFailure& failure) {
+    // File names and the loader's words are ASCII: the same in code page 932.
+    const std::string text =
+        failure.symbol.empty()
+            ? Format(MsgText(TMsg::LibraryMissing).c_str(), failure.library.c_str(), failure.detail.c_str())
+            : Format(MsgText(TMsg::LibraryVersionMismatch).c_str(), failure.library.c_str(), failure.detail.c_str());
+    plat::TMessageBox box;
+    box.title = MsgText(TMsg::CaptionError);
+    box.text = text;
+    dialogs.ShowMessage(box);
+  };
+}
+
+TProgramBackends::TSettings TProgramBackends::TSettings::FromEnvironment() {
+  TSettings settings;
+  const char* soundfont = std::getenv("KOVA_SOUNDFONT");
+  const std::vector<std::string> candidates = plat::DefaultSoundFonts();
+  settings.soundfont = plat::FindSoundFont(soundfont ? soundfont : "", candidates);
+  if (const char* image = std::getenv("KOVA_CD_IMAGE")) settings.cd_image = image;
+  return settings;
+}
+
+TProgramBackends::TProgramBackends(plat::IDialogs& dialogs, const TSettings& settings)
+    : ffmpeg_(LibraryFailureBox(dialogs)),
+      synth_(LibraryFailureBox(dialogs)),
+      cdio_(LibraryFailureBox(dialogs)),
+      curl_(LibraryFailureBox(dialogs)),
+      midi_(synth_, settings.soundfont),
+      cd_drives_(plat::MakeCdioDrives(cdio_, settings.cd_image)) {}
+
+void TProgramBackends::Install(plat::TServices& services) {
+  services.sound_codecs = &sound_codecs_;
+  services.video_codecs = &video_codecs_;
+  services.midi = &midi_;
+  services.cd_drives = cd_drives_.get();
+  services.curl = &curl_;
+}
+
+}  // namespace kova

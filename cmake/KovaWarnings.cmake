@@ -25,14 +25,14 @@ if(KOVA_TSAN)
   target_link_options(kova_options INTERFACE -fsanitize=thread)
 endif()
 
-# kova_add_library(name DIR dir [FLAT] [LIBS ...])
+# kova_add_library(name DIR dir [FLAT [SUBDIRS subdirs...]] [INCLUDE_ROOT] [LIBS ...])
 # A static library from every .cpp below the folder (new files are picked up on the next build);
-# FLAT takes only the folder's own files, not its subfolders'.
+# FLAT takes only the folder's own files and those of the named subfolders (the others are
+# libraries of their own). INCLUDE_ROOT gives the library an include folder of its own (see
+# kova_include_root); without it the caller names the library's include folders.
 function(kova_add_library name)
-  cmake_parse_arguments(ARG "FLAT" "DIR" "LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT;INCLUDE_ROOT" "DIR" "LIBS;SUBDIRS" ${ARGN})
   if(ARG_FLAT)
-    # The folder's own files, and those of the named subfolders (the others are libraries of
-    # their own).
     file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
     foreach(sub ${ARG_SUBDIRS})
       file(GLOB_RECURSE sub_srcs CONFIGURE_DEPENDS ${ARG_DIR}/${sub}/*.cpp)
@@ -41,12 +41,40 @@ function(kova_add_library name)
   else()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   endif()
-  if(NOT srcs)
-    return()
-  endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC kova_options ${ARG_LIBS})
+  if(ARG_INCLUDE_ROOT)
+    kova_include_root(${name} ${ARG_DIR} "${ARG_FLAT}" "${ARG_SUBDIRS}")
+  endif()
+endfunction()
+
+# kova_include_root(name dir flat subdirs)
+# The library's own include folder in the build tree: it holds one link, named as the library's
+# folder is below src/ (core -> src/core, platform/sdl -> src/platform/sdl), so that
+# `#include "core/streams/stream.h"` is found wherever kova_core is linked and a header of a layer
+# that a target does not link is not found at all. For a FLAT library the folder holds links to
+# the library's own headers and to the named subfolders only, not to the subfolders that are
+# libraries of their own.
+function(kova_include_root name dir flat subdirs)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  if(flat)
+    file(MAKE_DIRECTORY ${root}/${rel})
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.def ${dir}/*.inl)
+    foreach(entry ${headers})
+      get_filename_component(leaf ${entry} NAME)
+      file(CREATE_LINK ${entry} ${root}/${rel}/${leaf} SYMBOLIC)
+    endforeach()
+    foreach(sub ${subdirs})
+      file(CREATE_LINK ${dir}/${sub} ${root}/${rel}/${sub} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${root}/${rel} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
 # kova_add_test(name DIR dir [LIBS ...])

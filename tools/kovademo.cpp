@@ -46,8 +46,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/replace_file.h"
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
+#include "core/streams/replace_file.h"
 #include "core/vocabulary.h"
 #include "platform/text/text_codec.h"
 #include "support/archive_builder.h"

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/big_stream.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
-#include "core/replace_file.h"
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
+#include "core/streams/big_stream.h"
+#include "core/streams/replace_file.h"
 #include "platform/text/text_codec.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "components/effects/kova_fire.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_host.h"
-#include "components/widgets/kova_fire.h"
 
 namespace kova {
 namespace {

@@ -20,15 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "components/scene/scene_parts.h"
-#include "components/scene/scene_subsystem.h"
-#include "components/scene/image_cache.h"
-#include "components/widgets/kova_images.h"
-#include "core/stream.h"
+#include "components/assembly/scene_parts.h"
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/image_cache.h"
+#include "components/images/kova_images.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
 #include "graphics/pictures/png_saver.h"
 #include "graphics/pictures/wexa_frame_list.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

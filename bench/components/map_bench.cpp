@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "components/widgets/kova_map_image.h"
-#include "components/widgets/map_regions.h"
-#include "graphics/dibx.h"
+#include "components/images/kova_map_image.h"
+#include "components/images/map_regions.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

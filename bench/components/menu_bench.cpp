@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
 #include "components/widgets/kova_menu.h"
-#include "components/scene/scene_host.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/fonts/fontconfig_source.h"
 #include "platform/fonts/freetype_fonts.h"
 #include "platform/text/text_codec.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 
 namespace kova {
 namespace {
@@ -24,7 +25,8 @@ namespace {
 constexpr int32_t kW = 640, kH = 720, kRows = 20;
 
 struct MenuScene {
-  MenuScene() : host(kDisplay8888), root(TSceneRootParts{.host = &host, .glyph_cache = &cache}) {
+  MenuScene() : host(kDisplay8888), root(TSceneRootParts{.host = &host, .kinds = &kinds, .glyph_cache = &cache}) {
+    RegisterSceneKinds(kinds);
     host.SetScreenSize(kW, kH);
     root.SetWidth(kW);
     root.SetHeight(kH);
@@ -54,6 +56,7 @@ struct MenuScene {
   TGlyphLayerFont font{fonts};
   TFontPixelManager cache{font};
   THeadlessSceneHost host;
+  TComponentFactory kinds;
   TKovaBaseList root;
   TKovaMenu* menu = nullptr;
   TCustomDIBX* target = nullptr;

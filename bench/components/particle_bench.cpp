@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "components/scene/image_cache.h"
+#include "components/assembly/scene_parts.h"
+#include "components/assembly/scene_subsystem.h"
+#include "components/effects/kova_particle.h"
+#include "components/host/image_cache.h"
 #include "components/scene/kova_base.h"
-#include "components/scene/scene_parts.h"
-#include "components/scene/scene_subsystem.h"
-#include "components/widgets/kova_particle.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
 #include "graphics/pictures/png_saver.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -5,16 +5,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
-#include "components/scene/scene_host.h"
 #include "core/vocabulary.h"
 
 namespace kova {
 namespace {
 
 struct BoxScene {
-  BoxScene() : host(kDisplay8888), root(&host) {
+  BoxScene() : host(kDisplay8888), root(TSceneRootParts{.host = &host, .kinds = &kinds}) {
+    RegisterSceneKinds(kinds);
     host.SetScreenSize(640, 480);
     root.SetWidth(640);
     root.SetHeight(480);
@@ -27,6 +29,7 @@ struct BoxScene {
     return box;
   }
   THeadlessSceneHost host;
+  TComponentFactory kinds;
   TKovaBaseList root;
 };
 

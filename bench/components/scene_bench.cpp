@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_host.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "components/host/scene_host.h"
+#include "components/images/tile_render.h"
 #include "components/scene/kova_base_list.h"
 #include "components/widgets/kova_box.h"
-#include "components/scene/scene_host.h"
-#include "components/widgets/tile_render.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/big_stream.h"
+#include "core/streams/big_stream.h"
 
 namespace kova {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file_manager.h"
-#include "core/host_path.h"
+#include "core/archive/archive.h"
+#include "core/files/file_manager.h"
+#include "core/names/host_path.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/hash.h"
-#include "core/sjis.h"
+#include "core/names/hash.h"
+#include "core/sjis/sjis.h"
 
 namespace kova {
 namespace {

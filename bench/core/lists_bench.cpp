@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/clip_list.h"
-#include "core/sjis.h"
-#include "core/string_list.h"
-#include "core/tab_strings.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/string_list.h"
+#include "core/sjis/tab_strings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/stream.h"
+#include "core/archive/archive.h"
+#include "core/streams/stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 
 namespace {
 

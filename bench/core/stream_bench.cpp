@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "core/stream_records.h"
+#include "core/streams/stream_records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/dib_surface.h"
+#include "graphics/bitmaps/dib_surface.h"
 
 namespace kova {
 namespace {

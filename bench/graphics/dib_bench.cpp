@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/stream.h"
-#include "graphics/dib.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib.h"
 
 namespace kova {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/dibx.h"
-#include "graphics/simd_dispatch.h"
+#include "graphics/pixels/simd_dispatch.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

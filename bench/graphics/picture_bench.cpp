@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "graphics/pictures/wexa_frame_list.h"
 
 namespace kova {

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "media/midi_file.h"
+#include "media/midi/midi_file.h"
 #include "support/midi_writer.h"
 
 namespace kova {

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/stream.h"
-#include "media/wave_out.h"
+#include "core/streams/stream.h"
+#include "media/audio/wave_out.h"
 
 namespace kova {
 namespace {

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "core/stream.h"
-#include "media/sound_decoders.h"
+#include "core/streams/stream.h"
+#include "media/audio/sound_decoders.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "support/sound_writer.h"

@@ -20,9 +20,9 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "core/stream.h"
-#include "graphics/dibx.h"
-#include "media/sound_decoders.h"
+#include "core/streams/stream.h"
+#include "graphics/surfaces/dibx.h"
+#include "media/audio/sound_decoders.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"

@@ -15,10 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "components/assembly/scene_subsystem.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_host.h"
-#include "motion/film_manager.h"
+#include "motion/films/film_manager.h"
 #include "support/film_writer.h"
 
 namespace kova {
@@ -87,7 +88,8 @@ std::vector<uint8_t> FilmBytes(const std::vector<test::FilmBox>& boxes, bool wip
 
 // A headless 320 x 240 scene playing a film on its root container.
 struct FilmScene {
-  explicit FilmScene(const std::vector<uint8_t>& bytes) : root(&host) {
+  explicit FilmScene(const std::vector<uint8_t>& bytes)
+      : root(TSceneRootParts{.host = &host, .kinds = &Kinds(kinds)}) {
     host.SetScreenSize(320, 240);
     root.SetWidth(320);
     root.SetHeight(240);
@@ -102,6 +104,11 @@ struct FilmScene {
     root.EndFrame();
   }
   THeadlessSceneHost host;
+  static TComponentFactory& Kinds(TComponentFactory& kinds) {
+    RegisterSceneKinds(kinds);
+    return kinds;
+  }
+  TComponentFactory kinds;
   TKovaBaseList root;
   TFilmManager film;
 };

@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
-#include "motion/wipe_factory.h"
+#include "graphics/surfaces/dibx.h"
+#include "motion/transitions/wipe_factory.h"
 
 namespace kova {
 namespace {

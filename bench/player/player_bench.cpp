@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "components/scene/scene_parts.h"
+#include "components/assembly/scene_parts.h"
 #include "components/scene/kova_base_list.h"
-#include "core/archive.h"
+#include "core/archive/archive.h"
 #include "platform/sdl/sdl_video.h"
 #include "player/form_view.h"
 #include "player/headless_desktop.h"

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream.h"
-#include "script/db_table.h"
-#include "script/params.h"
+#include "core/streams/stream.h"
+#include "script/tables/db_table.h"
+#include "script/values/params.h"
 
 namespace kova {
 namespace {

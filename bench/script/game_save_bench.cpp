@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "platform/services.h"
 #include "player/session.h"
-#include "script/db_table.h"
 #include "script/project.h"
+#include "script/tables/db_table.h"
 
 namespace kova {
 namespace {

@@ -12,13 +12,13 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "platform/services.h"
 #include "player/session.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {

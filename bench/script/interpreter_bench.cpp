@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "core/file_manager.h"
-#include "core/stream.h"
-#include "core/stream_records.h"
-#include "script/call_man.h"
-#include "script/command_table.h"
-#include "script/page.h"
-#include "script/param_collection.h"
-#include "script/parser.h"
-#include "script/script_ports.h"
+#include "core/files/file_manager.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
+#include "script/commands/command_table.h"
+#include "script/expressions/parser.h"
+#include "script/interpreter/call_man.h"
+#include "script/interpreter/page.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 namespace {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "core/vocabulary.h"
-#include "script/call_man.h"
-#include "script/command_table.h"
-#include "script/param_collection.h"
-#include "script/script_ports.h"
+#include "script/commands/command_table.h"
+#include "script/interpreter/call_man.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
 #include "support/expr_builder.h"
 #include "support/page_writer.h"
 

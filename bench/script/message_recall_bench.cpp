@@ -13,13 +13,13 @@
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/message_build.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "platform/services.h"
 #include "player/session.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {

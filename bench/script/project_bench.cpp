@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/file_manager.h"
-#include "core/stream.h"
-#include "core/stream_records.h"
-#include "script/call_man.h"
-#include "script/param_collection.h"
-#include "player/session.h"
+#include "core/archive/archive.h"
+#include "core/files/file_manager.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "platform/services.h"
+#include "player/session.h"
+#include "script/interpreter/call_man.h"
 #include "script/project.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 namespace {

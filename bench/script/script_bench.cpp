@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/format.h"
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "script/param_collection.h"
-#include "script/parser.h"
+#include "script/expressions/parser.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/vocabulary.h"
-#include "script/param_collection.h"
-#include "script/sysfunc.h"
+#include "script/sysfuncs/sysfunc.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 namespace {

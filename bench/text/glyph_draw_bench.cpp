@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/fonts/fontconfig_source.h"
 #include "platform/fonts/freetype_fonts.h"
 #include "platform/text/sjis_unicode.h"
 #include "platform/text/text_codec.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
-#include "text/label_list.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
+#include "text/fonts/label_list.h"
 
 namespace kova {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/stream.h"
-#include "text/xr_word.h"
+#include "core/streams/stream.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {

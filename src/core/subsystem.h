@@ -10,7 +10,7 @@
 //     it serves to the script (scene, input, screen, history). The session runs every
 //     registration once, in layer order, while it is made; a subsystem may read what a lower one
 //     registered, never replace it.
-//   - Workers: a subsystem owns its worker threads (core/worker.h), gives them the session's
+//   - Workers: a subsystem owns its worker threads (core/threads/worker.h), gives them the session's
 //     mailbox for their results, and ends them in its Stop.
 //   - Saved games: what a subsystem keeps in a saved game is the records of its component kinds
 //     (the scene's record names the kind of every component, and each kind loads and saves its

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
-#include "core/record_io.h"
-#include "core/sjis.h"
-#include "core/utils.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/utils.h"
+#include "core/streams/record_io.h"
 #include "media/media_item.h"
-#include "script/param_collection.h"
-#include "script/script_ports.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
-#include "core/record_io.h"
-#include "media/video_items.h"
-#include "script/param_collection.h"
-#include "script/script_ports.h"
+#include "core/streams/record_io.h"
+#include "media/video/video_items.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "components/widgets/kova_custom_image.h"
+#include "components/images/kova_custom_image.h"
 #include "core/vocabulary.h"
 #include "media/kova_sound.h"
 #include "media/media_layer.h"

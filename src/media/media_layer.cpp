@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "media/video_items.h"
+#include "media/video/video_items.h"
 
 namespace kova {
 

@@ -5,16 +5,16 @@
 #include <thread>
 #include <utility>
 
-#include "components/scene/component_factory.h"
-#include "media/cd_items.h"
+#include "components/host/component_factory.h"
+#include "media/audio/media_backend.h"
+#include "media/audio/media_items.h"
+#include "media/audio/wave_out.h"
+#include "media/cd/cd_items.h"
 #include "media/kova_sound.h"
 #include "media/kova_video.h"
-#include "media/media_backend.h"
-#include "media/media_items.h"
-#include "media/midi_items.h"
-#include "media/midi_sound.h"
-#include "media/video_items.h"
-#include "media/wave_out.h"
+#include "media/midi/midi_items.h"
+#include "media/midi/midi_sound.h"
+#include "media/video/video_items.h"
 
 namespace kova {
 

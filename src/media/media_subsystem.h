@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "components/host/scene_media.h"
 #include "core/subsystem.h"
-#include "components/scene/scene_media.h"
-#include "media/audio_bus.h"
+#include "media/audio/audio_bus.h"
 #include "media/media_layer.h"
-#include "script/media_port.h"
 #include "platform/audio_device.h"
-#include "platform/midi_out.h"
 #include "platform/cd_audio.h"
+#include "platform/midi_out.h"
 #include "platform/sound_codecs.h"
 #include "platform/video_codecs.h"
+#include "script/ports/media_port.h"
 
 namespace kova {
 

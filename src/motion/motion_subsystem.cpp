@@ -1,15 +1,15 @@
 #include "motion/motion_subsystem.h"
 
-#include "components/scene/component_factory.h"
-#include "components/scene/image_cache.h"
+#include "components/host/component_factory.h"
+#include "components/host/image_cache.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
-#include "core/stream.h"
-#include "motion/flip_command.h"
-#include "motion/kova_cinema.h"
-#include "motion/kova_prev_menu.h"
-#include "motion/motion_film.h"
-#include "motion/wipe_factory.h"
+#include "core/streams/stream.h"
+#include "motion/films/kova_cinema.h"
+#include "motion/films/motion_film.h"
+#include "motion/preview_menus/kova_prev_menu.h"
+#include "motion/transitions/flip_command.h"
+#include "motion/transitions/wipe_factory.h"
 
 namespace kova {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "components/scene/scene_makers.h"
+#include "components/host/scene_makers.h"
 #include "core/subsystem.h"
-#include "motion/wipe.h"
+#include "motion/transitions/wipe.h"
 
 namespace kova {
 

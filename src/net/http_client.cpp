@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "core/format.h"
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 #include "net/http_failure.h"
 #include "net/http_url.h"
 #include "platform/net/curl_library.h"

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

@@ -18,10 +18,10 @@
 #include <variant>
 
 #include "core/object_handle.h"
-#include "core/stream.h"
-#include "core/worker.h"
+#include "core/streams/stream.h"
+#include "core/threads/worker.h"
 #include "net/http_client.h"
-#include "script/mailbox.h"
+#include "script/interpreter/mailbox.h"
 
 namespace kova {
 

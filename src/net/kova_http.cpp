@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 #include "net/euc_sjis.h"
 
 namespace kova {

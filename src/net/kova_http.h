@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "components/scene/kova_object.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "net/http_request.h"
 

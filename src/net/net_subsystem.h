@@ -8,7 +8,7 @@
 
 #include "core/subsystem.h"
 #include "net/http_request.h"
-#include "script/mailbox.h"
+#include "script/interpreter/mailbox.h"
 
 namespace kova {
 

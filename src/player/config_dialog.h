@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/types.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/text/glyph_fonts.h"
 #include "player/config_model.h"
 

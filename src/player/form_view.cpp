@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "components/scene/scene_input.h"
-#include "core/archive.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/resources.h"
+#include "core/names/resources.h"
 #include "platform/text/text_codec.h"
 
 namespace kova {

@@ -31,14 +31,14 @@
 #include <string_view>
 #include <vector>
 
-#include "components/scene/scene_host.h"
+#include "components/host/scene_host.h"
 #include "platform/window/dialogs.h"
 #include "player/desktop.h"
 #include "player/pointer_shape.h"
 #include "player/screen_manager.h"
 #include "player/session.h"
 #include "player/sound_settings.h"
-#include "script/screen_port.h"
+#include "script/ports/screen_port.h"
 
 namespace kova {
 

@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/stream.h"
-#include "graphics/graphics_errors.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/cursor_file.h"
 #include "platform/text/text_codec.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/file_manager.h"
+#include "core/files/file_manager.h"
 #include "platform/window/video.h"
 
 namespace kova {

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/dibx.h"
-#include "player/screen_overlay.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/window/video.h"
+#include "player/screen_overlay.h"
 
 namespace kova {
 

@@ -1,7 +1,7 @@
 #include "player/screen_overlay.h"
 
 #include "media/media_layer.h"
-#include "media/video_items.h"
+#include "media/video/video_items.h"
 
 namespace kova {
 

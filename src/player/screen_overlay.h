@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 

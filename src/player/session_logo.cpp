@@ -4,7 +4,7 @@
 
 #include "components/scene/kova_base.h"
 #include "components/widgets/kova_label.h"
-#include "core/resources.h"
+#include "core/names/resources.h"
 #include "core/vocabulary.h"
 #include "player/session.h"
 

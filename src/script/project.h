@@ -12,7 +12,7 @@
 // The defaults entry "/original_kova.kpb" has the same head up to the variables, then a 4-byte
 // count of (folder string, disk number (4)) pairs.
 //
-// The player's progress lives in "save.dat", an archive (core/archive.h) with one status entry and
+// The player's progress lives in "save.dat", an archive (core/archive/archive.h) with one status entry and
 // one game entry per slot:
 //   "STATUSSAVEDATA": the 9 bytes "Status103" (no length), the status variables, the read marks,
 //     the image cache mode (1 byte; status data above 100), the status tables (from 103). Data
@@ -31,13 +31,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/disc_lookup.h"
-#include "core/install_set.h"
-#include "core/stream.h"
-#include "core/string_list.h"
+#include "core/archive/install_set.h"
+#include "core/files/disc_lookup.h"
+#include "core/sjis/string_list.h"
+#include "core/streams/stream.h"
 #include "core/types.h"
-#include "platform/window/dialogs.h"
 #include "platform/files/instance.h"
+#include "platform/window/dialogs.h"
 
 namespace kova {
 
@@ -137,7 +137,7 @@ class TProject {
   // The number of the game's save requests that failed so far.
   int32_t FailedSaves() const { return failed_saves_; }
   // Writes the game into the slot's entry and, with status saving on, the status entry, in one
-  // safe replacement of the save file (core/archive.h SaveToFile); the slot list shows the caption
+  // safe replacement of the save file (core/archive/archive.h SaveToFile); the slot list shows the caption
   // once the file is written. An empty caption saves nothing (false). Raises when the file cannot
   // be written; the old file then stays as it was.
   bool DoSave(int32_t slot, const std::string& page, const std::string& caption, int32_t index);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {

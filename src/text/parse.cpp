@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/sjis.h"
-#include "core/utils.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/utils.h"
+#include "text/document/xr_word.h"
 #include "text/tag.h"
 #include "text/text_errors.h"
 #include "text/text_limits.h"
-#include "text/xr_word.h"
 
 namespace kova {
 namespace {

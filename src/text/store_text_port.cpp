@@ -1,8 +1,8 @@
 #include "text/store_text_port.h"
 
 #include "core/errors.h"
-#include "script/param_collection.h"
-#include "script/parser.h"
+#include "script/expressions/parser.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 
 namespace kova {
 namespace {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sjis.h"
-#include "graphics/dibx.h"
-#include "text/font_pixel.h"
-#include "text/glyph.h"
-#include "text/page.h"
-#include "text/xr_word.h"
+#include "core/sjis/sjis.h"
+#include "graphics/surfaces/dibx.h"
+#include "text/document/glyph.h"
+#include "text/document/page.h"
+#include "text/document/xr_word.h"
+#include "text/fonts/font_pixel.h"
 
 namespace kova {
 namespace {

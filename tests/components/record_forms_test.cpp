@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
+#include "components/images/kova_images.h"
 #include "components/widgets/kova_box.h"
-#include "components/widgets/kova_images.h"
 #include "components/widgets/kova_timer.h"
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"

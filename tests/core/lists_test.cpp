@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/array_string.h"
 #include "core/errors.h"
+#include "core/streams/array_string.h"
 #include "support/le_writer.h"
 
 namespace kova {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 #include "platform/text/text_codec.h"
 
 namespace kova {

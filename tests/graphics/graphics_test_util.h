@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 
 namespace kova::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/cd_player.h"
+#include "media/cd/cd_player.h"
 #include "platform/media/cdio_drives.h"
 #include "platform/media/cdio_library.h"
 

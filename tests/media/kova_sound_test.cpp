@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "media/media_item.h"
 #include "media/media_layer.h"
-#include "motion/film_manager.h"
-#include "support/film_writer.h"
+#include "motion/films/film_manager.h"
 #include "support/fake_script_host.h"
+#include "support/film_writer.h"
 #include "support/scene_driver.h"
 
 namespace kova {

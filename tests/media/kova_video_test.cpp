@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "media/media_layer.h"
-#include "media/video_items.h"
+#include "media/video/fake_video_item.h"
+#include "media/video/video_items.h"
 #include "support/fake_script_host.h"
 #include "support/frame_driver.h"
 #include "support/record_round_trip.h"
 #include "support/scene_driver.h"
-#include "media/fake_video_item.h"
 
 namespace kova {
 namespace {

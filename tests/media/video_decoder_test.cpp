@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "media/sound_decoders.h"
+#include "core/streams/stream.h"
+#include "media/audio/sound_decoders.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"

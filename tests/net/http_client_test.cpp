@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "platform/net/curl_library.h"
 #include "support/loopback_http_server.h"
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_read_marks.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "fuzz_session.h"
-#include "script/params.h"
 #include "script/project.h"
+#include "script/values/params.h"
 #include "support/game_tree.h"
 #include "support/le_writer.h"
 #include "support/text_cost_fixtures.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/scene_parts.h"
+#include "components/assembly/scene_parts.h"
 #include "components/scene/kova_base_list.h"
 #include "platform/window/headless_video.h"
 

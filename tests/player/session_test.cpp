@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "script/datetime.h"
-#include "script/script_ports.h"
+#include "script/ports/script_ports.h"
 #include "script/test_game.h"
+#include "script/values/datetime.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "support/game_tree.h"

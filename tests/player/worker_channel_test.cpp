@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/worker.h"
+#include "core/threads/worker.h"
 #include "support/frame_driver.h"
+#include "support/transport_commands.h"
 
 namespace kova::test {
 namespace {

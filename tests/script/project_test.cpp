@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "core/disc_lookup.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
-#include "core/file_manager.h"
+#include "core/files/disc_lookup.h"
+#include "core/files/file_manager.h"
 #include "core/messages.h"
-#include "core/stream_records.h"
-#include "script/call_man.h"
-#include "script/param_collection.h"
+#include "core/streams/stream_records.h"
 #include "player/session.h"
+#include "script/interpreter/call_man.h"
 #include "script/test_game.h"
+#include "script/variables/param_collection.h"
 #include "support/fake_platform.h"
 
 namespace kova::test {

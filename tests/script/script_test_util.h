@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/stream.h"
-#include "script/parser.h"
+#include "core/streams/stream.h"
+#include "script/expressions/parser.h"
 #include "support/expr_builder.h"
 
 namespace kova::test {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 
 namespace kova::test {
 

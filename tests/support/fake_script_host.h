@@ -16,14 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_manager.h"
+#include "core/files/file_manager.h"
 #include "platform/clock.h"
 #include "platform/services.h"
-#include "script/call_man.h"
-#include "script/command_table.h"
-#include "script/param_collection.h"
-#include "script/params.h"
-#include "script/script_ports.h"
+#include "script/commands/command_table.h"
+#include "script/interpreter/call_man.h"
+#include "script/ports/script_ports.h"
+#include "script/values/params.h"
+#include "script/variables/param_collection.h"
 
 namespace kova::test {
 

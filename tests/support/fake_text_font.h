@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "text/text_font.h"
+#include "text/fonts/text_font.h"
 
 namespace kova::test {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "components/scene/image_cache.h"
-#include "core/sjis.h"
+#include "components/host/image_cache.h"
+#include "core/sjis/sjis.h"
 #include "support/png_writer.h"
 #include "support/wexa_writer.h"
 

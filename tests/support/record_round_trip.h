@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 
 namespace kova::test {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "components/assembly/scene_parts.h"
+#include "components/assembly/scene_subsystem.h"
 #include "components/scene/kova_base_list.h"
-#include "components/scene/scene_parts.h"
-#include "components/scene/scene_subsystem.h"
 #include "components/scene/scene_input.h"
-#include "core/stream_records.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova::test {
 

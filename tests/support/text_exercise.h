@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "graphics/dibx.h"
+#include "core/streams/stream.h"
+#include "graphics/surfaces/dibx.h"
 #include "support/fake_glyph_fonts.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 
 namespace kova::test {
 

@@ -1,10 +1,10 @@
 // The tag language: the normaliser's tokens, the tags' effects on the glyph list, and bad markup.
 #include <gtest/gtest.h>
 
+#include "text/document/xr_word.h"
 #include "text/tag.h"
 #include "text/text_errors.h"
 #include "text/text_limits.h"
-#include "text/xr_word.h"
 #include "text/text_test_util.h"
 
 namespace kova {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text/text_codec.h"
-#include "text/xr_word.h"
+#include "text/document/xr_word.h"
 
 namespace kova::test {
 

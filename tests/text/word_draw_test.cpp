@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "support/fake_glyph_fonts.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 #include "text_test_util.h"
 
 namespace kova::test {

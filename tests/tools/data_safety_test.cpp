@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/archive.h"
-#include "support/run_program.h"
+#include "core/archive/archive.h"
 #include "support/archive_builder.h"
+#include "support/run_program.h"
 
 
 namespace kova::test {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "core/archive.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

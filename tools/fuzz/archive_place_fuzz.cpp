@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "core/archive.h"
-#include "core/big_stream.h"
+#include "core/archive/archive.h"
 #include "core/errors.h"
+#include "core/streams/big_stream.h"
 #include "fuzz_folder.h"
 
 namespace {

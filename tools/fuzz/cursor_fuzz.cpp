@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/cursor_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

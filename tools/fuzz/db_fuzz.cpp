@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "script/db_manager.h"
-#include "script/db_table.h"
+#include "core/streams/stream.h"
+#include "script/tables/db_manager.h"
+#include "script/tables/db_table.h"
 
 namespace {
 

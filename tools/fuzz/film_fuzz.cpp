@@ -10,7 +10,7 @@
 #include <span>
 
 #include "core/errors.h"
-#include "motion/film_manager.h"
+#include "motion/films/film_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "net/http_client.h"
 #include "net/kova_http.h"
 #include "platform/net/curl_library.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
+#include "core/archive/install_set.h"
 #include "core/errors.h"
-#include "core/install_set.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kova;

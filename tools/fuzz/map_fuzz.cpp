@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "components/widgets/map_regions.h"
+#include "components/images/map_regions.h"
 #include "core/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

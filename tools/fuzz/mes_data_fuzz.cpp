@@ -17,7 +17,7 @@
 #include <span>
 
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "fuzz_session.h"
 #include "script/project.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "media/midi_file.h"
+#include "media/midi/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kova::TMidiV song;

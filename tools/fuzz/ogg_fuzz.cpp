@@ -11,9 +11,9 @@
 #include <span>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "media/ogg_stream.h"
-#include "media/sound_decoders.h"
+#include "core/streams/stream.h"
+#include "media/audio/ogg_stream.h"
+#include "media/audio/sound_decoders.h"
 #include "pcm_fuzz_common.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "core/errors.h"
-#include "graphics/dibx.h"
 #include "graphics/pictures/wexa_frame_list.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova::fuzz {
 

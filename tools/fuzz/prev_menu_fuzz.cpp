@@ -12,8 +12,8 @@
 #include <span>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "motion/prev_menu_file.h"
+#include "core/streams/stream.h"
+#include "motion/preview_menus/prev_menu_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kova::TSpanStream stream(std::span<const uint8_t>(data, size));

@@ -18,7 +18,7 @@
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_read_marks.h"
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "fuzz_session.h"
 #include "script/project.h"
 

@@ -15,14 +15,14 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "script/call_man.h"
-#include "script/command_table.h"
-#include "script/db_manager.h"
-#include "script/event_queue.h"
-#include "script/param_collection.h"
-#include "script/scene_port.h"
-#include "script/script_ports.h"
+#include "core/streams/stream.h"
+#include "script/commands/command_table.h"
+#include "script/interpreter/call_man.h"
+#include "script/interpreter/event_queue.h"
+#include "script/ports/scene_port.h"
+#include "script/ports/script_ports.h"
+#include "script/tables/db_manager.h"
+#include "script/variables/param_collection.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <span>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "fuzz_session.h"
 #include "script/project.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <span>
 
-#include "core/stream.h"
-#include "media/sound_decoders.h"
-#include "media/wav_reader.h"
+#include "core/streams/stream.h"
+#include "media/audio/sound_decoders.h"
+#include "media/audio/wav_reader.h"
 #include "pcm_fuzz_common.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"

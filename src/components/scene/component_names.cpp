@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 
 namespace kova {
 

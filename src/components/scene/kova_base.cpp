@@ -1,11 +1,11 @@
 #include "components/scene/kova_base.h"
 
 #include "components/scene/kova_base_list.h"
-#include "core/array_string.h"
-#include "core/utils.h"
+#include "core/sjis/utils.h"
+#include "core/streams/array_string.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
-#include "script/param_collection.h"
+#include "graphics/surfaces/dibx.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 namespace {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "components/scene/image_cache.h"
-#include "components/scene/scene_subsystem.h"
+#include "components/host/image_cache.h"
 #include "core/errors.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 
@@ -24,7 +23,6 @@ TKovaBaseList::TKovaBaseList(const TSceneRootParts& parts)
       events_(parts.events ? parts.events : &own_events_) {
   if (!kinds_) {
     own_kinds_ = std::make_unique<TComponentFactory>();
-    RegisterSceneKinds(*own_kinds_);
     kinds_ = own_kinds_.get();
   }
   MakeLayers();

@@ -13,18 +13,18 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/scene/component_factory.h"
+#include "components/host/component_factory.h"
+#include "components/host/scene_host.h"
+#include "components/host/scene_makers.h"
+#include "components/host/scene_media.h"
 #include "components/scene/component_names.h"
 #include "components/scene/effect_budget.h"
-#include "script/event_queue.h"
-#include "script/scene_port.h"
 #include "components/scene/kova_base.h"
-#include "components/widgets/kova_list.h"
+#include "components/scene/kova_list.h"
 #include "components/scene/kova_object.h"
-#include "components/scene/scene_host.h"
-#include "components/scene/scene_makers.h"
-#include "components/scene/scene_media.h"
 #include "core/run_random.h"
+#include "script/interpreter/event_queue.h"
+#include "script/ports/scene_port.h"
 
 namespace kova {
 
@@ -52,7 +52,8 @@ struct TSceneRootParts {
   // Serves the screen, films, transitions, media and the pointer (nullptr: a scene without
   // screen, whose host answers "no such part" to all).
   TSceneHost* host = nullptr;
-  // The component kinds (nullptr: the root's own factory, holding the scene's kinds).
+  // The component kinds (nullptr: the root's own factory, which holds none: nothing is made by
+  // kind). The scene subsystem's factory holds every kind the session knows.
   TComponentFactory* kinds = nullptr;
   // The event queue the scene fills (nullptr: the root's own; the player's is the interpreter's).
   TTimerList* events = nullptr;

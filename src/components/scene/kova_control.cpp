@@ -11,11 +11,11 @@
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
 #include "core/errors.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
-#include "core/utils.h"
+#include "core/sjis/utils.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -1,6 +1,6 @@
 #include "components/scene/kova_film_layers.h"
 
-#include "core/utils.h"
+#include "core/sjis/utils.h"
 
 namespace kova {
 

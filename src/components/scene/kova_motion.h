@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "components/scene/scene_host.h"
+#include "components/host/scene_host.h"
 
 namespace kova {
 

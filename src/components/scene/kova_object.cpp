@@ -5,10 +5,10 @@
 
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
-#include "core/array_string.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
-#include "core/utils.h"
+#include "core/sjis/utils.h"
+#include "core/streams/array_string.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
 
 namespace kova {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/object_handle.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/types.h"
 
 namespace kova {

@@ -2,10 +2,10 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
-#include "core/utils.h"
+#include "core/sjis/utils.h"
 #include "core/vocabulary.h"
-#include "script/params.h"
-#include "script/script_errors.h"
+#include "script/values/params.h"
+#include "script/values/script_errors.h"
 
 namespace kova {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/history_port.h"
+#include "script/ports/history_port.h"
 
 namespace kova {
 

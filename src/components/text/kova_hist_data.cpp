@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/sjis.h"
+#include "core/sjis/sjis.h"
 
 namespace kova {
 

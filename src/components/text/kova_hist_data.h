@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/types.h"
-#include "script/history_records.h"
+#include "script/ports/history_records.h"
 
 namespace kova {
 

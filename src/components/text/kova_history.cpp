@@ -4,16 +4,16 @@
 #include <limits>
 #include <utility>
 
-#include "components/text/kova_mes_data.h"
 #include "components/scene/kova_object.h"
-#include "core/file_manager.h"
-#include "core/sjis.h"
-#include "script/call_man.h"
-#include "script/commands.h"
-#include "script/page.h"
-#include "script/param_collection.h"
-#include "script/script_ports.h"
-#include "script/subsystem_commands.h"
+#include "components/text/kova_mes_data.h"
+#include "core/files/file_manager.h"
+#include "core/sjis/sjis.h"
+#include "script/commands/subsystem_commands.h"
+#include "script/interpreter/commands.h"
+#include "script/interpreter/page.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/interpreter_port.h"
+#include "script/variables/param_collection.h"
 #include "text/store_text_port.h"
 
 namespace kova {
@@ -64,7 +64,7 @@ void TKovaNewHistory::Commit(std::string_view mes_name) {
 }
 
 const TPage* TKovaNewHistory::PendingPage(std::unique_ptr<TPage>& loaded) const {
-  if (const TCallMan* interpreter = store_->Interpreter()) {
+  if (const IInterpreterPort* interpreter = store_->Interpreter()) {
     for (int32_t i = 0; i < interpreter->CacheCount(); ++i) {
       const TPage* page = interpreter->CachedPage(i);
       if (SjisSameText(page->Name, PageFile)) return page;

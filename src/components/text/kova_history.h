@@ -18,10 +18,10 @@
 #include <string_view>
 
 #include "components/text/kova_hist_data.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/types.h"
-#include "text/page.h"
-#include "text/xr_word.h"
+#include "text/document/page.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 

@@ -15,8 +15,8 @@
 #include "components/scene/kova_control.h"
 #include "components/text/kova_mes_data.h"
 #include "core/vocabulary.h"
-#include "text/page.h"
-#include "text/xr_word.h"
+#include "text/document/page.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "core/file_manager.h"
-#include "core/record_io.h"
-#include "core/sjis.h"
-#include "core/stream_records.h"
-#include "script/commands.h"
-#include "script/page.h"
-#include "script/subsystem_commands.h"
-#include "text/xr_word.h"
+#include "core/files/file_manager.h"
+#include "core/sjis/sjis.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
+#include "script/commands/subsystem_commands.h"
+#include "script/interpreter/commands.h"
+#include "script/interpreter/page.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "components/text/kova_hist_data.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/types.h"
-#include "script/page.h"
-#include "text/page.h"
+#include "script/interpreter/page.h"
+#include "text/document/page.h"
 
 namespace kova {
 

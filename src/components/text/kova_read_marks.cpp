@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "script/history_records.h"
+#include "script/ports/history_records.h"
 
 namespace kova {
 

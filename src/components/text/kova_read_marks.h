@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/hash.h"
-#include "core/stream.h"
+#include "core/names/hash.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

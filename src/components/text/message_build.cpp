@@ -5,12 +5,12 @@
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/kova_mes_data.h"
-#include "core/file_manager.h"
-#include "script/param_collection.h"
-#include "script/script_ports.h"
+#include "core/files/file_manager.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
+#include "text/document/xr_word.h"
 #include "text/store_text_port.h"
 #include "text/text_limits.h"
-#include "text/xr_word.h"
 
 namespace kova {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "text/page.h"
+#include "text/document/page.h"
 
 namespace kova {
 

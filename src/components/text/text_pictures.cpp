@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "components/scene/image_cache.h"
-#include "components/widgets/kova_images.h"
+#include "components/host/image_cache.h"
+#include "components/images/kova_images.h"
 
 namespace kova {
 namespace {

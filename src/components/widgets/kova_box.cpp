@@ -1,12 +1,12 @@
 #include "components/widgets/kova_box.h"
 
-#include "components/widgets/kova_list.h"
+#include "components/scene/kova_list.h"
 #include "components/scene/kova_motion.h"
-#include "core/record_io.h"
-#include "core/sjis.h"
-#include "core/stream_records.h"
-#include "core/utils.h"
-#include "graphics/dibx.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/utils.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -3,8 +3,8 @@
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
 
 namespace kova {

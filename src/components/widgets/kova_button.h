@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "components/widgets/kova_images.h"
+#include "components/images/kova_images.h"
 
 namespace kova {
 

@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "components/scene/kova_base_list.h"
-#include "core/record_io.h"
-#include "core/sjis.h"
-#include "core/stream_records.h"
-#include "core/string_list.h"
-#include "graphics/dibx.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/string_list.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
+#include "graphics/surfaces/dibx.h"
 #include "text/text_limits.h"
 
 namespace kova {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "components/images/kova_images.h"
 #include "components/scene/kova_control.h"
-#include "components/widgets/kova_images.h"
 #include "core/vocabulary.h"
 
 namespace kova {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "components/scene/kova_base_list.h"
-#include "core/array_string.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
+#include "core/streams/array_string.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "platform/fields/text_fields.h"
 
 namespace kova {

@@ -6,13 +6,13 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
-#include "core/record_io.h"
-#include "core/sjis.h"
-#include "core/stream_records.h"
-#include "core/utils.h"
-#include "text/font_pixel.h"
+#include "core/sjis/sjis.h"
+#include "core/sjis/utils.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
+#include "text/document/xr_word.h"
+#include "text/fonts/font_pixel.h"
 #include "text/text_limits.h"
-#include "text/xr_word.h"
 
 namespace kova {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "components/scene/kova_control.h"
-#include "core/string_list.h"
+#include "core/sjis/string_list.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 

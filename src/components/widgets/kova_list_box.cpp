@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/scene/image_cache.h"
+#include "components/host/image_cache.h"
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
-#include "core/array_string.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
-#include "core/string_list.h"
-#include "core/utils.h"
+#include "core/sjis/string_list.h"
+#include "core/sjis/utils.h"
+#include "core/streams/array_string.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "graphics/dibx.h"
-#include "script/param_collection.h"
+#include "graphics/surfaces/dibx.h"
+#include "script/variables/param_collection.h"
 #include "text/text_limits.h"
 
 namespace kova {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "components/images/kova_images.h"
 #include "components/scene/kova_control.h"
-#include "components/widgets/kova_images.h"
-#include "text/label_list.h"
+#include "text/fonts/label_list.h"
 
 namespace kova {
 

@@ -6,7 +6,7 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/scene/prop_dispatch.h"
-#include "core/record_io.h"
+#include "core/streams/record_io.h"
 
 namespace kova {
 

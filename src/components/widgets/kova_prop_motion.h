@@ -11,7 +11,7 @@
 #include "components/scene/kova_object.h"
 #include "core/object_handle.h"
 #include "core/vocabulary.h"
-#include "script/params.h"
+#include "script/values/params.h"
 
 namespace kova {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/scene/image_cache.h"
+#include "components/host/image_cache.h"
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
-#include "core/array_string.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
-#include "core/utils.h"
-#include "graphics/dibx.h"
+#include "core/sjis/utils.h"
+#include "core/streams/array_string.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -1,8 +1,8 @@
 #include "components/widgets/kova_timer.h"
 
 #include "components/scene/kova_base_list.h"
-#include "core/record_io.h"
-#include "core/stream_records.h"
+#include "core/streams/record_io.h"
+#include "core/streams/stream_records.h"
 
 namespace kova {
 

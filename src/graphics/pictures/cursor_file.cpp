@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "core/errors.h"
-#include "core/stream.h"
-#include "graphics/dib_surface.h"
-#include "graphics/graphics_errors.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib_surface.h"
+#include "graphics/bitmaps/graphics_errors.h"
+#include "graphics/bitmaps/pixel_view.h"
 #include "graphics/pictures/png_loader.h"
-#include "graphics/pixel_view.h"
 
 namespace kova {
 namespace {

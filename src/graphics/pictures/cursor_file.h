@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 #include "platform/window/image_argb.h"
 
 namespace kova {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/replace_file.h"
-#include "core/stream.h"
-#include "graphics/dib.h"
-#include "graphics/graphics_errors.h"
+#include "core/streams/replace_file.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib.h"
+#include "graphics/bitmaps/graphics_errors.h"
 
 namespace kova {
 namespace {

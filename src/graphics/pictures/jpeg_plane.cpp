@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 
 namespace kova {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "graphics/dib_surface.h"
+#include "graphics/bitmaps/dib_surface.h"
 
 namespace kova {
 

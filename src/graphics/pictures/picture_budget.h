@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 
 namespace kova {
 

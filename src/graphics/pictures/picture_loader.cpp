@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "graphics/dibx.h"
 #include "graphics/pictures/png_loader.h"
 #include "graphics/pictures/wexa_frame_list.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/picture_budget.h"
 
 namespace kova {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/stream.h"
-#include "graphics/dib_surface.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib_surface.h"
 
 namespace kova {
 

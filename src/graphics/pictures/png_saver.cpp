@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "graphics/dibx.h"
+#include "graphics/surfaces/dibx.h"
 #include "platform/window/frame_pixels.h"
 
 namespace kova {

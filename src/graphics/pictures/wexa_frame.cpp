@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/utils.h"
-#include "graphics/dibx.h"
+#include "core/sjis/utils.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "graphics/dib_surface.h"
+#include "graphics/bitmaps/dib_surface.h"
 
 namespace kova {
 

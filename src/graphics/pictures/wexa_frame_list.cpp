@@ -1,7 +1,7 @@
 #include "graphics/pictures/wexa_frame_list.h"
 
+#include "core/archive/wexa_probe.h"
 #include "core/errors.h"
-#include "core/wexa_probe.h"
 #include "graphics/pictures/picture_loader.h"
 #include "graphics/pictures/png_loader.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "graphics/pictures/wexa_frame.h"
 
 namespace kova {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/stream_records.h"
-#include "graphics/graphics_errors.h"
+#include "core/streams/stream_records.h"
+#include "graphics/bitmaps/graphics_errors.h"
 
 namespace kova {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/xr_random.h"
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/picture_budget.h"
 
 namespace kova {

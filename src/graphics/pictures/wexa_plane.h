@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "graphics/dib.h"
+#include "graphics/bitmaps/dib.h"
 
 namespace kova {
 

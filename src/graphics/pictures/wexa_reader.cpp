@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/stream_records.h"
-#include "graphics/graphics_errors.h"
+#include "core/streams/stream_records.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/jpeg_plane.h"
 #include "graphics/pictures/picture_budget.h"
 #include "graphics/pictures/wexa_frame_list.h"

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "graphics/pixels/formats.h"
-#include "graphics/simd_dispatch.h"
+#include "graphics/pixels/simd_dispatch.h"
 
 namespace kova::pixels {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/fields/drawn_glyphs.h"
+#include "platform/window/drawn_glyphs.h"
 
 namespace kova::plat {
 

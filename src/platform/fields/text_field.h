@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 
 namespace kova::plat {
 

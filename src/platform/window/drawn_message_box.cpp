@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/fields/drawn_glyphs.h"
 #include "platform/text/text_codec.h"
+#include "platform/window/drawn_glyphs.h"
 
 namespace kova::plat {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/dialogs.h"
-#include "platform/geometry.h"
 #include "platform/text/glyph_fonts.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/geometry.h"
 #include "platform/window/video.h"
 
 namespace kova::plat {

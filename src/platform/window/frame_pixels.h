@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 
 namespace kova::plat {
 

@@ -138,7 +138,7 @@ void TScriptedEvents::OnFrame(uint64_t frame) {
 }
 
 bool TScriptedEvents::Poll(TEvent& event) {
-  if (mailbox_.Take(event)) return true;
+  if (posted_.Take(event)) return true;
   if (released_.empty()) return false;
   event = std::move(released_.front());
   released_.pop_front();
@@ -156,7 +156,7 @@ bool TScriptedEvents::Wait(TEvent& event, int32_t timeout_ms) {
     event.kind = TEventKind::Close;
     return true;
   }
-  return mailbox_.WaitTake(event, timeout_ms);
+  return posted_.WaitTake(event, timeout_ms);
 }
 
 }  // namespace kova::plat

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_mailbox.h"
 #include "platform/window/video.h"
+#include "platform/window/window_event_queue.h"
 
 namespace kova::plat {
 
@@ -153,9 +153,9 @@ class TScriptedEvents : public IEventSource {
   bool Poll(TEvent& event) override;
   bool Wait(TEvent& event, int32_t timeout_ms = -1) override;
   void PostUser(uint32_t code, int64_t param1 = 0, int64_t param2 = 0) override {
-    mailbox_.PostUser(code, param1, param2);
+    posted_.PostUser(code, param1, param2);
   }
-  void Wake() override { mailbox_.Wake(); }
+  void Wake() override { posted_.Wake(); }
   void OnFrame(uint64_t frame) override;
 
   uint64_t Frame() const { return frame_; }
@@ -165,7 +165,7 @@ class TScriptedEvents : public IEventSource {
   std::multimap<uint64_t, TEvent> script_;
   std::deque<TEvent> released_;
   uint64_t frame_ = 0;
-  TEventMailbox mailbox_;
+  TWindowEventQueue posted_;
 };
 
 }  // namespace kova::plat

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/window/frame_pixels.h"
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 #include "platform/window/image_argb.h"
 #include "platform/window/viewport.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 
 namespace kova::plat {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/kova_cabinet.h"
+#include "components/widgets/kova_cabinet.h"
 #include "core/clip_list.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils.h"
-#include "script/param_collection.h"
+#include "core/sjis/utils.h"
+#include "script/variables/param_collection.h"
 #include "support/scene_driver.h"
 
 namespace kova {

@@ -8,10 +8,10 @@
 
 #include "components/scene/prop_dispatch.h"
 #include "core/messages.h"
-#include "core/utils.h"
-#include "script/params.h"
-#include "script/prop_types.h"
-#include "script/script_errors.h"
+#include "core/sjis/utils.h"
+#include "script/values/params.h"
+#include "script/values/prop_types.h"
+#include "script/values/script_errors.h"
 #include "support/scene_driver.h"
 
 namespace kova {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"
 

@@ -14,7 +14,7 @@
 #include "components/text/kova_mes_data.h"
 #include "components/text/kova_read_marks.h"
 #include "core/errors.h"
-#include "core/stream_records.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
 #include "support/frame_driver.h"
 #include "support/glyph_list_writer.h"

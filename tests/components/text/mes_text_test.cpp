@@ -12,7 +12,7 @@
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/kova_read_marks.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/frame_driver.h"
 #include "support/glyph_list_writer.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/image_cache.h"
-#include "components/scene/scene_host.h"
-#include "graphics/dibx.h"
+#include "components/host/image_cache.h"
+#include "components/host/scene_host.h"
+#include "graphics/surfaces/dibx.h"
 #include "support/picture_fixtures.h"
-#include "text/glyph.h"
-#include "text/xr_word.h"
+#include "text/document/glyph.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "components/widgets/kova_box.h"
-#include "components/widgets/kova_list.h"
+#include "components/scene/kova_list.h"
 #include "components/scene/kova_motion.h"
-#include "core/stream_records.h"
+#include "components/widgets/kova_box.h"
+#include "core/streams/stream_records.h"
 #include "support/scene_driver.h"
 
 namespace kova {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "components/widgets/kova_button.h"
+#include "components/host/scene_host.h"
 #include "components/scene/kova_motion.h"
-#include "components/scene/scene_host.h"
-#include "core/stream.h"
+#include "components/widgets/kova_button.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"

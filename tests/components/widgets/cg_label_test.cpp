@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/widgets/kova_cg_label.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"

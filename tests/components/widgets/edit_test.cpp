@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "components/widgets/kova_edit.h"
 #include "components/scene/prop_dispatch.h"
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "components/widgets/kova_edit.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
 #include "platform/fields/text_fields.h"
-#include "script/params.h"
+#include "script/values/params.h"
 #include "support/frame_driver.h"
 #include "support/scene_driver.h"
 

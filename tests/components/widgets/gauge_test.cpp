@@ -9,7 +9,7 @@
 
 #include "components/widgets/kova_gauge.h"
 #include "components/widgets/kova_slider.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"

@@ -6,12 +6,12 @@
 
 #include <set>
 
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "support/fake_glyph_fonts.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 
 namespace kova {
 namespace {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/stream.h"
-#include "core/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
-#include "script/param_collection.h"
+#include "script/variables/param_collection.h"
 #include "support/fake_glyph_fonts.h"
 #include "support/le_writer.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"
-#include "text/font_pixel.h"
-#include "text/glyph_layer_font.h"
+#include "text/fonts/font_pixel.h"
+#include "text/fonts/glyph_layer_font.h"
 
 namespace kova {
 namespace {

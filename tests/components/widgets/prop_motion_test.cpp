@@ -14,9 +14,9 @@
 #include "components/widgets/kova_box.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/stream.h"
-#include "core/stream_records.h"
-#include "script/params.h"
+#include "core/streams/stream.h"
+#include "core/streams/stream_records.h"
+#include "script/values/params.h"
 #include "support/scene_driver.h"
 
 namespace kova {

@@ -10,7 +10,7 @@
 
 #include "components/scene/kova_base_list.h"
 #include "components/widgets/kova_slider.h"
-#include "core/stream.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"

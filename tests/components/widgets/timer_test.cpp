@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "components/widgets/kova_timer.h"
-#include "core/stream_records.h"
+#include "core/streams/stream_records.h"
 #include "support/scene_driver.h"
 
 namespace kova {

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "graphics/graphics_errors.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "support/cursor_writer.h"
 #include "support/png_writer.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/stream.h"
-#include "graphics/dib.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib.h"
 #include "graphics/graphics_test_util.h"
 #include "support/bmp_writer.h"
 #include "support/le_writer.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/stream.h"
-#include "graphics/dibx.h"
+#include "core/streams/stream.h"
 #include "graphics/pictures/png_loader.h"
 #include "graphics/pictures/png_saver.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {

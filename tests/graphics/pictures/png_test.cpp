@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphics/dibx.h"
 #include "graphics/pictures/picture_loader.h"
 #include "graphics/pictures/png_loader.h"
 #include "graphics/pictures/wexa_test_util.h"
+#include "graphics/surfaces/dibx.h"
 #include "support/bmp_writer.h"
 #include "support/png_writer.h"
 

@@ -2,10 +2,10 @@
 // order: tags and headers, scrambled rows, tiles, zlib and raw planes, and the header probe.
 #include <gtest/gtest.h>
 
-#include "core/wexa_probe.h"
+#include "core/archive/wexa_probe.h"
+#include "graphics/graphics_test_util.h"
 #include "graphics/pictures/wexa_header.h"
 #include "graphics/pictures/wexa_test_util.h"
-#include "graphics/graphics_test_util.h"
 
 namespace kova::test {
 namespace {

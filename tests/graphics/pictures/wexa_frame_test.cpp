@@ -2,8 +2,8 @@
 // visible area with its rectangle lists, and copies into drawing surfaces of other depths.
 #include <gtest/gtest.h>
 
-#include "graphics/dibx.h"
 #include "graphics/pictures/wexa_test_util.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova::test {
 namespace {

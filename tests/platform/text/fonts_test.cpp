@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "core/desktop.h"
-#include "core/sjis.h"
+#include "core/files/desktop.h"
+#include "core/sjis/sjis.h"
 #include "platform/fonts/fontconfig_source.h"
 #include "platform/text/text_codec.h"
 

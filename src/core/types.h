@@ -1,4 +1,4 @@
-// Small shared records: rectangles, points, colours and the font style set.
+// Small shared records: rectangles, points, colours, the font style set and the tick.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ struct TPoint {
 
 // Red in bits 0-7, green in bits 8-15, blue in bits 16-23.
 using TColor = uint32_t;
+
+// The length of one tick of films, motions and particles (1/60 s) in milliseconds: the double
+// nearest 1000 / 60. Milliseconds become ticks as Round(ms / kTickMs) and back as ticks * kTickMs.
+inline constexpr double kTickMs = 16.666666666666668;
 
 // The int32_t nearest to `v`. Positions and sizes (read from saved games, set by scripts) may lie
 // anywhere in the 32-bit range: sums of them are made in 64 bits and held to it.

@@ -245,5 +245,34 @@ TEST_F(KovarunFilmTest, AFilmSavedMidWayGoesOnFromTheSameTickWhenLoaded) {
   EXPECT_LE(loading, saving);
 }
 
+// A film of twenty thousand box tracks each linked to the one before, and one whose links run in a
+// circle, played for ten frames: each ends with its box shown, where a walk back along the chain
+// for every track every frame would take seconds a frame.
+TEST_F(KovarunFilmTest, LongChainsAndCirclesOfLinkedTracksPlayEveryFrame) {
+  constexpr int32_t kTracks = 20000;
+  for (bool circle : {false, true}) {
+    SCOPED_TRACE(circle);
+    FilmWriter w;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.color = 0;
+    for (int32_t k = 0; k < kTracks; ++k) {
+      FilmBox box;
+      box.base.link = circle ? (k + 1) % kTracks : k - 1;
+      box.base.duration = 2;
+      box.rect.pos_start = box.rect.pos_end = {10, 10};
+      box.rect.width_start = box.rect.width_end = 8;
+      box.rect.height_start = box.rect.height_end = 8;
+      box.color_start = box.color_end = 0xFFFFFF;
+      w.Add(box);
+    }
+    tree.WriteFile("film/show.kmt", w.Bytes());
+    const Picture p = Shot(10);
+    ASSERT_EQ(p.size(), size_t(kWidth * kHeight));
+    EXPECT_EQ(At(p, 12, 12), 0xFFFFFFu);
+    EXPECT_EQ(At(p, 30, 30), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kova::test

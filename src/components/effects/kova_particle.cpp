@@ -21,8 +21,6 @@ namespace {
 
 constexpr long double kPi = 3.141592653589793L;
 constexpr long double kTwoPi = 6.283185307179586L;
-// One tick of a film, in milliseconds.
-constexpr long double kTickMs = 16.666666666666668L;
 
 int32_t Held(long double v) {
   if (std::isnan(v)) return 0;
@@ -200,7 +198,7 @@ bool TKovaMotionParticle::StepParticle(TKovaParticleImages& particle, int32_t de
   }
   film->SetOrigin(particle.FilmOrigin.X, particle.FilmOrigin.Y);
   film->SetBasePriority(particle.FilmPriority);
-  int32_t frame = Nearest(particle.Age / kTickMs);
+  int32_t frame = Nearest(particle.Age / static_cast<long double>(kTickMs));
   const int32_t length = film->Length();
   bool over = false;
   if (frame >= length) {

@@ -235,17 +235,9 @@ void TKovaCustomImage::RecalcVert() {
 
 // ---- Behaviour ----
 
-void TKovaCustomImage::Invalidate() {
-  if (!GetVisible()) return;
-  TKovaBase* base = GetBase();
+bool TKovaCustomImage::InvalidArea(TRect& r, TKovaBase*& base) {
   const TCustomDIBX* s = Surface();
-  if (!base || !s || s->IsEmpty()) return;
-  TRect r = GetBoundsRect();
-  if (TKovaControl* parent = GetParent(); parent && !parent->ClipToBounds(r)) return;
-  const TRect clip = GetClipRect();
-  if (!IsRectEmpty(clip) && !ClipRect(r, clip)) return;
-  InvalidateParent(r);
-  base->InvalidateRect(r);
+  return s && !s->IsEmpty() && TKovaControl::InvalidArea(r, base);
 }
 
 void TKovaCustomImage::Draw() {

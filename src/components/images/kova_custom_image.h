@@ -74,7 +74,6 @@ class TKovaCustomImage : public TKovaControl {
   virtual bool HasNoMotion() const { return GetMotion() == nullptr; }
 
   // ---- Behaviour ----
-  void Invalidate() override;
   void Draw() override;
   // Draws the current surface into the layer.
   virtual void Render();
@@ -95,6 +94,8 @@ class TKovaCustomImage : public TKovaControl {
   void LoadFromStream(TStream& stream, int32_t version) override;
 
  protected:
+  // Nothing without a surface to show.
+  bool InvalidArea(TRect& r, TKovaBase*& base) override;
   // The depth new surfaces take: the screen's, 15 without one.
   int32_t ScreenBitCount() const;
   void SetOwnMask(std::unique_ptr<TCustomDIBX> mask) { own_mask_ = std::move(mask); }

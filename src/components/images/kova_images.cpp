@@ -258,7 +258,7 @@ void TKovaCustomImages::SetIndex(int32_t v) {
   if (v == index_) return;
   if (TKovaMotion* m = GetMotion()) {
     // v frames of 1/60 s, kept inside the clock's range.
-    m->SetElapsed(int32_t(std::clamp(v * 16.666666666666668, double(INT32_MIN), double(INT32_MAX))));
+    m->SetElapsed(int32_t(std::clamp(v * kTickMs, double(INT32_MIN), double(INT32_MAX))));
     return;
   }
   if (ValidIndex(index_)) {

@@ -280,7 +280,7 @@ bool TKovaMapImage::Update() {
   return done;
 }
 
-void TKovaMapImage::Invalidate() { TKovaControl::Invalidate(); }
+bool TKovaMapImage::InvalidArea(TRect& r, TKovaBase*& base) { return TKovaControl::InvalidArea(r, base); }
 
 TDIBX* TKovaMapImage::RegionMask(TMapPicture& picture, bool inside) {
   const int32_t i = picture.frames.Index();

@@ -100,7 +100,6 @@ class TKovaMapImage : public TKovaCustomImage {
   // The root container's right-click offer: taken (and the map cancelled) unless closing.
   bool ItemHitTest(TPoint point) override;
   bool Update() override;
-  void Invalidate() override;
   void Draw() override;
   void FreeDIB() override;
   void RecreateDIB() override;
@@ -109,6 +108,10 @@ class TKovaMapImage : public TKovaCustomImage {
   // last three from data version 104), closing (from 115).
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, int32_t version) override;
+
+ protected:
+  // The whole control's area, with or without a picture.
+  bool InvalidArea(TRect& r, TKovaBase*& base) override;
 
  private:
   // The record's one description, run by SaveToStream and LoadFromStream.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "components/scene/component_names.h"
 #include "components/scene/kova_base.h"
@@ -124,7 +125,10 @@ void TKovaControl::SetParent(TKovaControl* p) {
     for (const TKovaControl* a = p->parent_; a; a = a->parent_) ++depth;
     if (depth + SubtreeHeight() > kMaxTreeDepth) Raise<EListError>(TMsg::TreeTooDeep, int(kMaxTreeDepth));
   }
-  Invalidate();
+  // Inside a batch, what was gathered lies on the old parent: it is redrawn there now, and so are
+  // the old and the new place of the move itself.
+  FlushBatch();
+  InvalidateNow();
   TKovaControl* old = parent_;
   if (old) old->RemoveControl(this);
   if (old && old->GetCompoType() == KT_CABINET) MediaResume();
@@ -134,7 +138,7 @@ void TKovaControl::SetParent(TKovaControl* p) {
     p->SortControls();
     if (p->GetCompoType() == KT_CABINET) MediaPause();
   }
-  Invalidate();
+  InvalidateNow();
   TKovaBaseList* root = Root();
   if (!root) return;
   TKovaControl* focus = root->FocusControl();
@@ -442,16 +446,59 @@ TKovaControl* TKovaControl::HitTest(TPoint point, uint32_t mask) {
   return candidate;
 }
 
-void TKovaControl::Invalidate() {
-  if (!GetVisible()) return;
-  TKovaBase* base = GetBase();
-  if (!base) return;
-  TRect r = GetBoundsRect();
-  if (parent_ && !parent_->ClipToBounds(r)) return;
+bool TKovaControl::InvalidArea(TRect& r, TKovaBase*& base) {
+  if (!GetVisible()) return false;
+  base = GetBase();
+  if (!base) return false;
+  r = GetBoundsRect();
+  if (parent_ && !parent_->ClipToBounds(r)) return false;
   const TRect clip = GetClipRect();
-  if (!IsRectEmpty(clip) && !ClipRect(r, clip)) return;
+  return IsRectEmpty(clip) || ClipRect(r, clip);
+}
+
+void TKovaControl::InvalidateNow() {
+  TRect r;
+  TKovaBase* base = nullptr;
+  if (!InvalidArea(r, base)) return;
   InvalidateParent(r);
   base->InvalidateRect(r);
+}
+
+void TKovaControl::Invalidate() {
+  if (batch_depth_ == 0) {
+    InvalidateNow();
+  } else if (!batch_pending_) {
+    // The first change of the batch: the area before it is the one to redraw at the end.
+    batch_pending_ = true;
+    if (!InvalidArea(batch_area_, batch_base_)) batch_base_ = nullptr;
+  }
+}
+
+void TKovaControl::FlushBatch() {
+  if (!batch_pending_) return;
+  batch_pending_ = false;
+  TKovaBase* base = std::exchange(batch_base_, nullptr);
+  if (!base) return;
+  InvalidateParent(batch_area_);
+  base->InvalidateRect(batch_area_);
+}
+
+void TKovaControl::EndUpdate() {
+  if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
+  batch_pending_ = false;
+  TKovaBase* old_base = std::exchange(batch_base_, nullptr);
+  TRect r;
+  TKovaBase* base = nullptr;
+  const bool shown = InvalidArea(r, base);
+  // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
+  if (old_base && !(shown && base == old_base && r == batch_area_)) {
+    InvalidateParent(batch_area_);
+    old_base->InvalidateRect(batch_area_);
+  }
+  if (shown) {
+    InvalidateParent(r);
+    base->InvalidateRect(r);
+  }
 }
 
 void TKovaControl::DrawChildren() {

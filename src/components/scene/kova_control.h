@@ -154,12 +154,23 @@ class TKovaControl : public TKovaComponent {
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, int32_t version) override;
 
+  // Batched changes: between BeginUpdate and EndUpdate (nested pairs count as one), the control's
+  // invalidations are gathered, and EndUpdate invalidates once the area the control covered
+  // before the first of them and once the area it covers at the end, in place of each change's
+  // own before and after. A new parent takes the gathered area on the old one at once.
+  void BeginUpdate() { ++batch_depth_; }
+  void EndUpdate();
+
   // Button groups: GroupSetFlag(flag) of every child in `group` (nothing for group 0).
   void GroupSetFlags(int32_t group, bool flag);
   // Leaves at most one member of `group` selected, preferring `control` (nothing for group 0).
   void GroupSelect(TKovaControl* control, int32_t group);
 
  protected:
+  // The area Invalidate redraws, on the layer `base`: the screen rectangle within the parent's and
+  // the control's own clip rectangle. False when there is nothing to redraw (hidden, on no layer,
+  // or cut away).
+  virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // Draws the children that meet the target's clip (the base of every kind's Draw).
   void DrawChildren();
   // DrawChildren's walk over the children (in drawing order) that meet `area` of the target:
@@ -187,6 +198,9 @@ class TKovaControl : public TKovaComponent {
   static void Transfer(IO& io, R& r);
   void TransferChildren(TRecordSaver& io) const;
   void TransferChildren(TRecordLoader& io);
+  // Invalidate without batching, and the gathered area of a batch invalidated now.
+  void InvalidateNow();
+  void FlushBatch();
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int32_t offset_x_ = 0, offset_y_ = 0;
@@ -217,6 +231,29 @@ class TKovaControl : public TKovaComponent {
   std::string on_key_down_, on_key_up_, on_key_repeat_, on_focus_in_, on_focus_out_;
   std::unique_ptr<TKovaMotion> motion_;
   TKovaMotion* shared_motion_ = nullptr;
+  // A batch of changes: its depth, whether a change asked for an invalidation, and the area (on
+  // its layer) the control covered before the first one (none: batch_base_ is nullptr).
+  int32_t batch_depth_ = 0;
+  bool batch_pending_ = false;
+  TRect batch_area_;
+  TKovaBase* batch_base_ = nullptr;
+};
+
+// Holds a control's changes in one batch while it lives (BeginUpdate, EndUpdate); nothing for an
+// object that is no control.
+class TControlBatch {
+ public:
+  explicit TControlBatch(TKovaObject* object) : control_(object ? object->AsControl() : nullptr) {
+    if (control_) control_->BeginUpdate();
+  }
+  ~TControlBatch() {
+    if (control_) control_->EndUpdate();
+  }
+  TControlBatch(const TControlBatch&) = delete;
+  TControlBatch& operator=(const TControlBatch&) = delete;
+
+ private:
+  TKovaControl* control_;
 };
 
 }  // namespace kova

@@ -9,10 +9,9 @@
 namespace kova {
 namespace {
 
-// A film tick (1/60 s) in milliseconds, as the film player counts it: `ms` milliseconds are the
-// tick Round(ms / kTickMs), halves to even. (525 ms is tick 31: the quotient falls just short of
-// 31.5, where ms * 60 / 1000 would make it exactly 31.5 and round up to 32.)
-constexpr double kTickMs = 16.666666666666668;
+// Ticks as the film player counts them: `ms` milliseconds are the tick Round(ms / kTickMs), halves
+// to even. (525 ms is tick 31: the quotient falls just short of 31.5, where ms * 60 / 1000 would
+// make it exactly 31.5 and round up to 32.)
 int32_t MsToTick(int32_t ms) { return int32_t(std::nearbyint(double(ms) / kTickMs)); }
 int32_t TickToMs(int32_t tick) { return int32_t(std::nearbyint(double(tick) * kTickMs)); }
 

@@ -6,22 +6,6 @@
 
 namespace kova {
 
-bool IsRectEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
-bool RectsOverlap(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && a.Right > b.Left && a.Top < b.Bottom && a.Bottom > b.Top;
-}
-
-bool PointInRect(const TPoint& p, const TRect& r) {
-  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
-}
-
-TRect IntersectRects(const TRect& a, const TRect& b) {
-  if (!RectsOverlap(a, b)) return TRect{};
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 TColor ScaleColor(TColor color, int32_t factor) {
   TColor out = 0;
   for (int shift = 0; shift <= 16; shift += 8) {

@@ -9,11 +9,19 @@
 
 namespace kova {
 
-bool IsRectEmpty(const TRect& r);
-bool RectsOverlap(const TRect& a, const TRect& b);
-bool PointInRect(const TPoint& p, const TRect& r);
+constexpr bool IsRectEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+constexpr bool RectsOverlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && a.Right > b.Left && a.Top < b.Bottom && a.Bottom > b.Top;
+}
+constexpr bool PointInRect(const TPoint& p, const TRect& r) {
+  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
+}
 // a clipped to b when they overlap, else (0, 0, 0, 0).
-TRect IntersectRects(const TRect& a, const TRect& b);
+constexpr TRect IntersectRects(const TRect& a, const TRect& b) {
+  if (!RectsOverlap(a, b)) return TRect{};
+  return TRect{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top, a.Right < b.Right ? a.Right : b.Right,
+               a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+}
 constexpr TPoint MakePoint(int32_t x, int32_t y) { return TPoint{x, y}; }
 
 // Each of red, green and blue becomes (channel * factor) >> 8, cut to 8 bits (no saturation);

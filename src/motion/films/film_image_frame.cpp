@@ -18,7 +18,7 @@ int32_t TImageFrame::Duration() const {
 
 int32_t MillisecondsToTicks(int32_t ms) {
   // |ms| / 16.67 stays far inside the Int32 range.
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(ms) / kFilmTickMs));
+  return static_cast<int32_t>(std::nearbyint(static_cast<double>(ms) / kTickMs));
 }
 
 }  // namespace kova

@@ -25,7 +25,7 @@ class TImageFrame : public TCustomFrame {
   const TWexaItemFrame& ImageFrame;
 };
 
-// Milliseconds as ticks: Round(ms / 16.666666666666668), halves to even.
+// Milliseconds as ticks: Round(ms / kTickMs), halves to even.
 int32_t MillisecondsToTicks(int32_t ms);
 
 }  // namespace kova

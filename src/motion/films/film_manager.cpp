@@ -52,9 +52,32 @@ int32_t ReadBaseRecord(TFilmReader& in, TCustomFrameList& track, int32_t version
 
 }  // namespace
 
+// While it lives, the film's tracks answer their start ticks, followers and chain heads from one
+// pass along the chains, and the wipe parity from the wipes' sorted last ticks.
+class TFilmManager::TResolvedChains {
+ public:
+  explicit TResolvedChains(TFilmManager& film) : film_(film) { film_.ResolveChains(); }
+  ~TResolvedChains() { film_.chains_resolved_ = false; }
+  TResolvedChains(const TResolvedChains&) = delete;
+  TResolvedChains& operator=(const TResolvedChains&) = delete;
+
+ private:
+  TFilmManager& film_;
+};
+
 TFilmManager::TFilmManager() = default;
 
 TFilmManager::~TFilmManager() { Clear(); }
+
+void TFilmManager::ResolveChains() {
+  chain_tracks_.clear();
+  for (auto& track : tracks_) chain_tracks_.push_back(track.get());
+  ResolveTrackChains(chain_tracks_, chain_scratch_);
+  chains_resolved_ = true;
+  wipe_ends_.clear();
+  for (const TWipeFrameList* wipe : wipes_) wipe_ends_.push_back(wipe->GetStartTick() + wipe->Duration - 1);
+  std::sort(wipe_ends_.begin(), wipe_ends_.end());
+}
 
 void TFilmManager::Clear() {
   // Each track removes what it shows before it goes.
@@ -130,6 +153,7 @@ void TFilmManager::LoadFromStream(std::span<const uint8_t> bytes, std::string_vi
     for (auto& track : tracks_) list.push_back(track.get());
     ResolveTrackLinks(list, links);
     for (auto& track : tracks_) track->LoadResources();
+    const TResolvedChains resolved(*this);
     int64_t length = 0;
     for (auto& track : tracks_) length = std::max(length, track->GetStartTick() + track->Duration);
     Length = static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
@@ -155,6 +179,9 @@ TFilmManager::TActiveWipe TFilmManager::ActiveWipeAt(int64_t tick) const {
 }
 
 int32_t TFilmManager::WipeParityAt(int64_t tick) const {
+  if (chains_resolved_) {
+    return static_cast<int32_t>(std::upper_bound(wipe_ends_.begin(), wipe_ends_.end(), tick) - wipe_ends_.begin()) & 1;
+  }
   int32_t parity = 0;
   for (const TWipeFrameList* wipe : wipes_) {
     if (wipe->GetStartTick() + wipe->Duration - 1 <= tick) parity ^= 1;
@@ -175,6 +202,8 @@ TCustomFrameList* TFilmManager::FollowerOf(const TCustomFrameList& track) const 
 }
 
 void TFilmManager::SetTime(int32_t tick) {
+  // Nothing in a tick changes a link, a Start or a Duration.
+  const TResolvedChains resolved(*this);
   for (auto& track : tracks_) track->Update(tick);
   if (!motion_mode_ && !target_ && owner_) {
     const TActiveWipe active = ActiveWipeAt(tick);
@@ -206,6 +235,7 @@ bool TFilmManager::NeedsOwnLayers() const {
 }
 
 void TFilmManager::ApplyInitialState() {
+  const TResolvedChains resolved(*this);
   if (!motion_mode_ && !target_ && owner_) {
     owner_->SetWidth(Width);
     owner_->SetHeight(Height);
@@ -216,7 +246,8 @@ void TFilmManager::ApplyInitialState() {
   }
 }
 
-TCustomFrameList* TFilmManager::FirstTrackAtZero() const {
+TCustomFrameList* TFilmManager::FirstTrackAtZero() {
+  const TResolvedChains resolved(*this);
   for (auto& track : tracks_) {
     if (track->GetStartTick() == 0) return track.get();
   }

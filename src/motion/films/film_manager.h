@@ -65,7 +65,7 @@ class TFilmManager : public IFilmOfTracks {
   int32_t GetLength() const { return Length; }
   void SetOwner(TKovaBaseList* owner) { owner_ = owner; }
   // The first track starting at tick 0, or nullptr.
-  TCustomFrameList* FirstTrackAtZero() const;
+  TCustomFrameList* FirstTrackAtZero();
   void SetPaused(bool paused);
   void SetSoundEnabled(bool enabled);
   void EnumFileNames(TStringList& names) const;
@@ -117,9 +117,16 @@ class TFilmManager : public IFilmOfTracks {
 
  private:
   std::vector<std::unique_ptr<TCustomFrameList>> tracks_;
+  // Holds the film's chains resolved (ResolveTrackChains) from its construction to its end, and
+  // the last tick of every wipe track in rising order with them: every track asks for its start
+  // tick, its follower and the parity of the wipes before it each tick, so none may walk a chain
+  // or the whole film.
+  class TResolvedChains;
+  void ResolveChains();
+  std::vector<TCustomFrameList*> chain_tracks_, chain_scratch_;
+  std::vector<int64_t> wipe_ends_;
   // The wipe tracks in film order, and each linked-to track's first follower (made again when a
-  // link changed): every track asks for its follower and the parity of the wipes each tick, so
-  // neither may walk the whole film.
+  // link changed), for what is asked outside a tick.
   std::vector<TWipeFrameList*> wipes_;
   mutable std::unordered_map<const TCustomFrameList*, TCustomFrameList*> followers_;
   mutable bool followers_valid_ = false;

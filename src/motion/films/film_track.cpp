@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <utility>
 
 namespace kova {
 
@@ -45,7 +47,7 @@ int64_t HoldSteps(int64_t n) {
 
 }  // namespace
 
-int32_t InterpolateSteps(uint8_t mode, int32_t start, int32_t end, int64_t i, int64_t n) {
+int32_t InterpolateStepsAny(uint8_t mode, int32_t start, int32_t end, int64_t i, int64_t n) {
   // Spans of tracks reach at most Int32 + 1 steps; held there, no sum below can overflow.
   n = HoldSteps(n);
   i = HoldSteps(i);
@@ -97,11 +99,19 @@ bool TCustomFrameList::SetLink(TCustomFrameList* link) {
   return true;
 }
 
-int64_t TCustomFrameList::GetStartTick() const {
+int64_t TCustomFrameList::WalkStartTick() const {
   int64_t tick = 0;
   const TCustomFrameList* p = this;
   for (; p->link_; p = p->link_) tick += p->link_->Duration;
   return tick + p->Start;
+}
+
+TCustomFrameList* TCustomFrameList::ChainHead() const {
+  if (Film && Film->ChainsResolved() && resolved_head_) return resolved_head_;
+  const TCustomFrameList* p = this;
+  const uint8_t kind = Kind();
+  while (p->link_ && p->link_->Kind() == kind) p = p->link_;
+  return const_cast<TCustomFrameList*>(p);
 }
 
 bool TCustomFrameList::IsActiveAt(int64_t tick) const {
@@ -134,8 +144,6 @@ int32_t TCustomFrameList::AlphaAt(int32_t i, int32_t start, int32_t end) const {
   return alpha < 0 ? HoldInInt32(int64_t{256} - alpha) : alpha;
 }
 
-TCustomFrameList* TCustomFrameList::FindFollower() const { return Film ? Film->FollowerOf(*this) : nullptr; }
-
 int32_t TCustomFrameList::FrameIndexAt(int64_t t) const {
   if (Frames.empty()) return -1;
   int64_t r = t % std::max<int64_t>(1, Cycle);
@@ -146,26 +154,96 @@ int32_t TCustomFrameList::FrameIndexAt(int64_t t) const {
   return FrameCount() - 1;
 }
 
-int32_t TCustomFrameList::InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const {
-  const int64_t n = int64_t{Duration} + (FindFollower() ? 1 : 0);
-  return InterpolateSteps(mode, start, end, i, n);
-}
-
 double TCustomFrameList::InterpolateFloat(uint8_t mode, int32_t i, double start, double end) const {
-  const int64_t n = int64_t{Duration} + (FindFollower() ? 1 : 0);
-  return InterpolateStepsFloat(mode, i, start, end, n);
+  return InterpolateStepsFloat(mode, i, start, end, Steps());
 }
 
 int32_t ResolveTrackLinks(std::span<TCustomFrameList* const> tracks, std::span<const int32_t> links) {
+  // Linked in film order, a link closes a cycle exactly when its target's chain already leads back
+  // to the track being linked, which has no link yet: when both lie in one tree of the links set so
+  // far. The trees are kept as disjoint sets (union by size, paths halved), so the whole pass is
+  // near linear where walking each chain would be quadratic in a long chain.
+  const size_t count = tracks.size();
+  std::vector<uint32_t> parent(count), size(count, 1);
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&parent](uint32_t a) {
+    while (parent[a] != a) {
+      parent[a] = parent[parent[a]];
+      a = parent[a];
+    }
+    return a;
+  };
+  for (TCustomFrameList* track : tracks) {
+    if (track) track->link_ = nullptr;
+  }
   int32_t dropped = 0;
-  for (size_t k = 0; k < tracks.size(); ++k) {
-    if (!tracks[k]) continue;
+  for (size_t k = 0; k < count; ++k) {
+    TCustomFrameList* track = tracks[k];
+    if (!track) continue;
     const int64_t index = k < links.size() ? links[k] : -1;
-    TCustomFrameList* target =
-        index >= 0 && index < static_cast<int64_t>(tracks.size()) ? tracks[static_cast<size_t>(index)] : nullptr;
-    if (!tracks[k]->SetLink(target) && target) ++dropped;
+    const bool inside = index >= 0 && index < static_cast<int64_t>(count) && tracks[static_cast<size_t>(index)];
+    if (!inside) continue;
+    const uint32_t a = find(static_cast<uint32_t>(k)), b = find(static_cast<uint32_t>(index));
+    if (a == b) {
+      ++dropped;
+      continue;
+    }
+    track->link_ = tracks[static_cast<size_t>(index)];
+    const auto [big, small] = size[a] >= size[b] ? std::pair{a, b} : std::pair{b, a};
+    parent[small] = big;
+    size[big] += size[small];
+  }
+  for (TCustomFrameList* track : tracks) {
+    if (track && track->Film) {
+      track->Film->LinksChanged();
+      break;
+    }
   }
   return dropped;
+}
+
+void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch) {
+  for (TCustomFrameList* t : tracks) {
+    t->resolve_mark_ = 0;
+    t->resolved_follower_ = nullptr;
+    t->resolved_head_ = nullptr;
+  }
+  // The first follower in film order wins: walked backwards, it is the last one stored.
+  for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
+    TCustomFrameList* link = (*it)->link_;
+    if (link && link->Film == (*it)->Film) link->resolved_follower_ = *it;
+  }
+  // Each chain is walked up to a track already resolved (or its first track) and resolved back
+  // down, so every track is visited a bounded number of times. A link into another film ends the
+  // walk, and such a track walks its chain alone; a link back into the walk (a cycle, which the
+  // links never form) would end it too, the track then starting at its own Start.
+  for (TCustomFrameList* t : tracks) {
+    if (t->resolve_mark_ == 2) continue;
+    scratch.clear();
+    for (TCustomFrameList* p = t; p && p->resolve_mark_ == 0; p = p->link_) {
+      p->resolve_mark_ = 1;
+      scratch.push_back(p);
+      if (p->link_ && p->link_->Film != p->Film) break;
+    }
+    for (auto it = scratch.rbegin(); it != scratch.rend(); ++it) {
+      TCustomFrameList* p = *it;
+      const TCustomFrameList* link = p->link_;
+      if (!link) {
+        p->resolved_start_ = p->Start;
+        p->resolved_head_ = p;
+      } else if (link->resolve_mark_ == 2 && link->Film == p->Film) {
+        p->resolved_start_ = link->resolved_start_ + link->Duration;
+        p->resolved_head_ = link->Kind() == p->Kind() ? link->resolved_head_ : p;
+      } else if (link->resolve_mark_ == 1) {
+        p->resolved_start_ = p->Start;
+        p->resolved_head_ = p;
+      } else {
+        p->resolved_start_ = p->WalkStartTick();
+        p->resolved_head_ = nullptr;  // walked when asked
+      }
+      p->resolve_mark_ = 2;
+    }
+  }
 }
 
 TCustomImageFrameList::TStartValues TCustomImageFrameList::GetStartValues() const {

@@ -5,7 +5,10 @@
 // The film manager, the film file and the concrete track kinds build on it.
 //
 // Links never form a cycle: `SetLink` drops a link that would close one, so every walk along a
-// chain ends in a track without a link, and the walks are loops, never recursion.
+// chain ends in a track without a link, and the walks are loops, never recursion. A film resolves
+// its chains once a tick (ResolveTrackChains, linear in the tracks): while it holds them resolved,
+// start ticks, followers and chain heads are answered from what that pass stored, so a tick costs
+// the same whether the tracks are chained or not.
 #pragma once
 
 #include <array>
@@ -26,9 +29,6 @@ class TKovaBaseList;
 class TKovaControl;
 class TKovaObject;
 class TStringList;
-
-// The length of one tick in milliseconds (1000 / 60 as a double).
-inline constexpr double kFilmTickMs = 16.666666666666668;
 
 // Interpolation modes are the script's MT_NORMAL (linear), MT_INC and MT_DEC (sine easings) of
 // core/vocabulary.h; any mode value other than MT_NORMAL and MT_INC behaves as MT_DEC.
@@ -75,6 +75,10 @@ class IFilmOfTracks {
   virtual TCustomFrameList* FollowerOf(const TCustomFrameList& track) const;
   // A track's link changed: what the film keeps of its links is stale.
   virtual void LinksChanged() {}
+  // While true, every track of the film answers its start tick, its follower and the head of its
+  // chain from what ResolveTrackChains stored in it; the film holds it only while nothing changes
+  // a link, a Start or a Duration (through a tick).
+  bool ChainsResolved() const { return chains_resolved_; }
   // What sound tracks read of the film: its length and loop start in ticks, its master volume
   // (per mille) and its sound switch.
   virtual int32_t FilmLength() const { return 0; }
@@ -84,6 +88,9 @@ class IFilmOfTracks {
   // The root container sound tracks make their sounds in: the global one, whichever root the
   // film's sprites belong to; nullptr: the tracks play nothing.
   virtual TKovaBaseList* SoundOwner() const { return nullptr; }
+
+ protected:
+  bool chains_resolved_ = false;
 };
 
 // What a track's record in the film file is read with: the file's version (gating fields) and
@@ -122,7 +129,18 @@ class TCustomFrame {
 // with halves to even. A step beyond a span with no room to divide (n - 1 = 0 for the linear
 // integer mode, n = 0 otherwise) gives end; an integer result beyond the Int32 range is held at
 // its bound, and so are i and n (a track's span has at most Int32 + 1 steps).
-int32_t InterpolateSteps(uint8_t mode, int32_t start, int32_t end, int64_t i, int64_t n);
+int32_t InterpolateStepsAny(uint8_t mode, int32_t start, int32_t end, int64_t i, int64_t n);
+inline int32_t InterpolateSteps(uint8_t mode, int32_t start, int32_t end, int64_t i, int64_t n) {
+  // The usual step inline: linear, strictly between the ends, with the product and the divisor in
+  // the Int32 range, where the 32-bit division truncates as the 64-bit one does.
+  if (mode == MT_NORMAL && i > 0 && i < n - 1 && n - 1 <= INT32_MAX) {
+    const int64_t moved = (int64_t{end} - start) * i;
+    if (moved >= INT32_MIN && moved <= INT32_MAX) {
+      return ClampToInt32(start + int64_t{static_cast<int32_t>(moved) / static_cast<int32_t>(n - 1)});
+    }
+  }
+  return InterpolateStepsAny(mode, start, end, i, n);
+}
 double InterpolateStepsFloat(uint8_t mode, int64_t i, double start, double end, int64_t n);
 
 // A track: the base of every track kind.
@@ -174,12 +192,20 @@ class TCustomFrameList {
 
   // The tick the track starts at: its own Start without a link, else the link's start tick plus
   // the link's Duration (the sum along the chain, in 64 bits).
-  int64_t GetStartTick() const;
+  int64_t GetStartTick() const { return Film && Film->ChainsResolved() ? resolved_start_ : WalkStartTick(); }
   // StartTick <= tick < StartTick + Duration.
   bool IsActiveAt(int64_t tick) const;
   // The first track of the film, in film order, whose link is this one; nullptr without one or
   // without a film.
-  TCustomFrameList* FindFollower() const;
+  TCustomFrameList* FindFollower() const {
+    if (!Film) return nullptr;
+    return Film->ChainsResolved() ? resolved_follower_ : Film->FollowerOf(*this);
+  }
+  // The first track of this one's chain of tracks of its own kind: following the links while the
+  // link is of the same kind (this track when its link is of another kind, or it has none).
+  TCustomFrameList* ChainHead() const;
+  // The steps the track's span is interpolated over: Duration, one more with a follower.
+  int64_t Steps() const { return int64_t{Duration} + (FindFollower() ? 1 : 0); }
 
   // The index of the frame shown t ticks after the start: t taken modulo Max(1, Cycle) (with
   // the sign of t), then the first frame whose running sum of durations passes it; the last frame
@@ -188,7 +214,9 @@ class TCustomFrameList {
 
   // Interpolation over the track's span: i ticks after its start, over Duration ticks, one step
   // more when the track has a follower (so that the follower shows the end value).
-  int32_t InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const;
+  int32_t InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const {
+    return InterpolateSteps(mode, start, end, i, Steps());
+  }
   double InterpolateFloat(uint8_t mode, int32_t i, double start, double end) const;
   // The clip rectangle at step i from its start origin and size to its end ones ((0, 0, 0, 0),
   // no clipping, while either size is below 1), and the opacity from start to end (0 counts as
@@ -225,15 +253,31 @@ class TCustomFrameList {
   std::vector<std::unique_ptr<TCustomFrame>> Frames;
 
  private:
+  friend void ResolveTrackChains(std::span<TCustomFrameList* const>, std::vector<TCustomFrameList*>&);
+  friend int32_t ResolveTrackLinks(std::span<TCustomFrameList* const>, std::span<const int32_t>);
+  int64_t WalkStartTick() const;
+
   TCustomFrameList* link_ = nullptr;
+  // What ResolveTrackChains stored: the start tick, the follower and the chain's head, and the
+  // pass's mark of a track whose start tick is being resolved (0 none, 1 pending, 2 done).
+  int64_t resolved_start_ = 0;
+  TCustomFrameList* resolved_follower_ = nullptr;
+  TCustomFrameList* resolved_head_ = nullptr;
+  uint8_t resolve_mark_ = 0;
 };
 
 // Replaces the film file's link indexes of `tracks` (one each, -1 none) by the tracks: an index
 // outside the list gives no link, and a link that would close a cycle is dropped (the tracks are
 // linked in film order, so the link of the last track of a cycle is the one dropped). Answers the
 // number of links dropped for closing a cycle. `links` has one index per track; extra indexes
-// are ignored and missing ones count as -1.
+// are ignored and missing ones count as -1. One pass over the tracks, whatever the chains.
 int32_t ResolveTrackLinks(std::span<TCustomFrameList* const> tracks, std::span<const int32_t> links);
+
+// Stores in each of a film's `tracks` (all of them, in film order) its start tick, its follower
+// and the head of its chain of its own kind, in one pass along the chains (each start tick from
+// its link's, each track visited once): linear in the tracks. A link to a track of another film is
+// followed by walking. `scratch` is working room the caller keeps between calls.
+void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch);
 
 // The base of the image-like tracks (image, tile and label): position, zoom, rotation, alpha and
 // clip, each from a start to an end value with its interpolation mode. A linked track's start

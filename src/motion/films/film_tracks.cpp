@@ -119,8 +119,8 @@ TSoundFrameList::TSoundFrameList(IFilmOfTracks* film) : TCustomFrameList(film) {
 }
 
 std::string TSoundFrameList::GetFileName() const {
-  const auto* link = LinkAs<TSoundFrameList>(*this);
-  return link ? link->GetFileName() : FileName;
+  // The first of the chain of sound tracks names the sound.
+  return static_cast<const TSoundFrameList*>(ChainHead())->FileName;
 }
 
 TParticleFrameList::TParticleFrameList(IFilmOfTracks* film) : TRectFrameList(film) {

@@ -34,24 +34,21 @@ const T* LinkAs(const TCustomFrameList& track) {
   return dynamic_cast<const T*>(track.Link());
 }
 
-// The first track of a chain of tracks of kind T (a link of another kind ends the chain).
+// The first track of a chain of tracks of kind T (a link of another kind ends the chain): the
+// chain's head, which a film answers without a walk while its chains are resolved (each active
+// track asks every tick, and many tracks may hang from one long chain).
 template <class T>
 T& FirstOfChain(T& track) {
-  T* t = &track;
-  // Links never form a cycle, so the walk ends.
-  while (T* link = const_cast<T*>(LinkAs<T>(*t))) t = link;
-  return *t;
+  return static_cast<T&>(*track.ChainHead());
 }
 
-// The chain's component: each linked track lets its own go, and the first of the chain answers.
+// The chain's component: a linked track lets its own go (one it made before it was linked), and
+// the first of the chain answers. The tracks between them let theirs go when they ask in turn.
 template <class T>
 TKovaObject* ChainOf(T& track, IFilmOfTracks* film) {
-  T* t = &track;
-  while (T* link = const_cast<T*>(LinkAs<T>(*t))) {
-    t->HideSprite();
-    t = link;
-  }
-  return LiveSprite(film, t->Sprite, t->SpriteHandle);
+  if (LinkAs<T>(track)) track.HideSprite();
+  T& first = FirstOfChain(track);
+  return LiveSprite(film, first.Sprite, first.SpriteHandle);
 }
 
 // Outside its span: the last track of a chain removes the chain's component once the tick lies
@@ -186,6 +183,8 @@ bool TParticleFrameList::Update(int64_t tick) {
   if (motion) {
     TKovaControl* c = Film->Control();
     if (!c) return true;
+    // The tick's changes redraw the control's old and new areas once each.
+    const TControlBatch batch(c);
     c->SetMotionX(span.X);
     c->SetMotionY(span.Y);
     c->SetWidth(span.Width());
@@ -198,6 +197,8 @@ bool TParticleFrameList::Update(int64_t tick) {
   auto* field = dynamic_cast<TKovaParticle*>(ChainSprite());
   if (!field) return true;
   PlaceSprite(*field, start);
+  // The tick's changes redraw the field's old and new areas once each.
+  const TControlBatch batch(field);
   field->SetBounds(span.X, span.Y, span.Width(), span.Height());
   field->SetPriority(Order);
   field->SetAlpha(alpha);
@@ -250,17 +251,16 @@ bool TFireFrameList::Update(int64_t tick) {
   const TRect clip =
       ClipAt(i, GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
 
-  TKovaObject* c = nullptr;
+  TKovaObject* c = motion ? Film->Control() : ChainSprite();
+  if (!c) return true;
+  if (!motion) PlaceSprite(*c, start);
+  // The tick's changes redraw the fire's old and new areas once each.
+  const TControlBatch batch(c);
   if (motion) {
-    c = Film->Control();
-    if (!c) return true;
     c->SetPriority(ClampToInt32(int64_t(Film->PriorityBase()) + Order));
     c->SetMotionX(span.X);
     c->SetMotionY(span.Y);
   } else {
-    c = ChainSprite();
-    if (!c) return true;
-    PlaceSprite(*c, start);
     c->SetPriority(Order);
     c->SetLeft(span.X);
     c->SetTop(span.Y);

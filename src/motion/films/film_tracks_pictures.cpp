@@ -115,11 +115,14 @@ void TImageFrameList::Apply(const TCustomFrame& frame, const TPose& pose) {
     t.angle = pose.Rotation;
     t.alpha = pose.Alpha;
     t.clip = pose.Clip;
+    // The tick's changes redraw the picture's old and new areas once each.
+    const TControlBatch batch(sprite);
     sprite->SetupFromTrack(t);
     return;
   }
   TKovaControl* c = Film->Control();
   if (!c) return;
+  const TControlBatch batch(c);
   SetControlPicture(*c, image);
   c->SetWidth(Truncated(frame.Width(), pose.ZoomX));
   c->SetHeight(Truncated(frame.Height(), pose.ZoomY));
@@ -214,11 +217,14 @@ bool TTileFrameList::Update(int64_t tick) {
     tf.scroll_x = scroll_x;
     tf.scroll_y = scroll_y;
     tf.clip = pose.Clip;
+    // The tick's changes redraw the tile's old and new areas once each.
+    const TControlBatch batch(sprite);
     sprite->SetupFromTrack(tf);
     return true;
   }
   TKovaControl* c = Film->Control();
   if (!c) return true;
+  const TControlBatch batch(c);
   SetControlPicture(*c, frame);
   c->SetPriority(int32_t(std::clamp<int64_t>(int64_t(Film->PriorityBase()) + Order, std::numeric_limits<int32_t>::min(),
                                              std::numeric_limits<int32_t>::max())));

@@ -121,6 +121,8 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
   const bool motion = Film->MotionMode();
   TKovaObject* c = motion ? Film->Control() : Sprite;
   if (!c) return;
+  // The tick's changes redraw the label's old and new areas once each.
+  const TControlBatch batch(c);
   if (!motion) {
     if (TKovaControl* target = Film->Target()) c->SetParent(target);
   }
@@ -216,16 +218,15 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int32_t border_color = ChannelsAt(*this, GetBorderColorStart(), BorderColorEnd, i);
   const int32_t width = span.Width(), height = span.Height();
 
-  TKovaObject* c = nullptr;
+  TKovaObject* c = motion ? static_cast<TKovaObject*>(Film->Control()) : Sprite;
+  if (!c) return true;
+  if (!motion) PlaceSprite(*c, start);
+  // The tick's changes redraw the box's old and new areas once each.
+  const TControlBatch batch(c);
   if (!motion) {
-    c = Sprite;
-    if (!c) return true;
-    PlaceSprite(*c, start);
     if (TKovaControl* control = c->AsControl()) control->SetBounds(x, y, width, height);
     c->SetPriority(Order);
   } else {
-    c = Film->Control();
-    if (!c) return true;
     c->SetMotionX(x);
     c->SetMotionY(y);
     c->SetWidth(width);

@@ -37,10 +37,8 @@ int32_t TSoundFrameList::GetBalanceStart() const {
 }
 
 const TSoundFrameList& TSoundFrameList::ChainRoot() const {
-  const TSoundFrameList* track = this;
-  // Links never form a cycle, so the walk ends.
-  while (const TSoundFrameList* link = SoundLink(*track)) track = link;
-  return *track;
+  // The head of the chain of sound tracks (links of one kind end at the same head).
+  return static_cast<const TSoundFrameList&>(*ChainHead());
 }
 
 TKovaObject* TSoundFrameList::OwnSound() {
@@ -87,13 +85,10 @@ void TSoundFrameList::EnumFileNames(TStringList& names) const {
 }
 
 TKovaObject* TSoundFrameList::ChainSound() {
-  // Walked as a loop: a linked track lets its own sound go and the first of the chain answers.
-  TSoundFrameList* track = this;
-  while (auto* link = const_cast<TSoundFrameList*>(SoundLink(*track))) {
-    track->HideSprite();
-    track = link;
-  }
-  return track->OwnSound();
+  // A linked track lets its own sound go (one it made before it was linked) and the first of the
+  // chain answers. The tracks between them let theirs go in their own updates of the same tick.
+  if (SoundLink(*this)) HideSprite();
+  return const_cast<TSoundFrameList&>(ChainRoot()).OwnSound();
 }
 
 TKovaObject* TSoundFrameList::StartSound() {
@@ -115,7 +110,7 @@ TKovaObject* TSoundFrameList::StartSound() {
   sound->SetSource(GetFileName());
   sound->SetVolume(int32_t(int64_t(GetVolumeStart()) * master / 1000));
   const int64_t length_ms = sound->GetCount();
-  const auto span_ms = int64_t(double(Duration) * kFilmTickMs);
+  const auto span_ms = int64_t(double(Duration) * kTickMs);
   const int64_t start = GetStartTick(), end = start + Duration;
   const int64_t film_length = Film->FilmLength(), loop = Film->FilmLoopStart();
   const bool repeat = span_ms > length_ms ||

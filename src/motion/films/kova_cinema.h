@@ -25,9 +25,6 @@ class TKovaBaseListCinema;
 
 class TKovaCinema : public TKovaControl {
  public:
-  // One tick of a film in milliseconds (1000 / 60).
-  static constexpr double kTickMs = 1000.0 / 60.0;
-
   explicit TKovaCinema(TKovaObject* owner);
   // Invalidates its area, frees the film, then the private root.
   ~TKovaCinema() override;

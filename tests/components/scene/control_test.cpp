@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "components/widgets/kova_cabinet.h"
+#include "core/clip_list.h"
 #include "core/streams/stream.h"
 #include "support/le_writer.h"
 #include "support/scene_driver.h"
@@ -176,6 +177,84 @@ TEST(ControlTreeTest, PriorityUnchangedDoesNotInvalidate) {
   EXPECT_TRUE(scene.root.ActiveBase()->DirtyList().Empty());
   box->SetPriority(4);
   EXPECT_FALSE(scene.root.ActiveBase()->DirtyList().Empty());
+}
+
+std::vector<TRect> Dirty(TKovaBase& layer) {
+  const auto items = layer.DirtyList().Items();
+  return {items.begin(), items.end()};
+}
+
+// The dirty list the given areas make, added in turn.
+std::vector<TRect> Merged(std::initializer_list<TRect> areas) {
+  TClipList list;
+  for (const TRect& r : areas) list.Add(r);
+  const auto items = list.Items();
+  return {items.begin(), items.end()};
+}
+
+// A batch of changes redraws the area the control covered before the first change and the area
+// it covers after the last, once each, however many setters ran between: the box moved and cut
+// by a clip redraws neither the moved but still uncut place nor any other step between. Nested
+// batches end with the outer one; a batch that changes nothing, or one that hides the control,
+// redraws nothing new.
+TEST(ControlInvalidationTest, ABatchRedrawsTheOldAndTheNewAreaOnce) {
+  SceneDriver scene;
+  TKovaBase& layer = *scene.root.ActiveBase();
+  StubBox* box = scene.Box("b", TRect{2, 2, 10, 10});
+  scene.root.EndFrame();
+
+  box->BeginUpdate();
+  box->BeginUpdate();
+  box->SetBounds(30, 4, 6, 6);
+  box->SetColor(0x123456);
+  box->SetClipLeft(1);
+  box->SetClipWidth(3);
+  box->SetClipHeight(5);
+  box->EndUpdate();
+  EXPECT_TRUE(layer.DirtyList().Empty());
+  box->EndUpdate();
+  EXPECT_EQ(Dirty(layer), Merged({TRect{2, 2, 10, 10}, TRect{31, 4, 34, 9}}));
+  // The same changes one by one also redraw every step between (here the uncut place).
+  scene.root.EndFrame();
+  box->SetClipLeft(0), box->SetClipWidth(0), box->SetClipHeight(0), box->SetBounds(2, 2, 8, 8);
+  scene.root.EndFrame();
+  box->SetBounds(30, 4, 6, 6);
+  box->SetClipLeft(1);
+  box->SetClipWidth(3);
+  box->SetClipHeight(5);
+  EXPECT_EQ(Dirty(layer), Merged({TRect{2, 2, 10, 10}, TRect{30, 4, 36, 10}}));
+
+  scene.root.EndFrame();
+  {
+    const TControlBatch batch(box);
+    box->SetColor(0x123456);  // as it was
+    box->SetBounds(30, 4, 6, 6);
+  }
+  EXPECT_TRUE(layer.DirtyList().Empty());
+  {
+    const TControlBatch batch(box);
+    box->SetLeft(40);
+    box->SetVisible(false);
+  }
+  EXPECT_EQ(Dirty(layer), Merged({TRect{31, 4, 34, 9}}));
+}
+
+// A move to the other layer inside a batch redraws what was gathered on the old layer at once,
+// and the old and the new area of the move itself on each; the rest of the batch ends on the new.
+TEST(ControlInvalidationTest, AMoveToAnotherLayerInABatchRedrawsBothLayers) {
+  SceneDriver scene;
+  TKovaBase& from = *scene.root.Bases(0);
+  TKovaBase& to = *scene.root.Bases(1);
+  StubBox* box = scene.Box("b", TRect{2, 2, 10, 10}, &from);
+  scene.root.EndFrame();
+  {
+    const TControlBatch batch(box);
+    box->SetBounds(40, 2, 8, 8);
+    box->SetParent(&to);
+    box->SetTop(30);
+  }
+  EXPECT_EQ(Dirty(from), Merged({TRect{2, 2, 10, 10}, TRect{40, 2, 48, 10}}));
+  EXPECT_EQ(Dirty(to), Merged({TRect{40, 2, 48, 10}, TRect{40, 30, 48, 38}}));
 }
 
 TEST(ControlTreeTest, ParentCannotBecomeADescendant) {

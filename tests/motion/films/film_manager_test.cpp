@@ -304,5 +304,46 @@ TEST(FilmManagerTest, EveryKindWithAMotionSourceIsMovedByItsFilm) {
   }
 }
 
+// A film of twenty thousand box tracks each linked to the one before, and one whose links run in a
+// circle (the last track's link, which closes it, is dropped): each loads and plays its ticks with
+// one pass along its tracks, showing one box at a time where its chain puts it.
+TEST(FilmManagerTest, LongChainsAndCirclesOfBoxesPlayOneBoxAtATime) {
+  constexpr int32_t kTracks = 20000;
+  for (bool circle : {false, true}) {
+    SCOPED_TRACE(circle);
+    test::SceneDriver scene;
+    FilmWriter w;
+    for (int32_t k = 0; k < kTracks; ++k) {
+      test::FilmBox box;
+      box.base.link = circle ? (k + 1) % kTracks : k - 1;
+      box.base.duration = 2;
+      box.rect.pos_start = box.rect.pos_end = {k % 50, 1};
+      box.rect.width_start = box.rect.width_end = 4;
+      box.rect.height_start = box.rect.height_end = 4;
+      w.Add(box);
+    }
+    TFilmManager film;
+    film.SetOwner(&scene.root);
+    film.LoadFromStream(w.Bytes(), "chain.kmt");
+    EXPECT_EQ(film.GetLength(), 2 * kTracks);
+    for (const int32_t k : {0, 1, 7777, kTracks - 1}) {
+      // Track k's ticks: after the k tracks before it in the chain (after the ones after it in the
+      // circle, which runs from the last track to the first).
+      const int32_t place = circle ? kTracks - 1 - k : k;
+      film.SetTime(2 * place);
+      std::vector<TKovaControl*> boxes;
+      for (int32_t i = 0; i < scene.root.GetComponentCount(); ++i) {
+        TKovaObject* c = scene.root.GetComponent(i);
+        if (c && !scene.root.IsPendingDelete(c) && c->AsControl()) boxes.push_back(c->AsControl());
+      }
+      ASSERT_EQ(boxes.size(), 1u) << k;
+      // At its first tick a linked track stands at its link's end position, the first of its
+      // chain at its own start position.
+      const int32_t link = circle ? (k + 1 < kTracks ? k + 1 : -1) : k - 1;
+      EXPECT_EQ(boxes[0]->GetLeft(), (link < 0 ? k : link) % 50) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kova

@@ -41,6 +41,14 @@ class TTrackFilm : public IFilmOfTracks {
   void PlaceOnLayer(TKovaObject& sprite, int32_t layer) override { placed.push_back({&sprite, layer}); }
   bool Relative() const override { return relative; }
   TPoint Origin() const override { return origin; }
+  // Resolves the chains as a film does for a tick and holds them so (or lets them go).
+  void HoldChains(bool hold) {
+    if (hold) {
+      std::vector<TCustomFrameList*> scratch;
+      ResolveTrackChains(Pointers(), scratch);
+    }
+    chains_resolved_ = hold;
+  }
 
   template <class Track = TCustomImageFrameList>
   Track& Add() {
@@ -300,6 +308,81 @@ TEST(FilmTrackLinkTest, ALinkThatClosesACycleIsDropped) {
   EXPECT_EQ(a.Link(), nullptr);
   EXPECT_TRUE(b.SetLink(nullptr));
   EXPECT_TRUE(a.SetLink(&b));
+}
+
+// A track whose kind is given (chains of one kind share a head).
+class TKindTrack : public TCustomFrameList {
+ public:
+  TKindTrack(IFilmOfTracks* film, uint8_t kind) : TCustomFrameList(film), kind_(kind) {}
+  uint8_t Kind() const override { return kind_; }
+
+ private:
+  uint8_t kind_;
+};
+
+// The chains resolved in one pass answer what the walks along them answer: start ticks, followers
+// and the heads of chains of one kind, whichever way the links point.
+TEST(FilmTrackLinkTest, ResolvedChainsAnswerAsTheWalks) {
+  TTrackFilm film;
+  // kind, link, Start, Duration
+  struct TTrack {
+    uint8_t kind;
+    int32_t link, start, duration;
+  };
+  const TTrack tracks[] = {
+      {0, 3, 50, 4},  {0, -1, 7, 2}, {1, 1, 0, 5},  {0, 5, 0, 3},   {1, 2, 0, 6},
+      {0, -1, 11, 9}, {2, 1, 0, 1},  {1, 4, 0, 2},  {0, 99, 21, 8}, {1, 2, 0, 3},
+  };
+  std::vector<int32_t> links;
+  for (const TTrack& t : tracks) {
+    film.tracks.push_back(std::make_unique<TKindTrack>(&film, t.kind));
+    film.tracks.back()->Start = t.start;
+    film.tracks.back()->Duration = t.duration;
+    links.push_back(t.link);
+  }
+  const auto all = film.Pointers();
+  ASSERT_EQ(ResolveTrackLinks(all, links), 0);
+  struct TAnswer {
+    int64_t start;
+    TCustomFrameList *follower, *head;
+  };
+  std::vector<TAnswer> walked;
+  for (const TCustomFrameList* t : all) walked.push_back({t->GetStartTick(), t->FindFollower(), t->ChainHead()});
+  EXPECT_EQ(walked[0].start, 11 + 9 + 3);
+  EXPECT_EQ(walked[1].follower, all[2]);  // the first of 2, 6 in film order
+  EXPECT_EQ(walked[7].head, all[2]);      // 7 -> 4 -> 2, all of kind 1; 2's link is of kind 0
+  film.HoldChains(true);
+  for (size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(all[k]->GetStartTick(), walked[k].start) << k;
+    EXPECT_EQ(all[k]->FindFollower(), walked[k].follower) << k;
+    EXPECT_EQ(all[k]->ChainHead(), walked[k].head) << k;
+  }
+  film.HoldChains(false);
+}
+
+// A film of a hundred thousand tracks each linked to the one before, and one whose links run in a
+// circle: the links are set and the chains resolved in one pass each; the circle loses the link
+// of its last track in film order.
+TEST(FilmTrackLinkTest, LongChainsAndCirclesResolveInOnePass) {
+  constexpr int32_t kTracks = 100000;
+  for (bool circle : {false, true}) {
+    SCOPED_TRACE(circle);
+    TTrackFilm film;
+    std::vector<int32_t> links;
+    for (int32_t k = 0; k < kTracks; ++k) {
+      film.Add().Duration = 2;
+      links.push_back(circle ? (k + 1) % kTracks : k - 1);
+    }
+    const auto all = film.Pointers();
+    EXPECT_EQ(ResolveTrackLinks(all, links), circle ? 1 : 0);
+    EXPECT_EQ(all.back()->Link(), circle ? nullptr : all[kTracks - 2]);
+    film.HoldChains(true);
+    const TCustomFrameList* last = circle ? all.front() : all.back();
+    EXPECT_EQ(last->GetStartTick(), 2 * int64_t{kTracks - 1});
+    EXPECT_EQ(last->FindFollower(), nullptr);
+    EXPECT_EQ(last->ChainHead(), circle ? all.back() : all.front());
+    film.HoldChains(false);
+  }
 }
 
 TEST(FilmTrackLinkTest, LinkedStartValuesAreTheLinksEndValues) {

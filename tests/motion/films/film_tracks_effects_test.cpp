@@ -1,14 +1,17 @@
 // Particle and fire tracks over a real headless scene: linked tracks sharing one field or fire and
 // handing their values over in record order, the field removed with the chain or a new file name,
-// motion mode, the fire's zoom in 1/256, the names of nested films, the records read whole, and
-// the pixels of a field and a fire.
+// motion mode, the fire's zoom in 1/256, the names of nested films, the records read whole, the
+// pixels of a field and a fire, and the areas a rectangle track's tick redraws.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "components/effects/kova_fire.h"
 #include "components/effects/kova_particle.h"
+#include "components/scene/kova_base.h"
+#include "core/clip_list.h"
 #include "core/sjis/string_list.h"
+#include "core/sjis/utils.h"
 #include "film_scene.h"
 #include "motion/films/film_manager.h"
 #include "support/film_writer.h"
@@ -263,6 +266,54 @@ TEST(FilmEffectRecords, TheNamesOfNestedFilmsAreListedOnceEvenWhenTheFilmsNameEa
   TStringList again;
   t.EnumFileNames(again);
   EXPECT_EQ(again.Count(), 3);
+}
+
+// A tick of a rectangle track redraws its component's old and new area once each: a box, a fire
+// and a particle field moved across the layer while their clip shrinks leave no step between (as
+// the place moved but not yet clipped) in the layer's dirty list.
+TEST(FilmRectTracks, ATickRedrawsTheOldAndTheNewAreaOfItsComponentOnce) {
+  enum class TKind { Box, Fire, Particles };
+  for (const TKind kind : {TKind::Box, TKind::Fire, TKind::Particles}) {
+    SCOPED_TRACE(int(kind));
+    EffectScene s;
+    TRectFrameList* t = nullptr;
+    switch (kind) {
+      case TKind::Box: t = &s.film.Add<TBoxFrameList>(); break;
+      case TKind::Fire: {
+        auto& fire = s.film.Add<TFireFrameList>();
+        fire.ZoomXStart = fire.ZoomXEnd = fire.ZoomYStart = fire.ZoomYEnd = 1.0;
+        t = &fire;
+        break;
+      }
+      case TKind::Particles: t = &SnowTrack(s.film, 1); break;
+    }
+    t->Duration = 3;
+    t->PosStart = {0, 0};
+    t->PosEnd = {20, 20};
+    t->WidthStart = t->WidthEnd = 8;
+    t->HeightStart = t->HeightEnd = 8;
+    t->ClipSizeStart = {8, 8};
+    t->ClipOriginEnd = {2, 2};
+    t->ClipSizeEnd = {4, 4};
+    TKovaBase& layer = *s.scene.root.Bases(0);
+    // The area the component covers on the layer: its bounds within its clip.
+    auto area = [&] {
+      const TKovaObject& c = *t->Sprite;
+      return IntersectRects(c.GetBoundsRect(), c.GetClipRect());
+    };
+    t->Update(0);
+    ASSERT_NE(t->Sprite, nullptr);
+    const TRect before = area();
+    s.scene.root.EndFrame();
+    t->Update(1);
+    const TRect after = area();
+    ASSERT_NE(before, after);
+    TClipList expected;
+    expected.Add(before);
+    expected.Add(after);
+    const auto dirty = layer.DirtyList().Items(), want = expected.Items();
+    EXPECT_EQ(std::vector<TRect>(dirty.begin(), dirty.end()), std::vector<TRect>(want.begin(), want.end()));
+  }
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ void TKovaCustomImage::RecalcVert() {
 // ---- Behaviour ----
 
 void TKovaCustomImage::Invalidate() {
+  NoteHitChange();
   if (!GetVisible()) return;
   TKovaBase* base = GetBase();
   const TCustomDIBX* s = Surface();

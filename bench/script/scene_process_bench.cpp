@@ -2,8 +2,8 @@
 // spread over the screen (a While loop of box commands) and then waits for ever, at 10,000,
 // 20,000, 40,000 and 100,000 boxes.
 //
-// BM_Kovarun_StaticFrames runs 1,000 frames more than BM_Kovarun_Boxes does on the same game:
-// their difference over 1,000 is one frame over n boxes that do not change, and the difference
+// BM_Kovarun_StaticFrames runs 200 frames more than BM_Kovarun_Boxes does on the same game:
+// their difference over 200 is one frame over n boxes that do not change, and the difference
 // of BM_Kovarun_Boxes between two n is what making the boxes costs. Each iteration is one whole
 // process, timed on the wall clock. With KOVA_BENCH_OTHER_KOVARUN set to the path of another
 // kovarun (an older build, say), the _Other twins run that one on the same games, so that two
@@ -32,7 +32,7 @@ using test::I;
 using test::V;
 
 constexpr int32_t kBoxNew = 8, kLeft = 3, kTop = 4, kWidth = 5, kHeight = 6, kColor = 8;
-constexpr int kFewFrames = 10, kMoreFrames = 1010;
+constexpr int kFewFrames = 10, kMoreFrames = 210;
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)

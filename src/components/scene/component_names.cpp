@@ -27,18 +27,46 @@ void SplitRenameCounter(const std::string& name, std::string& base, int64_t& cou
   }
 }
 
-void TComponentNames::Add(TKovaObject* c, uint64_t serial, const std::string& name) { holders_[name][serial] = c; }
+void TNameHolders::Add(TEntry e) {
+  if (more_.empty()) {
+    if (one_.first == e.first) {
+      one_ = e;
+      return;
+    }
+    more_.push_back(one_);
+  }
+  auto at = std::lower_bound(more_.begin(), more_.end(), e,
+                             [](const TEntry& a, const TEntry& b) { return a.first < b.first; });
+  if (at != more_.end() && at->first == e.first) {
+    *at = e;
+  } else {
+    more_.insert(at, e);
+  }
+}
+
+bool TNameHolders::Remove(TEntry e) {
+  if (more_.empty()) return one_ != e;
+  auto at = std::lower_bound(more_.begin(), more_.end(), e,
+                             [](const TEntry& a, const TEntry& b) { return a.first < b.first; });
+  if (at == more_.end() || *at != e) return true;
+  more_.erase(at);
+  if (more_.size() == 1) {
+    one_ = more_.front();
+    std::vector<TEntry>().swap(more_);
+  }
+  return true;
+}
+
+void TComponentNames::Add(TKovaObject* c, uint64_t serial, const std::string& name) {
+  auto [it, made] = holders_.try_emplace(name, TNameHolders::TEntry{serial, c});
+  if (!made) it->second.Add({serial, c});
+}
 
 void TComponentNames::Remove(TKovaObject* c, uint64_t serial, const std::string& name) {
-  auto it = holders_.find(name);
-  if (it == holders_.end()) return;
-  auto held = it->second.find(serial);
-  if (held == it->second.end() || held->second != c) return;
-  it->second.erase(held);
-  if (it->second.empty()) {
-    holders_.erase(it);
-    Released(name);
-  }
+  auto it = holders_.find(std::string_view(name));
+  if (it == holders_.end() || it->second.Remove({serial, c})) return;
+  holders_.erase(it);
+  Released(name);
 }
 
 void TComponentNames::Clear() {
@@ -47,8 +75,8 @@ void TComponentNames::Clear() {
   counter_hint_.clear();
 }
 
-const std::map<uint64_t, TKovaObject*>* TComponentNames::Holders(std::string_view name) const {
-  auto it = holders_.find(std::string(name));
+const TNameHolders* TComponentNames::Holders(std::string_view name) const {
+  auto it = holders_.find(name);
   return it == holders_.end() ? nullptr : &it->second;
 }
 
@@ -70,7 +98,13 @@ void TComponentNames::Released(const std::string& name) {
   // Only a prefix that the name continues with its number can hold a hint for it: the prefixes
   // ending inside the name's last run of digits (at most 18 of them), looked up one by one, however
   // many prefixes there are (every particle field has one of its own).
-  if (!number_hint_.empty()) {
+  if (!number_hint_.empty() && number_hint_.size() <= 18) {
+    // Few prefixes (the usual "object"): each is tried against the name.
+    for (auto& [prefix, hint] : number_hint_) {
+      const int64_t k = NumberAfter(name, prefix);
+      if (k >= 0 && k < hint) hint = k;
+    }
+  } else if (!number_hint_.empty()) {
     size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     for (size_t at = std::max(digits, name.size() > 18 ? name.size() - 18 : 0); at < name.size(); ++at) {

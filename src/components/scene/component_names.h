@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kova {
 
@@ -20,6 +22,23 @@ class TKovaObject;
 // is looked for at character starts only, so a Shift-JIS trail byte 0x5F is never taken for "_".
 void SplitRenameCounter(const std::string& name, std::string& base, int64_t& counter);
 
+// The holders of one name, oldest first: the one holder nearly every name has is kept inline, so
+// that a name costs one node of the index.
+class TNameHolders {
+ public:
+  using TEntry = std::pair<uint64_t, TKovaObject*>;  // (creation serial, holder)
+  explicit TNameHolders(TEntry first) : one_(first) {}
+  const TEntry* begin() const { return more_.empty() ? &one_ : more_.data(); }
+  const TEntry* end() const { return more_.empty() ? &one_ + 1 : more_.data() + more_.size(); }
+  void Add(TEntry e);
+  // False when it was the last holder (the entry then holds nobody and is dropped).
+  bool Remove(TEntry e);
+
+ private:
+  TEntry one_;             // the holder while there is one
+  std::vector<TEntry> more_;  // all of them, by serial, while there are two or more
+};
+
 class TComponentNames {
  public:
   // `serial` orders the holders of one name: smaller is older.
@@ -28,7 +47,7 @@ class TComponentNames {
   void Clear();
 
   // The holders of a name, oldest first (nullptr when nobody holds it).
-  const std::map<uint64_t, TKovaObject*>* Holders(std::string_view name) const;
+  const TNameHolders* Holders(std::string_view name) const;
 
   // The first number k >= 0 such that prefix + k is not held, where `held` tells whether a name is.
   template <typename Held>
@@ -54,7 +73,12 @@ class TComponentNames {
   // A name given up may free a number below a hint: the hint moves back to it.
   void Released(const std::string& name);
 
-  std::unordered_map<std::string, std::map<uint64_t, TKovaObject*>> holders_;
+  // Looked up by a view of the name, without making a string of it.
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, TNameHolders, THash, std::equal_to<>> holders_;
   // prefix -> h: prefix0 ... prefix(h-1) are all held.
   std::unordered_map<std::string, int64_t> number_hint_;
   // base -> h: base_2 ... base_(h-1) are all held.

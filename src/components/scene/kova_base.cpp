@@ -1,5 +1,8 @@
 #include "components/scene/kova_base.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "components/scene/kova_base_list.h"
 #include "core/sjis/utils.h"
 #include "core/streams/array_string.h"
@@ -78,6 +81,7 @@ void TKovaBase::RecreateDIB() {
 bool TKovaBase::Update() { return TKovaControl::Update(); }
 
 void TKovaBase::InvalidateRect(const TRect& r) {
+  if (TKovaBaseList* root = Root()) root->NoteHitChange();
   const TRect cut = IntersectRects(r, TRect{0, 0, GetWidth(), GetHeight()});
   if (!IsRectEmpty(cut)) dirty_.Add(cut);
 }
@@ -115,6 +119,25 @@ void TKovaBase::UpdateCursor(TKovaControl* hit) {
   if (wanted.empty() && root->Store()) wanted = root->Store()->Globals.Cursor;
   if (!wanted.empty()) cursor_name_ = wanted;
   root->ShowCursor(wanted);
+}
+
+TKovaControl* TKovaBase::PointerHit(uint32_t mask) {
+  TKovaBaseList* root = Root();
+  if (hit_.valid && hit_.epoch == root->HitEpoch() && hit_.point == mouse_pos_ && hit_.mask == mask) {
+#ifndef NDEBUG
+    // Every change that moves what a point hits must reach NoteHitChange: a debug build proves
+    // the kept answer against the walk.
+    if (HitTest(mouse_pos_, mask) != hit_.control) {
+      std::fprintf(stderr, "scene: a hit test changed without NoteHitChange\n");
+      std::abort();
+    }
+#endif
+    return hit_.control;
+  }
+  TKovaControl* h = HitTest(mouse_pos_, mask);
+  // The walk puts children in order first: the answer holds for the epoch after it.
+  hit_ = THitMemo{true, root->HitEpoch(), mouse_pos_, mask, h};
+  return h;
 }
 
 void TKovaBase::MouseStep() {
@@ -171,7 +194,7 @@ void TKovaBase::MouseStep() {
   // 4. Hit.
   if (!hit_done) {
     const uint32_t mask = LeftClick ? kMaskLeftPress : RightClick ? kMaskRightPress : kMaskOther;
-    h = HitTest(mouse_pos_, mask);
+    h = PointerHit(mask);
     ButtonBits = 0;
   }
   // 5. The hit control: pointer shape, presses, releases tracked by a kind, wheel.

@@ -72,6 +72,9 @@ class TKovaBase : public TKovaControl {
   const std::string& CursorName() const { return cursor_name_; }
 
  private:
+  // HitTest at the pointer, answered from the last answer while neither the pointer, the mask nor
+  // anything that moves hits (the root's HitEpoch) changed.
+  TKovaControl* PointerHit(uint32_t mask);
   void ResizeSurfaces();
   void UpdateCursor(TKovaControl* hit);
 
@@ -81,6 +84,14 @@ class TKovaBase : public TKovaControl {
   TPoint mouse_pos_;
   TKovaControl* hover_ = nullptr;
   std::string cursor_name_;
+  struct THitMemo {
+    bool valid = false;
+    uint64_t epoch = 0;
+    TPoint point;
+    uint32_t mask = 0;
+    TKovaControl* control = nullptr;
+  };
+  THitMemo hit_;
 };
 
 }  // namespace kova

@@ -59,6 +59,9 @@ void TKovaBaseList::FreeAll() {
     }
   }
   holes_ = 0;
+  updates_.clear();
+  update_holes_ = 0;
+  updates_unsorted_ = false;
   names_index_.Clear();
   deferred_.clear();
   deferred_set_.clear();
@@ -269,12 +272,14 @@ int32_t TKovaBaseList::AddChild(TKovaObject* c) {
   live_.insert(c);
   c->handle_ = handles_.Issue(c);
   names_index_.Add(c, c->root_serial_, c->GetName());
+  if (c->NeedsUpdate()) JoinUpdates(c);
   return int32_t(c->root_slot_);
 }
 
 void TKovaBaseList::RemoveChild(TKovaObject* c) {
   if (!live_.erase(c)) return;
   names_index_.Remove(c, c->root_serial_, c->GetName());
+  LeaveUpdates(c);
   components_[c->root_slot_] = nullptr;
   c->root_serial_ = 0;
   handles_.Retire(c->handle_);
@@ -295,6 +300,57 @@ void TKovaBaseList::CloseHoles() {
   }
   components_.resize(n);
   holes_ = 0;
+}
+
+void TKovaBaseList::UpdateNeedChanged(TKovaObject* c) {
+  if (!Contains(c)) return;
+  const bool listed = c->update_slot_ != TKovaObject::kNotUpdated;
+  if (c->NeedsUpdate() == listed) return;
+  if (listed) {
+    LeaveUpdates(c);
+  } else {
+    JoinUpdates(c);
+  }
+}
+
+void TKovaBaseList::JoinUpdates(TKovaObject* c) {
+  size_t at = updates_.size();
+  if (updating_) {
+    // One whose place in creation order lies ahead of the pass is visited in this pass, there;
+    // one behind it from the next pass on.
+    while (at > 0 && (!updates_[at - 1] || updates_[at - 1]->root_serial_ > c->root_serial_)) --at;
+    updates_.insert(updates_.begin() + std::ptrdiff_t(at), c);
+    for (size_t i = at; i < updates_.size(); ++i) {
+      if (updates_[i]) updates_[i]->update_slot_ = i;
+    }
+    if (at <= update_index_) ++update_index_;
+    return;
+  }
+  if (!updates_.empty() && updates_.back() && updates_.back()->root_serial_ > c->root_serial_) updates_unsorted_ = true;
+  c->update_slot_ = at;
+  updates_.push_back(c);
+}
+
+void TKovaBaseList::LeaveUpdates(TKovaObject* c) {
+  const size_t i = c->update_slot_;
+  if (i == TKovaObject::kNotUpdated) return;
+  c->update_slot_ = TKovaObject::kNotUpdated;
+  if (i < updates_.size() && updates_[i] == c) {
+    updates_[i] = nullptr;
+    ++update_holes_;
+  }
+}
+
+void TKovaBaseList::SettleUpdates() {
+  if (!updates_unsorted_ && (update_holes_ < 64 || update_holes_ * 2 < updates_.size())) return;
+  std::erase(updates_, nullptr);
+  if (updates_unsorted_) {
+    std::sort(updates_.begin(), updates_.end(),
+              [](const TKovaObject* a, const TKovaObject* b) { return a->root_serial_ < b->root_serial_; });
+  }
+  for (size_t i = 0; i < updates_.size(); ++i) updates_[i]->update_slot_ = i;
+  update_holes_ = 0;
+  updates_unsorted_ = false;
 }
 
 bool TKovaBaseList::IsPendingDelete(const TKovaObject* c) const {
@@ -402,10 +458,13 @@ void TKovaBaseList::Process() {
 
 bool TKovaBaseList::Update() {
   for (auto& layer : layers_) layer->Update();
+  SettleUpdates();
   updating_ = true;
-  // Components made during the pass join it; removed ones leave holes, so no place moves.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    TKovaObject* c = components_[i];
+  // Components made during the pass join it; removed ones leave holes, so no place moves. Those
+  // whose NeedsUpdate is false would neither queue an idle event nor do anything in Update: the
+  // pass does not visit them.
+  for (update_index_ = 0; update_index_ < updates_.size(); ++update_index_) {
+    TKovaObject* c = updates_[update_index_];
     if (!c) continue;
     const bool in_cabinet = c->IsInCabinet();
     const std::string idle = c->GetOnIdle();

@@ -189,6 +189,9 @@ class TKovaBaseList : public TKovaComponent {
   // The first base_k (k >= start) that no child of `owner` holds: the new name of a child whose
   // name another one takes.
   std::string RenameCandidate(const TKovaObject* owner, const std::string& base, int64_t start);
+  // Called by a component whose NeedsUpdate may have turned: the update pass visits it from now
+  // on, or no longer.
+  void UpdateNeedChanged(TKovaObject* c);
   // Called by a listed component whose name changed from `old_name`.
   void NameChanged(TKovaObject* c, const std::string& old_name);
   // Adds to `names` the component names of that type (0: any) whose parent is `parent` (the root
@@ -255,6 +258,15 @@ class TKovaBaseList : public TKovaComponent {
   // Called by a control being freed: forgets it as focus, hover and scheduled deletion.
   void ForgetControl(const TKovaControl* c);
 
+  // ---- What the pointer hits ----
+  // Called on every change that may change which control a point hits: a control's invalidation
+  // (its place, size, look or visibility changing), its mouse mode, a child added, removed or
+  // re-sorted, a load. A film's scene passes it on to the scene its player lies in.
+  virtual void NoteHitChange() { ++hit_epoch_; }
+  // Moves whenever NoteHitChange is called here or in a film scene inside; while it stands still
+  // a layer answers a repeated hit test from its last answer.
+  virtual uint64_t HitEpoch() const { return hit_epoch_; }
+
  protected:
   // A new layer (a film player's root makes film layers).
   virtual std::unique_ptr<TKovaBase> MakeLayer(std::string name);
@@ -264,6 +276,12 @@ class TKovaBaseList : public TKovaComponent {
   void FreeAll();
   // Closes the list's holes once they are at least half of it (never during the update pass).
   void CloseHoles();
+  // The update pass's list: joining keeps creation order (during the pass at once, so that one
+  // joining ahead of the pass's place is visited in this pass; otherwise when the pass next
+  // starts), leaving leaves a hole.
+  void JoinUpdates(TKovaObject* c);
+  void LeaveUpdates(TKovaObject* c);
+  void SettleUpdates();
   void LoadScene(TStream& stream, int32_t version);
   // The scene's one description, run by SaveToStream and LoadScene.
   template <class IO, class R>
@@ -311,6 +329,13 @@ class TKovaBaseList : public TKovaComponent {
   size_t holes_ = 0;
   uint64_t next_serial_ = 1;
   std::unordered_set<const TKovaObject*> live_;
+  // The components the update pass visits (those whose NeedsUpdate is true), by creation serial;
+  // nullptr for one that left. Out of order when updates_unsorted_.
+  std::vector<TKovaObject*> updates_;
+  size_t update_holes_ = 0;
+  bool updates_unsorted_ = false;
+  // The pass's place in updates_.
+  size_t update_index_ = 0;
   TComponentNames names_index_;
   int32_t component_limit_ = kMaxComponents;
   // The components scheduled for deletion, in the order they were handed over.
@@ -325,6 +350,7 @@ class TKovaBaseList : public TKovaComponent {
   bool focus_recalc_ = false;
   bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;
   int32_t display_scale_ = 100;
+  uint64_t hit_epoch_ = 1;
   int32_t game_clock_ = 0, frame_delta_ = 0;
   int32_t frame_interval_ = 16;
   TRunRandom random_;

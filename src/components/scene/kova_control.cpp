@@ -44,6 +44,22 @@ int32_t ScaleBy(int32_t v, int32_t zoom) { return int32_t(int64_t(v) * zoom / 25
 
 }  // namespace
 
+const TKovaControl::TNames TKovaControl::kNoNames;
+
+bool TKovaControl::TNames::Empty() const {
+  for (const std::string* s : {&on_mouse_move, &on_mouse_in, &on_mouse_out, &on_lbtn_down, &on_lbtn_up, &on_rbtn_down,
+                               &on_rbtn_up, &on_wheel_down, &on_wheel_up, &cursor, &on_key_down, &on_key_up,
+                               &on_key_repeat, &on_focus_in, &on_focus_out}) {
+    if (!s->empty()) return false;
+  }
+  return true;
+}
+
+TKovaControl::TNames& TKovaControl::MakeNames() {
+  if (!names_) names_ = std::make_unique<TNames>();
+  return *names_;
+}
+
 TKovaControl::TKovaControl(TKovaObject* owner) : TKovaComponent(owner) {
   if (TKovaBaseList* root = Root()) {
     if (!root->FocusControl()) root->RequestFocusRecalc(true);
@@ -165,6 +181,7 @@ void TKovaControl::SetName(const std::string& name) {
 }
 
 void TKovaControl::AddControl(TKovaControl* c) {
+  NoteHitChange();
   c->slot_in_parent_ = controls_.size();
   controls_.push_back(c);
 }
@@ -174,6 +191,7 @@ void TKovaControl::RemoveControl(TKovaControl* c) {
   if (!c) return;
   const size_t i = c->slot_in_parent_;
   if (i >= controls_.size() || controls_[i] != c) return;
+  NoteHitChange();
   controls_[i] = nullptr;
   ++holes_;
   while (!controls_.empty() && !controls_.back()) {
@@ -183,7 +201,14 @@ void TKovaControl::RemoveControl(TKovaControl* c) {
   sorted_count_ = std::min(sorted_count_, controls_.size());
 }
 
-void TKovaControl::SortControls() { sort_pending_ = true; }
+void TKovaControl::SortControls() {
+  NoteHitChange();
+  sort_pending_ = true;
+}
+
+void TKovaControl::NoteHitChange() {
+  if (TKovaBaseList* root = Root()) root->NoteHitChange();
+}
 
 void TKovaControl::EnsureOrder() const {
   if (holes_ == 0 && !sort_pending_) return;
@@ -291,6 +316,12 @@ void TKovaControl::SetColor(int32_t v) {
   if (v == color_) return;
   color_ = v;
   Invalidate();
+}
+
+void TKovaControl::SetIgnoreMouse(uint8_t v) {
+  if (v == ignore_mouse_) return;
+  ignore_mouse_ = v;
+  NoteHitChange();
 }
 
 void TKovaControl::SetFramed(bool v) {
@@ -465,6 +496,7 @@ void TKovaControl::InvalidateNow() {
 }
 
 void TKovaControl::Invalidate() {
+  NoteHitChange();
   if (batch_depth_ == 0) {
     InvalidateNow();
   } else if (!batch_pending_) {
@@ -561,16 +593,19 @@ bool MayQueueKey(TKovaControl& c, const std::string& handler, bool queued) {
 }  // namespace
 
 void TKovaControl::KeyDown(int32_t) {
-  if (MayQueueKey(*this, on_key_down_, EventQueued(PR_ONKEYDOWN))) QueueEvent(on_key_down_, PR_ONKEYDOWN);
+  const std::string& handler = Names().on_key_down;
+  if (MayQueueKey(*this, handler, EventQueued(PR_ONKEYDOWN))) QueueEvent(handler, PR_ONKEYDOWN);
 }
 
 void TKovaControl::KeyUp(int32_t) {
-  if (MayQueueKey(*this, on_key_up_, EventQueued(PR_ONKEYUP))) QueueEvent(on_key_up_, PR_ONKEYUP);
+  const std::string& handler = Names().on_key_up;
+  if (MayQueueKey(*this, handler, EventQueued(PR_ONKEYUP))) QueueEvent(handler, PR_ONKEYUP);
 }
 
 void TKovaControl::KeyRepeat(int32_t) {
-  if (MayQueueKey(*this, on_key_repeat_, EventQueued(PR_ONKEYREPEAT))) {
-    QueueEvent(on_key_repeat_, PR_ONKEYREPEAT);
+  const std::string& handler = Names().on_key_repeat;
+  if (MayQueueKey(*this, handler, EventQueued(PR_ONKEYREPEAT))) {
+    QueueEvent(handler, PR_ONKEYREPEAT);
   }
 }
 
@@ -578,13 +613,17 @@ void TKovaControl::LoadMotion(const std::string& name) {
   auto motion = std::make_unique<TKovaMotion>(*this);
   motion->LoadFile(name);
   motion_ = std::move(motion);
+  UpdateNeedChanged();
 }
 
 void TKovaControl::RestartMotion() {
   if (motion_) motion_->Restart();
 }
 
-void TKovaControl::FreeMotion() { motion_.reset(); }
+void TKovaControl::FreeMotion() {
+  motion_.reset();
+  UpdateNeedChanged();
+}
 
 void TKovaControl::GroupSetFlags(int32_t group, bool flag) {
   if (group == 0) return;
@@ -633,16 +672,28 @@ void TKovaControl::Transfer(IO& io, R& r) {
   io.Int(r.color_);
   for (auto* v : {&r.aux_rect_.Left, &r.aux_rect_.Top, &r.aux_rect_.Right, &r.aux_rect_.Bottom}) io.Int(*v);
   io.Byte(r.ignore_mouse_);
-  io.Str(r.cursor_);
-  io.Str(r.on_mouse_move_);
-  if (io.Since(102)) io.Str(r.on_mouse_in_);
-  for (auto* s : {&r.on_mouse_out_, &r.on_lbtn_down_, &r.on_lbtn_up_, &r.on_rbtn_down_, &r.on_rbtn_up_,
-                  &r.on_wheel_down_, &r.on_wheel_up_}) {
+  auto& n = [&r]() -> auto& {
+    if constexpr (IO::kLoading) {
+      r.names_.reset();
+      return r.MakeNames();
+    } else {
+      return r.Names();
+    }
+  }();
+  io.Str(n.cursor);
+  io.Str(n.on_mouse_move);
+  if (io.Since(102)) io.Str(n.on_mouse_in);
+  for (auto* s : {&n.on_mouse_out, &n.on_lbtn_down, &n.on_lbtn_up, &n.on_rbtn_down, &n.on_rbtn_up, &n.on_wheel_down,
+                  &n.on_wheel_up}) {
     io.Str(*s);
   }
   if (io.Since(118)) {
     io.Bool(r.handle_key_);
-    for (auto* s : {&r.on_key_down_, &r.on_key_up_, &r.on_key_repeat_, &r.on_focus_in_, &r.on_focus_out_}) io.Str(*s);
+    for (auto* s : {&n.on_key_down, &n.on_key_up, &n.on_key_repeat, &n.on_focus_in, &n.on_focus_out}) io.Str(*s);
+  }
+  if constexpr (IO::kLoading) {
+    // A control loaded without any keeps no names.
+    if (n.Empty()) r.names_.reset();
   }
   r.TransferChildren(io);
 }
@@ -657,6 +708,7 @@ void TKovaControl::LoadFromStream(TStream& stream, int32_t version) {
   TKovaComponent::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
+  NoteHitChange();
 }
 
 // The children: a count, then the code and record of each. The smallest record of a child: its

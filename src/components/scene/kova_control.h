@@ -100,9 +100,11 @@ class TKovaControl : public TKovaComponent {
   TRect GetAuxRect() const override { return aux_rect_; }
   void SetAuxRect(const TRect& r) override { aux_rect_ = r; }
   uint8_t GetIgnoreMouse() const override { return ignore_mouse_; }
-  void SetIgnoreMouse(uint8_t v) override { ignore_mouse_ = v; }
-  std::string GetCursor() const override { return cursor_; }
-  void SetCursor(const std::string& v) override { cursor_ = v; }
+  void SetIgnoreMouse(uint8_t v) override;
+  std::string GetCursor() const override { return Names().cursor; }
+  void SetCursor(const std::string& v) override {
+    if (names_ || !v.empty()) MakeNames().cursor = v;
+  }
   bool GetAniPaused() const override;
   void SetAniPaused(bool v) override { ani_paused_ = v; }
   bool GetHandleKey() const override { return handle_key_; }
@@ -118,23 +120,25 @@ class TKovaControl : public TKovaComponent {
   TPoint ScreenToClient(TPoint p) const override;
 
   // ---- Handler names ----
-#define KOVA_HANDLER(N, field)                                   \
-  std::string Get##N() const override { return field; }         \
-  void Set##N(const std::string& v) override { field = v; }
-  KOVA_HANDLER(OnMouseMove, on_mouse_move_)
-  KOVA_HANDLER(OnMouseIn, on_mouse_in_)
-  KOVA_HANDLER(OnMouseOut, on_mouse_out_)
-  KOVA_HANDLER(OnLBtnDown, on_lbtn_down_)
-  KOVA_HANDLER(OnLBtnUp, on_lbtn_up_)
-  KOVA_HANDLER(OnRBtnDown, on_rbtn_down_)
-  KOVA_HANDLER(OnRBtnUp, on_rbtn_up_)
-  KOVA_HANDLER(OnWheelDown, on_wheel_down_)
-  KOVA_HANDLER(OnWheelUp, on_wheel_up_)
-  KOVA_HANDLER(OnKeyDown, on_key_down_)
-  KOVA_HANDLER(OnKeyUp, on_key_up_)
-  KOVA_HANDLER(OnKeyRepeat, on_key_repeat_)
-  KOVA_HANDLER(OnFocusIn, on_focus_in_)
-  KOVA_HANDLER(OnFocusOut, on_focus_out_)
+#define KOVA_HANDLER(N, field)                                    \
+  std::string Get##N() const override { return Names().field; } \
+  void Set##N(const std::string& v) override {                  \
+    if (names_ || !v.empty()) MakeNames().field = v;            \
+  }
+  KOVA_HANDLER(OnMouseMove, on_mouse_move)
+  KOVA_HANDLER(OnMouseIn, on_mouse_in)
+  KOVA_HANDLER(OnMouseOut, on_mouse_out)
+  KOVA_HANDLER(OnLBtnDown, on_lbtn_down)
+  KOVA_HANDLER(OnLBtnUp, on_lbtn_up)
+  KOVA_HANDLER(OnRBtnDown, on_rbtn_down)
+  KOVA_HANDLER(OnRBtnUp, on_rbtn_up)
+  KOVA_HANDLER(OnWheelDown, on_wheel_down)
+  KOVA_HANDLER(OnWheelUp, on_wheel_up)
+  KOVA_HANDLER(OnKeyDown, on_key_down)
+  KOVA_HANDLER(OnKeyUp, on_key_up)
+  KOVA_HANDLER(OnKeyRepeat, on_key_repeat)
+  KOVA_HANDLER(OnFocusIn, on_focus_in)
+  KOVA_HANDLER(OnFocusOut, on_focus_out)
 #undef KOVA_HANDLER
 
   // ---- Behaviour ----
@@ -171,6 +175,9 @@ class TKovaControl : public TKovaComponent {
   // the control's own clip rectangle. False when there is nothing to redraw (hidden, on no layer,
   // or cut away).
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
+  // Tells the root that what the pointer hits may have changed (see TKovaBaseList::NoteHitChange);
+  // every kind's Invalidate calls it, also when it then finds nothing to redraw.
+  void NoteHitChange();
   // Draws the children that meet the target's clip (the base of every kind's Draw).
   void DrawChildren();
   // DrawChildren's walk over the children (in drawing order) that meet `area` of the target:
@@ -186,6 +193,8 @@ class TKovaControl : public TKovaComponent {
   int32_t PositionY() const;
   // Drops the motion (its destructor resets MotionX/Y and Order).
   void FreeMotion();
+  // True while the control plays a motion of its own (its Update steps it).
+  bool HasOwnMotion() const { return motion_ != nullptr; }
   // A motion of another owner that moves this control while the control has none of its own
   // (nullptr: none). The owner clears it before freeing the motion.
   void SetSharedMotion(TKovaMotion* motion) { shared_motion_ = motion; }
@@ -218,17 +227,26 @@ class TKovaControl : public TKovaComponent {
   // The place in the parent's list (kept exact by every change of the list).
   size_t slot_in_parent_ = 0;
   TRect aux_rect_{0, 0, 1, 1};
-  std::string on_mouse_move_, on_mouse_in_, on_mouse_out_, on_lbtn_down_, on_lbtn_up_, on_rbtn_down_,
-      on_rbtn_up_, on_wheel_down_, on_wheel_up_;
+  // The handler names and the cursor file: most controls have none, so they are kept apart and
+  // made when the first is set (a control without them costs a pointer, not fifteen strings).
+  struct TNames {
+    std::string on_mouse_move, on_mouse_in, on_mouse_out, on_lbtn_down, on_lbtn_up, on_rbtn_down, on_rbtn_up,
+        on_wheel_down, on_wheel_up;
+    std::string cursor;
+    std::string on_key_down, on_key_up, on_key_repeat, on_focus_in, on_focus_out;
+    bool Empty() const;
+  };
+  static const TNames kNoNames;
+  const TNames& Names() const { return names_ ? *names_ : kNoNames; }
+  TNames& MakeNames();
+  std::unique_ptr<TNames> names_;
   uint8_t ignore_mouse_ = 0;
-  std::string cursor_;
   bool pos_zoomed_ = false;
   bool framed_ = false;
   int32_t clip_left_ = 0, clip_top_ = 0, clip_width_ = 0, clip_height_ = 0;
   int32_t motion_x_ = 0, motion_y_ = 0;
   bool ani_paused_ = false;
   bool handle_key_ = false;
-  std::string on_key_down_, on_key_up_, on_key_repeat_, on_focus_in_, on_focus_out_;
   std::unique_ptr<TKovaMotion> motion_;
   TKovaMotion* shared_motion_ = nullptr;
   // A batch of changes: its depth, whether a change asked for an invalidation, and the area (on

@@ -41,6 +41,7 @@ void TKovaBaseCinema::Draw() {
 }
 
 void TKovaBaseCinema::InvalidateRect(const TRect& r) {
+  if (film_root_) film_root_->NoteHitChange();
   // A transition redraws the whole film and the cinema its whole rectangle.
   if (Composing()) return;
   TKovaControl* host = FilmHost();
@@ -64,6 +65,16 @@ TKovaBaseListCinema::TKovaBaseListCinema(const TSceneRootParts& parts, TKovaCont
 }
 
 TKovaBaseListCinema::~TKovaBaseListCinema() = default;
+
+void TKovaBaseListCinema::NoteHitChange() {
+  TKovaBaseList::NoteHitChange();
+  if (TKovaBaseList* outer = host_ ? host_->Root() : nullptr) outer->NoteHitChange();
+}
+
+uint64_t TKovaBaseListCinema::HitEpoch() const {
+  const TKovaBaseList* outer = host_ ? host_->Root() : nullptr;
+  return TKovaBaseList::HitEpoch() + (outer ? outer->HitEpoch() : 0);
+}
 
 std::unique_ptr<TKovaBase> TKovaBaseListCinema::MakeLayer(std::string name) {
   return std::make_unique<TKovaBaseCinema>(this, std::move(name));

@@ -51,6 +51,9 @@ class TKovaBaseListCinema : public TKovaBaseList {
   TKovaControl* HostControl() const { return host_; }
   // The film's own root surface.
   TCustomDIBX* DrawTarget() override { return RootSurface(); }
+  // A change in the film changes what the pointer hits in the scene the player lies in too.
+  void NoteHitChange() override;
+  uint64_t HitEpoch() const override;
 
  protected:
   std::unique_ptr<TKovaBase> MakeLayer(std::string name) override;

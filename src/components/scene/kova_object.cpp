@@ -115,6 +115,10 @@ void TKovaObject::RemoveFromOwner() {
   StoreName(std::string());
 }
 
+void TKovaObject::UpdateNeedChanged() {
+  if (TKovaBaseList* root = Root()) root->UpdateNeedChanged(this);
+}
+
 void TKovaObject::PointerParams(TArrayString& params) {
   TKovaBase* base = GetBase();
   const TPoint p = base ? base->MousePos() : TPoint{};

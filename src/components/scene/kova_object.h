@@ -130,6 +130,10 @@ class TKovaObject {
   virtual TKovaControl* HitTest(TPoint, uint32_t /*mask*/) { return nullptr; }
   // Per frame; true when the object has finished (the root container frees it).
   virtual bool Update() { return false; }
+  // False when the root's update pass may pass the object by: it has no idle handler and its
+  // Update would do nothing. A kind that answers false calls UpdateNeedChanged whenever the
+  // answer may have turned.
+  virtual bool NeedsUpdate() const { return true; }
   virtual void MouseLDown();
   virtual void MouseLUp();
   virtual void MouseRDown();
@@ -200,6 +204,8 @@ class TKovaObject {
   bool IsPendingDeleteSelf() const { return owner_ && owner_->IsPendingDelete(this); }
   // Hands the object to the owner for deletion at the end of the update and clears its name.
   void RemoveFromOwner();
+  // Asks the root again whether the update pass visits this object (see NeedsUpdate).
+  void UpdateNeedChanged();
   // The script coordinates of the layer's pointer relative to this object ("X", "Y").
   void PointerParams(TArrayString& params);
 
@@ -223,6 +229,9 @@ class TKovaObject {
   // the list).
   size_t root_slot_ = 0;
   uint64_t root_serial_ = 0;
+  // The place in the root's list of objects its update pass visits (kNotUpdated: not there).
+  static constexpr size_t kNotUpdated = ~size_t(0);
+  size_t update_slot_ = kNotUpdated;
   TObjectHandle handle_;
   std::string tag_;
   int32_t priority_ = 0;

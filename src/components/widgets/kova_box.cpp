@@ -24,7 +24,17 @@ void FillAtLevel(TCustomDIBX& target, const TRect& r, uint32_t pixel, int32_t al
 
 }  // namespace
 
+TKovaBox::TKovaBox(TKovaObject* owner) : TKovaControl(owner) {
+  // Made without an idle handler or a motion: the update pass passes it by.
+  UpdateNeedChanged();
+}
+
 TKovaBox::~TKovaBox() { Invalidate(); }
+
+void TKovaBox::SetOnIdle(const std::string& v) {
+  on_idle_ = v;
+  UpdateNeedChanged();
+}
 
 void TKovaBox::SetBorderWidth(int32_t v) {
   if (v == border_width_) return;
@@ -143,6 +153,7 @@ void TKovaBox::LoadFromStream(TStream& stream, int32_t version) {
   TKovaControl::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
+  UpdateNeedChanged();
 }
 
 }  // namespace kova

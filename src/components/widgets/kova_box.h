@@ -14,7 +14,7 @@ namespace kova {
 
 class TKovaBox : public TKovaControl {
  public:
-  using TKovaControl::TKovaControl;
+  explicit TKovaBox(TKovaObject* owner);
   // Its area is redrawn.
   ~TKovaBox() override;
 
@@ -31,7 +31,7 @@ class TKovaBox : public TKovaControl {
   int32_t GetAlpha() const override { return alpha_; }
   void SetAlpha(int32_t v) override;
   std::string GetOnIdle() const override { return on_idle_; }
-  void SetOnIdle(const std::string& v) override { on_idle_ = v; }
+  void SetOnIdle(const std::string& v) override;
   // A ".kmt" name (any case) loads that motion file; any other name is only kept.
   std::string GetSource() const override { return source_; }
   void SetSource(const std::string& v) override;
@@ -45,6 +45,8 @@ class TKovaBox : public TKovaControl {
   bool GetPaused() const override { return paused_; }
   void SetPaused(bool v) override { paused_ = v; }
 
+  // Only a box with an idle handler or a motion of its own has anything to do per frame.
+  bool NeedsUpdate() const override { return !on_idle_.empty() || HasOwnMotion(); }
   void Draw() override;
   // Adds what the box covers to `clip`: every rectangle it draws to Rects1, and those it covers
   // opaquely (alpha 255) also to Rects2.

@@ -52,6 +52,50 @@ TEST(MouseStepTest, PressCapturesUntilReleaseAnywhere) {
   EXPECT_EQ(scene.Frame(), Events{});  // no move, no event
 }
 
+// The pointer stands still while the scene changes under it: each change that moves what it
+// points at is noticed, though the pointer did not move.
+TEST(MouseStepTest, TheHoverFollowsChangesUnderAStillPointer) {
+  struct Change {
+    const char* name;
+    void (*apply)(SceneDriver&, StubBox* below, StubBox* above);
+    Events expected;
+  };
+  const Change changes[] = {
+      {"moved away", [](SceneDriver&, StubBox*, StubBox* above) { above->SetLeft(40); },
+       {"above 35 above_out", "below 103 below_in", "below 34 below_move 15 16"}},
+      {"no longer hit", [](SceneDriver&, StubBox*, StubBox* above) { above->SetIgnoreMouse(1); },
+       {"above 35 above_out", "below 103 below_in", "below 34 below_move 15 16"}},
+      {"hidden", [](SceneDriver&, StubBox*, StubBox* above) { above->SetVisible(false); },
+       {"above 35 above_out", "below 103 below_in", "below 34 below_move 15 16"}},
+      {"raised below", [](SceneDriver&, StubBox* below, StubBox*) { below->SetPriority(2); },
+       {"above 35 above_out", "below 103 below_in", "below 34 below_move 15 16"}},
+      {"freed", [](SceneDriver& scene, StubBox*, StubBox* above) { scene.root.DeleteComponent(above); },
+       {"below 103 below_in", "below 34 below_move 15 16"}},
+      {"covered", [](SceneDriver& scene, StubBox*, StubBox*) { scene.Box("top", TRect{12, 12, 20, 20})->SetPriority(5); },
+       {"above 35 above_out"}},
+      {"moved under", [](SceneDriver&, StubBox*, StubBox* above) { above->SetParent(nullptr); },
+       {"above 35 above_out", "below 103 below_in", "below 34 below_move 15 16"}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    SceneDriver scene;
+    StubBox* below = scene.Box("below", TRect{0, 0, 40, 40});
+    StubBox* above = scene.Box("above", TRect{10, 10, 30, 30});
+    above->SetPriority(1);
+    for (StubBox* b : {below, above}) {
+      b->SetOnMouseIn(b->GetName() + "_in");
+      b->SetOnMouseOut(b->GetName() + "_out");
+      b->SetOnMouseMove(b->GetName() + "_move");
+    }
+    scene.Input(TInputKind::Move, 15, 16);
+    EXPECT_EQ(scene.Frame(), (Events{"above 103 above_in", "above 34 above_move 5 6"}));
+    EXPECT_EQ(scene.Frame(), Events{});
+    change.apply(scene, below, above);
+    EXPECT_EQ(scene.Frame(), change.expected);
+    EXPECT_EQ(scene.Frame(), Events{});
+  }
+}
+
 TEST(MouseStepTest, WheelAndRightButton) {
   SceneDriver scene;
   StubBox* a = scene.Box("a", TRect{0, 0, 20, 20});

@@ -205,6 +205,31 @@ TEST(BoxTest, OnlyMotionFilesAreLoadedAndRepeatRestartsAnEndedMotion) {
   EXPECT_EQ(box->GetMotion(), nullptr);
 }
 
+// The update pass passes by a box with nothing to do; one that gains an idle handler is visited
+// again in its place in creation order, also after a load.
+TEST(BoxTest, IdleEventsFollowTheHandlersInCreationOrder) {
+  BoxScene scene;
+  TKovaBox* a = scene.NewBox("a", TRect{0, 0, 4, 4});
+  TKovaBox* b = scene.NewBox("b", TRect{4, 0, 4, 4});
+  b->SetOnIdle("b_idle");
+  scene.Frame();
+  EXPECT_EQ(scene.Frame(), std::vector<std::string>{"b 113 b_idle"});
+  a->SetOnIdle("a_idle");
+  scene.Frame();
+  EXPECT_EQ(scene.Frame(), (std::vector<std::string>{"a 113 a_idle", "b 113 b_idle"}));
+  b->SetOnIdle("");
+  scene.Frame();
+  EXPECT_EQ(scene.Frame(), std::vector<std::string>{"a 113 a_idle"});
+
+  TMemoryStream saved;
+  scene.root.SaveToStream(saved);
+  BoxScene other;
+  saved.SetPosition(0);
+  other.root.LoadFromStream(saved, 129);
+  other.Frame();
+  EXPECT_EQ(other.Frame(), std::vector<std::string>{"a 113 a_idle"});
+}
+
 TEST(BoxTest, SaveRecordRoundTripsAndOldRecordsStopAfterTheAlpha) {
   BoxScene scene;
   TKovaBox* box = scene.NewBox("b", TRect{1, 2, 30, 40});

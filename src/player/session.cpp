@@ -55,6 +55,7 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
       scene_parts_(TSceneInputs{.host = screen_,
                                 .events = &events_,
                                 .store = &store_,
+                                .files = &game_files_,
                                 .glyph_cache = &glyph_cache_,
                                 .pictures = &picture_files_}),
       // The subsystems' commands work on the session's own scene: a driver that gives the script a

@@ -29,6 +29,7 @@
 
 #include "components/assembly/scene_parts.h"
 #include "components/assembly/scene_subsystem.h"
+#include "components/host/game_files.h"
 #include "components/host/scene_host.h"
 #include "core/debug_log.h"
 #include "core/files/file_manager.h"
@@ -240,6 +241,18 @@ class TSession {
     TSession& session_;
   };
 
+  // The scene's components read the game's files as the script does: the project's file test (the
+  // file manager's before a project is open) and the file manager.
+  class TGameFiles : public IGameFiles {
+   public:
+    explicit TGameFiles(TSession& session) : session_(session) {}
+    bool GameFileExists(std::string_view name) override { return session_.ports_.GameFileExists(name); }
+    TVrFileManager& Manager() override { return session_.files_; }
+
+   private:
+    TSession& session_;
+  };
+
   // The open project as the script engine sees it: the session's project once Open made it.
   class TOpenProject : public TProjectPort {
    public:
@@ -302,6 +315,7 @@ class TSession {
   THeadlessSceneHost scene_host_;
   TSceneHost* screen_;
   TPictureFiles picture_files_{*this};
+  TGameFiles game_files_{*this};
   TSceneParts scene_parts_;
   TSceneServices scene_{scene_parts_.Root()};
   TSceneSubsystem scene_subsystem_{scene_parts_, scene_};

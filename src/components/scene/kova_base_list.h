@@ -29,6 +29,7 @@
 namespace kova {
 
 class TDIBX;
+class IGameFiles;
 class ISceneMakers;
 class TParamCollection;
 class TTextImagePort;
@@ -63,6 +64,8 @@ struct TSceneRootParts {
   TTextImagePort* text_pictures = nullptr;
   // The variable store the components' expressions run against (nullptr: none run).
   TParamCollection* store = nullptr;
+  // The game's files: message text pages, sound and video sources (nullptr: none exists).
+  IGameFiles* files = nullptr;
   // The glyph cache labels and text draw from (nullptr: text draws nothing).
   TFontPixelManager* glyph_cache = nullptr;
   // The message history and the read marks message windows feed (nullptr: none).
@@ -136,6 +139,7 @@ class TKovaBaseList : public TKovaComponent {
   int32_t ImageCacheMode() const;
   TTextImagePort* TextPictures() const { return parts_.text_pictures; }
   TParamCollection* Store() const { return parts_.store; }
+  IGameFiles* Files() const { return parts_.files; }
   TFontPixelManager* GlyphCache() const { return parts_.glyph_cache; }
   TKovaNewHistory* History() const { return parts_.history; }
   TKovaReadList* ReadMarks() const { return parts_.read_marks; }

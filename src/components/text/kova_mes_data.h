@@ -17,6 +17,7 @@
 
 namespace kova {
 
+class IGameFiles;
 class TVrFileManager;
 class TXrWord;
 
@@ -87,9 +88,9 @@ class TKovaNewMesData {
   void AddLegacy(std::string_view page_file, int32_t command_index, int32_t page_index, TPoint size);
   int32_t LegacyCount() const { return static_cast<int32_t>(LegacyCommandIndex.size()); }
 
-  // Fills a message window's document and pages from the message data (defined with the message
-  // window).
-  void Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset);
+  // Fills a message window's document and pages from the message data, reading the pages of text
+  // from the game's files (nullptr: nothing is built; defined with the message window).
+  void Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset, IGameFiles* files);
 
   // The record inside the message window's record: n (4); n page files; n command indices; n page
   // indices; n sizes as pairs; then the segment list. Load reads the segment list from data

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "components/host/game_files.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/kova_mes_data.h"
 #include "core/files/file_manager.h"
-#include "script/ports/script_ports.h"
-#include "script/variables/param_collection.h"
 #include "text/document/xr_word.h"
-#include "text/store_text_port.h"
 #include "text/text_limits.h"
 
 namespace kova {
@@ -190,10 +188,9 @@ void RecallHistory(const TKovaNewHistory& history, int32_t first, int32_t count,
   mes.ShowFirstPage();
 }
 
-// The message data reaches the game's files through the script port its window gave the document.
-void TKovaNewMesData::Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset) {
-  const auto* port = dynamic_cast<const TStoreTextPort*>(word.Script);
-  BuildMessage(*this, word, pages, history_flag, start_offset, port ? &port->Store().Ports().files : nullptr);
+void TKovaNewMesData::Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset,
+                            IGameFiles* files) {
+  BuildMessage(*this, word, pages, history_flag, start_offset, files ? &files->Manager() : nullptr);
 }
 
 void TKovaNewHistory::Recall(int32_t first, int32_t count, TKovaObject* window) {

@@ -14,7 +14,7 @@
 #include "script/interpreter/page.h"
 #include "script/variables/interpreter_port.h"
 #include "script/variables/param_collection.h"
-#include "text/store_text_port.h"
+#include "components/text/store_text_port.h"
 
 namespace kova {
 

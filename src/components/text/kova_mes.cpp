@@ -15,7 +15,7 @@
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 #include "script/variables/param_collection.h"
-#include "text/store_text_port.h"
+#include "components/text/store_text_port.h"
 #include "text/text_limits.h"
 
 namespace kova {

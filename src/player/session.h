@@ -76,8 +76,9 @@ enum class TRealTimeStep {
 // None is owned; each must outlive the session; nullptr leaves the registered one.
 struct TSessionPorts {
   // A stand-in for the scene as the script and the event queue see it (a test's fake scene): the
-  // interpreter finds components through it instead of the session's root container. The
-  // subsystems then register no command behaviours (theirs work on the session's own scene).
+  // interpreter finds components through it instead of the session's root container, and sees no
+  // message windows and no root container (the null ports). The subsystems then register no
+  // command behaviours (theirs work on the session's own scene).
   TScenePort* scene = nullptr;
   // The script's input (pointer, buttons, keys); the scene's by default.
   TInputPort* input = nullptr;
@@ -329,8 +330,12 @@ class TSession {
   // they are made, stopped first).
   TSubsystemRegistry registry_;
   TSubsystems subsystems_;
-  // The null history port, for a session whose subsystems serve none.
+  // The null ports, for a session whose subsystems serve none (or whose driver gave a stand-in
+  // scene: it has no message windows and no root container).
   THistoryPort null_history_;
+  TMessagePort null_messages_;
+  TSceneRootPort null_root_;
+  TMotionPort null_motion_;
   const TScriptPorts ports_;
   std::function<void(int64_t, TKovaBaseList&)> frame_input_;
   int64_t frame_number_ = 0;

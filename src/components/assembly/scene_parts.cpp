@@ -16,8 +16,7 @@ TSceneParts::TSceneParts(const TSceneInputs& inputs)
                                                           .history = &history_,
                                                           .read_marks = &read_marks_,
                                                           .pattern = &pattern_,
-                                                          .makers = &makers_,
-                                                          .media = &media_});
+                                                          .makers = &makers_});
   BuildColorTables();
 }
 

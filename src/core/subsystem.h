@@ -7,7 +7,7 @@
 //   - Register: the subsystem puts what it brings into the session's registry: its component
 //     kinds, the behaviour of the script commands that belong to it (the interpreter's command
 //     table), the makers of motion films and screen transitions (the scene's slot), and the ports
-//     it serves to the script (scene, input, screen, history). The session runs every
+//     it serves to the script (scene, message windows, root, input, screen, motion, history). The session runs every
 //     registration once, in layer order, while it is made; a subsystem may read what a lower one
 //     registered, never replace it.
 //   - Workers: a subsystem owns its worker threads (core/threads/worker.h), gives them the session's
@@ -36,10 +36,12 @@ class TCommandTable;
 class TComponentFactory;
 class THistoryPort;
 class TInputPort;
+class TMessagePort;
+class TMotionPort;
 class TScenePort;
+class TSceneRootPort;
 class TScreenPort;
 class TSceneMakerSlot;
-class TSceneMediaSlot;
 
 // What the subsystems register into. The session owns it and reads the ports back when it hands
 // them to the script.
@@ -52,13 +54,14 @@ struct TSubsystemRegistry {
   // The scene's slot for the makers of motion films and screen transitions: the subsystem that
   // builds them registers there (TSceneMakerSlot::Register, once).
   TSceneMakerSlot* makers = nullptr;
-  // The scene's media switch: the media subsystem registers there (TSceneMediaSlot::Register, once).
-  TSceneMediaSlot* media = nullptr;
   // The ports the script reaches the layers above through (nullptr: nobody serves it; the script
   // then sees the null port).
   TScenePort* scene = nullptr;
+  TMessagePort* messages = nullptr;
+  TSceneRootPort* root = nullptr;
   TInputPort* input = nullptr;
   TScreenPort* screen = nullptr;
+  TMotionPort* motion = nullptr;
   THistoryPort* history = nullptr;
 };
 

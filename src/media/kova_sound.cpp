@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "components/host/component_factory.h"
+#include "components/host/game_files.h"
 #include "components/scene/kova_base_list.h"
 #include "core/sjis/sjis.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
 #include "media/media_item.h"
-#include "script/ports/script_ports.h"
-#include "script/variables/param_collection.h"
 
 namespace kova {
 
@@ -107,8 +106,8 @@ void TKovaSound::RemoveItem() {
 
 bool TKovaSound::SourceExists() const {
   const TKovaBaseList* root = Root();
-  const TParamCollection* store = root ? root->Store() : nullptr;
-  return store && store->Ports().GameFileExists(source_);
+  IGameFiles* files = root ? root->Files() : nullptr;
+  return files && files->GameFileExists(source_);
 }
 
 TDMediaItem* TKovaSound::OpenItem() {

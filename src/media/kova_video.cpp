@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "components/host/component_factory.h"
+#include "components/host/game_files.h"
 #include "components/scene/kova_base_list.h"
 #include "core/streams/record_io.h"
 #include "media/video/video_items.h"
-#include "script/ports/script_ports.h"
-#include "script/variables/param_collection.h"
 
 namespace kova {
 
@@ -78,8 +77,8 @@ int32_t TKovaVideo::Clock() const {
 
 bool TKovaVideo::SourceExists() const {
   const TKovaBaseList* root = Root();
-  const TParamCollection* store = root ? root->Store() : nullptr;
-  return store && store->Ports().GameFileExists(source_);
+  IGameFiles* files = root ? root->Files() : nullptr;
+  return files && files->GameFileExists(source_);
 }
 
 void TKovaVideo::DropFader() {

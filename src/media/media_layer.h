@@ -1,7 +1,7 @@
 // The media layer of a session: the five managers (video, WMA, Ogg/WAV, CD audio, MIDI), made at
 // media start and freed at media stop, each absent (nullptr) outside that time or when its kind is
 // not built; every caller tests for absence. It carries the rules that act on all of them: the
-// scene's media switch, and pausing and resuming when the player's window loses and regains the
+// script's sound switch, and pausing and resuming when the player's window loses and regains the
 // user's attention. Main thread only.
 #pragma once
 
@@ -32,7 +32,7 @@ class TMediaLayer {
   // before its own players).
   void Stop();
 
-  // The scene's media switch: SetEnabled on the WMA, Ogg, CD and MIDI managers, in that order.
+  // The script's sound switch: SetEnabled on the WMA, Ogg, CD and MIDI managers, in that order.
   void SetEnabled(bool enabled);
   // The window lost the user's attention: video PauseAll; WMA, Ogg and CD PauseAll when enabled;
   // MIDI PauseAll when enabled; each manager's LostAttention after its own PauseAll.

@@ -37,7 +37,6 @@ void TMediaSubsystem::Register(TSubsystemRegistry& registry) {
     RegisterSoundKind(*registry.kinds, layer_);
     RegisterVideoKind(*registry.kinds, layer_);
   }
-  if (registry.media) registry.media->Register(*this);
 }
 
 void TMediaSubsystem::Start(const TMediaSettings& settings) {

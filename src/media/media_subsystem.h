@@ -1,9 +1,10 @@
 // The media subsystem: the session's sound (see core/subsystem.h). It owns the audio bus on the
 // session's sound device, the backend's voices and the media layer's managers; it registers the
-// sound component's kind and the scene's media switch. Media start (when the game opens) opens
-// the bus and makes the managers from the sound settings; media stop frees them and closes the
-// bus. On a device pulled by its caller (headless runs, tests) every frame step pumps the mixer
-// and pulls the frame's samples on the session's clock, optionally into a capture.
+// sound component's kind and serves the script's media port (the sound switch, the MIDI
+// devices). Media start (when the game opens) opens the bus and makes the managers from the sound
+// settings; media stop frees them and closes the bus. On a device pulled by its caller (headless
+// runs, tests) every frame step pumps the mixer and pulls the frame's samples on the session's
+// clock, optionally into a capture.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "components/host/scene_media.h"
 #include "core/subsystem.h"
 #include "media/audio/audio_bus.h"
 #include "media/media_layer.h"
@@ -61,7 +61,7 @@ struct TMediaInputs {
   TMediaNotice notice;
 };
 
-class TMediaSubsystem : public TSubsystem, public ISceneMedia, public TMediaPort {
+class TMediaSubsystem : public TSubsystem, public TMediaPort {
  public:
   explicit TMediaSubsystem(TMediaInputs inputs);
   ~TMediaSubsystem() override;
@@ -85,10 +85,14 @@ class TMediaSubsystem : public TSubsystem, public ISceneMedia, public TMediaPort
   using TCapture = std::function<void(std::span<const int16_t> samples)>;
   void SetCapture(TCapture capture) { capture_ = std::move(capture); }
 
-  // ISceneMedia: the script's sound switch.
-  void SetMediaEnabled(bool enabled) override { layer_.SetEnabled(enabled); }
   TMediaLayer& Layer() { return layer_; }
 
+  // TMediaPort: the script's sound switch, over every media manager.
+  bool SoundOn() const override { return sound_on_; }
+  void SetSoundOn(bool on) override {
+    sound_on_ = on;
+    layer_.SetEnabled(on);
+  }
   // TMediaPort: the script's MIDI device list and choice, through the MIDI manager.
   bool HasMidi() const override;
   std::string MidiCurrentDevice() const override;
@@ -106,6 +110,7 @@ class TMediaSubsystem : public TSubsystem, public ISceneMedia, public TMediaPort
   plat::TNoVideoCodecs no_video_codecs_;
   plat::TNoMidiDevices no_midi_;
   bool warn_no_midi_ = true;  // one line when the MIDI outputs given have no device
+  bool sound_on_ = true;      // the script's sound switch
   plat::TNullAudioDevice fallback_device_;  // when the session's device cannot be opened
   // Declared in the order they are made; the managers (with their items and the mixer) go first.
   std::unique_ptr<TAudioBus> bus_;

@@ -20,6 +20,12 @@ void TMotionSubsystem::Register(TSubsystemRegistry& registry) {
     registry.kinds->Register(KT_PREVMENU, &TComponentFactory::Make<TKovaPrevMenu>);
   }
   if (registry.commands) RegisterFlipCommand(*registry.commands, root_);
+  registry.motion = this;
+}
+
+int32_t TMotionSubsystem::PrevMenuItemIndex(std::string_view menu, std::string_view item) const {
+  const TKovaObject* c = root_.FindComponent(menu);
+  return c && c->GetCompoType() == KT_PREVMENU ? c->ItemIndexOf(item) : -1;
 }
 
 // A missing file gives no film, as a missing picture gives a blank one; a malformed film raises

@@ -59,6 +59,7 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
       scene_parts_(TSceneInputs{.host = screen_,
                                 .events = &events_,
                                 .store = &store_,
+                                .files = &game_files_,
                                 .glyph_cache = &glyph_cache_,
                                 .pictures = &picture_files_}),
       // The subsystems' commands work on the session's own scene: a driver that gives the script a
@@ -68,9 +69,13 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
       subsystems_(registry_, {&scene_subsystem_, &motion_subsystem_, &media_subsystem_, &net_subsystem_}),
       // The driver's ports over the registered ones.
       ports_{Pick<TScenePort>(ports.scene, registry_.scene, scene_),
+             // A stand-in scene has no message windows and no root container of the session's.
+             Pick<TMessagePort>(nullptr, ports.scene ? nullptr : registry_.messages, null_messages_),
+             Pick<TSceneRootPort>(nullptr, ports.scene ? nullptr : registry_.root, null_root_),
              Pick<TInputPort>(ports.input, registry_.input, scene_),
              Pick<TScreenPort>(ports.screen, registry_.screen, null_screen_),
              media_subsystem_,
+             Pick<TMotionPort>(nullptr, registry_.motion, null_motion_),
              Pick<THistoryPort>(nullptr, registry_.history, null_history_),
              open_project_,
              services_,

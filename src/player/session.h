@@ -29,6 +29,7 @@
 
 #include "components/assembly/scene_parts.h"
 #include "components/assembly/scene_subsystem.h"
+#include "components/host/game_files.h"
 #include "components/host/scene_host.h"
 #include "core/debug_log.h"
 #include "core/files/file_manager.h"
@@ -75,8 +76,9 @@ enum class TRealTimeStep {
 // None is owned; each must outlive the session; nullptr leaves the registered one.
 struct TSessionPorts {
   // A stand-in for the scene as the script and the event queue see it (a test's fake scene): the
-  // interpreter finds components through it instead of the session's root container. The
-  // subsystems then register no command behaviours (theirs work on the session's own scene).
+  // interpreter finds components through it instead of the session's root container, and sees no
+  // message windows and no root container (the null ports). The subsystems then register no
+  // command behaviours (theirs work on the session's own scene).
   TScenePort* scene = nullptr;
   // The script's input (pointer, buttons, keys); the scene's by default.
   TInputPort* input = nullptr;
@@ -240,6 +242,18 @@ class TSession {
     TSession& session_;
   };
 
+  // The scene's components read the game's files as the script does: the project's file test (the
+  // file manager's before a project is open) and the file manager.
+  class TGameFiles : public IGameFiles {
+   public:
+    explicit TGameFiles(TSession& session) : session_(session) {}
+    bool GameFileExists(std::string_view name) override { return session_.ports_.GameFileExists(name); }
+    TVrFileManager& Manager() override { return session_.files_; }
+
+   private:
+    TSession& session_;
+  };
+
   // The open project as the script engine sees it: the session's project once Open made it.
   class TOpenProject : public TProjectPort {
    public:
@@ -304,6 +318,7 @@ class TSession {
   THeadlessSceneHost scene_host_;
   TSceneHost* screen_;
   TPictureFiles picture_files_{*this};
+  TGameFiles game_files_{*this};
   TSceneParts scene_parts_;
   TSceneServices scene_{scene_parts_.Root()};
   TSceneSubsystem scene_subsystem_{scene_parts_, scene_};
@@ -317,8 +332,12 @@ class TSession {
   // they are made, stopped first).
   TSubsystemRegistry registry_;
   TSubsystems subsystems_;
-  // The null history port, for a session whose subsystems serve none.
+  // The null ports, for a session whose subsystems serve none (or whose driver gave a stand-in
+  // scene: it has no message windows and no root container).
   THistoryPort null_history_;
+  TMessagePort null_messages_;
+  TSceneRootPort null_root_;
+  TMotionPort null_motion_;
   const TScriptPorts ports_;
   std::function<void(int64_t, TKovaBaseList&)> frame_input_;
   int64_t frame_number_ = 0;

@@ -513,7 +513,7 @@ void TProject::TransferStatus(IO& io, P& p) {
     p.store_.SaveStatus(io.Stream());
     ports.history.SaveReadMarks(io.Stream());
   }
-  if (io.Since(101)) io.Bool(ports.scene.CGDither(), [&](auto v) { ports.scene.SetCGDither(v); });
+  if (io.Since(101)) io.Bool(ports.root.CGDither(), [&](auto v) { ports.root.SetCGDither(v); });
   if constexpr (IO::kLoading) {
     ports.tables.LoadStatusTables(io.Stream(), io.Version());
   } else {
@@ -674,10 +674,10 @@ void TProject::TransferGame(IO& io, P& p, TGameHead& head) {
   io.Str(head.Page);
   io.Int(head.Index);
   if constexpr (IO::kLoading) {
-    ports.scene.LoadScene(io.Stream(), io.Version());
+    ports.root.LoadScene(io.Stream(), io.Version());
     ports.history.LoadHistory(io.Stream(), io.Version());
   } else {
-    ports.scene.SaveScene(io.Stream());
+    ports.root.SaveScene(io.Stream());
     ports.history.SaveHistory(io.Stream());
   }
   io.Versioned(p.interpreter_);

@@ -1,5 +1,5 @@
 // What rich text needs of the layers above it, as small interfaces those layers implement: the
-// script's variables and text delay (VAR glyphs, the WAIT base), pictures for IMG glyphs, and the
+// script's variables, expressions and text delay (VAR glyphs, the WAIT base), pictures for IMG glyphs, and the
 // hook that hands EVENT values to the owner (which queues the script events).
 #pragma once
 
@@ -13,8 +13,21 @@
 namespace kova {
 
 class TCustomDIBX;
-class TKovaParser;
+class TStream;
 class TXrWord;
+
+// A compiled script expression, in the script's own stream form: what a VAR glyph of a list
+// stored before the lists named their variable shows. The text layer only keeps it, copies it and
+// hands it back to the script port that made it.
+class TTextExpression {
+ public:
+  virtual ~TTextExpression() = default;
+  // A copy for another glyph.
+  virtual std::unique_ptr<TTextExpression> Clone() const = 0;
+  virtual void SaveToStream(TStream& stream) const = 0;
+  // Raises EReadError for a malformed form.
+  virtual void LoadFromStream(TStream& stream) = 0;
+};
 
 class TTextScriptPort {
  public:
@@ -23,8 +36,11 @@ class TTextScriptPort {
   virtual int32_t TextDelay() const = 0;
   // The string value of the script variable `name`; nothing when no such variable exists.
   virtual std::optional<std::string> VariableText(std::string_view name) = 0;
+  // An empty expression of the script's, for a stored VAR glyph to read; nullptr: this port keeps
+  // no expressions (a list that holds one cannot be read then).
+  virtual std::unique_ptr<TTextExpression> NewExpression() { return nullptr; }
   // The string value of an expression's result; nothing when it gives no result.
-  virtual std::optional<std::string> ExpressionText(TKovaParser& expression) = 0;
+  virtual std::optional<std::string> ExpressionText(TTextExpression& expression) = 0;
 };
 
 // One loaded picture of an IMG glyph: its size, its frame animation and its surfaces.

@@ -105,8 +105,9 @@ class SoundTest : public ::testing::Test {
 
   FakeScriptHost host;
   TParamCollection store{host.Ports(), &host.Interpreter()};
+  test::PortsGameFiles game_files{host.Ports()};
   TMediaLayer media;
-  SceneDriver scene{test::SceneWiring{.store = &store}};
+  SceneDriver scene{test::SceneWiring{.store = &store, .files = &game_files}};
   std::array<FakeManager*, kMediaKinds> managers{};
 };
 

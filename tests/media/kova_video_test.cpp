@@ -32,7 +32,7 @@ constexpr int32_t kVersion = 129;
 class VideoTest : public ::testing::Test {
  public:
   explicit VideoTest(TDisplayFormat format = kDisplay8888)
-      : scene(format, 64, 48, test::SceneWiring{.store = &store}) {
+      : scene(format, 64, 48, test::SceneWiring{.store = &store, .files = &game_files}) {
     host.project_files = {"m.mpg"};
     RegisterVideoKind(scene.globals.Kinds(), media);
     auto manager = std::make_unique<FakeVideoManager>();
@@ -63,6 +63,7 @@ class VideoTest : public ::testing::Test {
 
   FakeScriptHost host;
   TParamCollection store{host.Ports(), &host.Interpreter()};
+  test::PortsGameFiles game_files{host.Ports()};
   TMediaLayer media;
   SceneDriver scene;
   FakeVideoManager* videos = nullptr;

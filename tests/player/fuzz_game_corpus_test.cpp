@@ -122,7 +122,7 @@ void WriteScenes() {
       fuzz::TFuzzSession game;
       TScenePort& scene = game.Session().Ports().scene;
       ASSERT_TRUE(MakeComponent(scene, code, "c")) << int(code);
-      if (code == KT_MES) scene.InsertMessageText("c", kFuzzTextPage, 1, true);
+      if (code == KT_MES) game.Session().Ports().messages.InsertMessageText("c", kFuzzTextPage, 1, true);
       game.Frames(frames);
       if (const TKovaObject* c = scene.FindComponent("c")) {
         TMemoryStream record;
@@ -139,13 +139,13 @@ void WriteScenes() {
   ASSERT_TRUE(MakeComponent(scene, KT_CABINET, "shelf"));
   for (uint8_t code : codes) MakeComponent(scene, code, "k" + std::to_string(code), "shelf");
   game.MessageWindow();
-  scene.InsertMessageText(kFuzzMessageWindow, kFuzzTextPage, 2, true);
+  game.Session().Ports().messages.InsertMessageText(kFuzzMessageWindow, kFuzzTextPage, 2, true);
   MakeComponent(scene, KT_EDIT, "ed");
-  scene.FocusCompo("ed");
+  game.Session().Ports().input.FocusCompo("ed");
   game.Frames(3);
   game.Session().Events().AddEvent(game.Root().ActiveBase()->Handle(), "h.ksb", nullptr, PR_ONLBTNDOWN);
   TMemoryStream section;
-  scene.SaveScene(section);
+  game.Session().Ports().root.SaveScene(section);
   Write("scene", "every_kind", Prefixed({kNewest, 0}, Of(section)));
 }
 
@@ -177,7 +177,7 @@ void WriteReadMarks() {
 void WriteMessageData() {
   {
     fuzz::TFuzzSession game;
-    game.Session().Ports().scene.InsertMessageText(kFuzzMessageWindow, kFuzzTextPage, 3, true);
+    game.Session().Ports().messages.InsertMessageText(kFuzzMessageWindow, kFuzzTextPage, 3, true);
     TMemoryStream record;
     game.MessageWindow()->MesData().SaveToStream(record);
     Write("mes_data", "one_text", Prefixed({kNewest, 0}, Of(record)));
@@ -185,7 +185,7 @@ void WriteMessageData() {
   {
     fuzz::TFuzzSession game;
     FillHistory(game, true);
-    game.Session().Ports().scene.RecallHistory(kFuzzMessageWindow, 0, 1000, true);
+    game.Session().Ports().messages.RecallHistory(kFuzzMessageWindow, 0, 1000, true);
     TMemoryStream record;
     game.MessageWindow()->MesData().SaveToStream(record);
     Write("mes_data", "recalled", Prefixed({kNewest, 1}, Of(record)));

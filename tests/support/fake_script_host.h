@@ -28,15 +28,18 @@
 namespace kova::test {
 
 class FakeScriptHost : public TScenePort,
+                       public TMessagePort,
+                       public TSceneRootPort,
                        public TInputPort,
                        public TScreenPort,
                        public TMediaPort,
+                       public TMotionPort,
                        public THistoryPort,
                        public TProjectPort {
  public:
   // `files`: the game's file manager (nullptr: one of the fake's own, with no folder).
   explicit FakeScriptHost(TVrFileManager* files = nullptr)
-      : ports_{*this, *this, *this, *this, *this, *this, services_, frame_clock_,
+      : ports_{*this, *this, *this, *this, *this, *this, *this, *this, *this, services_, frame_clock_,
                log_, tables_, files ? *files : own_files_, random_, budget_} {
     services_.clock = &clock;
   }

@@ -7,15 +7,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/assembly/scene_parts.h"
 #include "components/assembly/scene_subsystem.h"
+#include "components/host/game_files.h"
 #include "components/scene/kova_base_list.h"
 #include "components/scene/scene_input.h"
 #include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
 #include "graphics/surfaces/dibx.h"
+#include "script/ports/script_ports.h"
 
 namespace kova::test {
 
@@ -111,9 +114,22 @@ inline std::string EventText(const TTimerData& e) {
   return s;
 }
 
+// The game's files of a script-ports bundle (a fake host's, a null one's), as a session gives them
+// to its scene.
+class PortsGameFiles : public IGameFiles {
+ public:
+  explicit PortsGameFiles(const TScriptPorts& ports) : ports_(ports) {}
+  bool GameFileExists(std::string_view name) override { return ports_.GameFileExists(name); }
+  TVrFileManager& Manager() override { return ports_.files; }
+
+ private:
+  const TScriptPorts& ports_;
+};
+
 // What a test hands the scene's parts besides the screen (see TSceneInputs).
 struct SceneWiring {
   TParamCollection* store = nullptr;
+  IGameFiles* files = nullptr;
   TFontPixelManager* glyph_cache = nullptr;
   IPictureSource* pictures = nullptr;
 };
@@ -124,7 +140,11 @@ class SceneDriver {
                        SceneWiring wiring = {})
       : host(format),
         globals(TSceneInputs{
-            .host = &host, .store = wiring.store, .glyph_cache = wiring.glyph_cache, .pictures = wiring.pictures}),
+            .host = &host,
+            .store = wiring.store,
+            .files = wiring.files,
+            .glyph_cache = wiring.glyph_cache,
+            .pictures = wiring.pictures}),
         root(globals.Root()) {
     host.SetScreenSize(width, height);
     globals.BuildColorTables();

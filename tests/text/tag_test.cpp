@@ -147,7 +147,7 @@ TEST(Parse, LinksWaitsAndRuby) {
   struct Script : TTextScriptPort {
     int32_t TextDelay() const override { return 77; }
     std::optional<std::string> VariableText(std::string_view) override { return std::nullopt; }
-    std::optional<std::string> ExpressionText(TKovaParser&) override { return std::nullopt; }
+    std::optional<std::string> ExpressionText(TTextExpression&) override { return std::nullopt; }
   } script;
   TXrWord doc;
   doc.Script = &script;

@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EKovaError&) {
     return 0;
   }
-  TScenePort& scene = game.Session().Ports().scene;
+  TMessagePort& messages = game.Session().Ports().messages;
   const int32_t count = history.HistoryCount();
   try {
-    scene.RecallHistory(test::kFuzzMessageWindow, 0, count, true);
+    messages.RecallHistory(test::kFuzzMessageWindow, 0, count, true);
     game.Frames(2);
-    scene.RecallHistory(test::kFuzzMessageWindow, count / 2, count, false);
+    messages.RecallHistory(test::kFuzzMessageWindow, count / 2, count, false);
     game.Frames(2);
     // A new page shown in record mode, committed when the window moves on.
-    scene.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 1, true);
+    messages.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 1, true);
     game.Frames(2);
-    scene.ClearMessage(test::kFuzzMessageWindow);
+    messages.ClearMessage(test::kFuzzMessageWindow);
     game.Frames(1);
   } catch (const EKovaError&) {
   }

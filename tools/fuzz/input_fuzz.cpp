@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!game.Ok() || !game.MessageWindow()) return 0;
   TScenePort& scene = game.Session().Ports().scene;
   try {
-    scene.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 1, true);
+    game.Session().Ports().messages.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 1, true);
     for (auto [kind, name, top] : {std::tuple{KT_EDIT, "ed", 70}, std::tuple{KT_MEMO, "memo", 90}}) {
       if (auto* c = scene.CreateComponent(kind, name, "")) {
         if (TKovaControl* control = c->AsControl()) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    scene.FocusCompo("ed");
+    game.Session().Ports().input.FocusCompo("ed");
   } catch (const EKovaError&) {
     return 0;
   }

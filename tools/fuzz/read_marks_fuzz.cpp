@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!marks.IsRead(item.Name(), item.CommandIndex[k], item.PageIndex[k])) std::abort();
     }
   }
-  TScenePort& scene = game.Session().Ports().scene;
+  TMessagePort& messages = game.Session().Ports().messages;
   try {
-    scene.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 0, true);
+    messages.InsertMessageText(test::kFuzzMessageWindow, test::kFuzzTextPage, 0, true);
     game.Frames(40);
   } catch (const EKovaError&) {
   }

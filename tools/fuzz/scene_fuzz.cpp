@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!game.Ok()) return 0;
   const int32_t version = fuzz::GameSaveVersionOf(data[0]);
   TSpanStream stream(std::span<const uint8_t>(data + 2, size - 2));
-  TScenePort& scene = game.Session().Ports().scene;
+  TSceneRootPort& scene = game.Session().Ports().root;
   if (data[1] == 0) {
     try {
       scene.LoadScene(stream, version);

@@ -3,7 +3,7 @@
 namespace kova {
 
 TSceneParts::TSceneParts(const TSceneInputs& inputs)
-    : host_(inputs.host), image_cache_(inputs.host, inputs.pictures), history_(inputs.store) {
+    : host_(inputs.host), image_cache_(inputs.host, inputs.pictures), history_(inputs.store, inputs.files) {
   CreateWorkSurfaces();
   root_ = std::make_unique<TKovaBaseList>(TSceneRootParts{.host = inputs.host,
                                                           .kinds = &kinds_,
@@ -11,12 +11,12 @@ TSceneParts::TSceneParts(const TSceneInputs& inputs)
                                                           .image_cache = &image_cache_,
                                                           .text_pictures = &text_pictures_,
                                                           .store = inputs.store,
+                                                          .files = inputs.files,
                                                           .glyph_cache = inputs.glyph_cache,
                                                           .history = &history_,
                                                           .read_marks = &read_marks_,
                                                           .pattern = &pattern_,
-                                                          .makers = &makers_,
-                                                          .media = &media_});
+                                                          .makers = &makers_});
   BuildColorTables();
 }
 

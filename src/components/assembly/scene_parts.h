@@ -2,8 +2,9 @@
 // container, the clip manager, the two small pattern surfaces, the colour tables for the screen's
 // depth, the shared picture cache, the pictures of text, the message history and the read marks.
 // What the parts use from the layers below (the screen, the event queue, the variable store, the
-// glyph cache, the picture files) is given at construction; the root container is then made with
-// the bundle of what its components reach through it (TSceneRootParts) and keeps it for its life.
+// game's files, the glyph cache, the picture files) is given at construction; the root container
+// is then made with the bundle of what its components reach through it (TSceneRootParts) and
+// keeps it for its life.
 // The session makes them before it opens the project (the tables then assume a 15-bit screen) and
 // builds the tables again once the screen exists. Main thread only.
 #pragma once
@@ -24,6 +25,7 @@
 
 namespace kova {
 
+class IGameFiles;
 class TFontPixelManager;
 class TParamCollection;
 class TTimerList;
@@ -36,6 +38,9 @@ struct TSceneInputs {
   TTimerList* events = nullptr;
   // The variable store of the components' expressions and of the history's layout.
   TParamCollection* store = nullptr;
+  // The game's files the components and the history read pages and media sources from (nullptr:
+  // none exists).
+  IGameFiles* files = nullptr;
   // The glyph cache text draws from (nullptr: text draws nothing).
   TFontPixelManager* glyph_cache = nullptr;
   // Where the picture cache reads pictures (nullptr: every picture is missing).
@@ -54,8 +59,6 @@ class TSceneParts {
   TComponentFactory& Kinds() { return kinds_; }
   // The slot the subsystem that makes films and transitions registers its makers in.
   TSceneMakerSlot& Makers() { return makers_; }
-  // The slot the media subsystem registers its switch in.
-  TSceneMediaSlot& Media() { return media_; }
   TClipManager& ClipManager() { return clip_manager_; }
   // The picture cache every component reads pictures through.
   TWexaCollection& ImageCache() { return image_cache_; }
@@ -85,7 +88,6 @@ class TSceneParts {
   TSceneHost* host_;
   TComponentFactory kinds_;
   TSceneMakerSlot makers_;
-  TSceneMediaSlot media_;
   TClipManager clip_manager_;
   TDIBX pattern_;
   TDIBX backdrop_;

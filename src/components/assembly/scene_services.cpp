@@ -26,8 +26,6 @@ bool TSceneServices::KeyDown(int32_t key) const { return key >= 0 && key < 256 &
 bool TSceneServices::KeyPressed(int32_t key) const { return key >= 0 && key < 256 && root_.GetKeyPressed(key); }
 bool TSceneServices::KeyRepeat(int32_t key) const { return key >= 0 && key < 256 && root_.GetKeyRepeat(key); }
 
-bool TSceneServices::SoundOn() const { return root_.MediaEnabled(); }
-void TSceneServices::SetSoundOn(bool v) { root_.SetMediaEnabled(v); }
 bool TSceneServices::CGDither() const { return root_.ImageCacheMode() != 0; }
 void TSceneServices::SetCGDither(bool v) { root_.SetImageCacheMode(v ? 1 : 0); }
 
@@ -169,11 +167,6 @@ bool TSceneServices::SetItemEnabled(std::string_view name, int32_t index, bool e
   if (!c) return false;
   c->SetItemEnabled(index, enabled);
   return true;
-}
-
-int32_t TSceneServices::PrevMenuItemIndex(std::string_view menu, std::string_view item) const {
-  const TKovaObject* c = root_.FindComponent(menu);
-  return c && c->GetCompoType() == KT_PREVMENU ? c->ItemIndexOf(item) : -1;
 }
 
 bool TSceneServices::ScreenToClient(std::string_view name, TPoint& p) const {

@@ -1,6 +1,7 @@
 // What the script engine asks of the scene (system variables and functions over components,
-// pointer, keys and focus), answered from a root container: the session gives it to the script
-// engine as its scene and input ports; names are looked up as the root container's
+// message windows, the root container's settings and save, pointer, keys and focus), answered
+// from a root container: the session gives it to the script engine as its scene, message, root
+// and input ports; names are looked up as the root container's
 // FindComponent finds them, and an operation on a name no component holds answers false (or the
 // stated value) and changes nothing.
 #pragma once
@@ -13,7 +14,9 @@
 
 #include "core/types.h"
 #include "script/ports/input_port.h"
+#include "script/ports/message_port.h"
 #include "script/ports/scene_port.h"
+#include "script/ports/scene_root_port.h"
 
 namespace kova {
 
@@ -21,7 +24,7 @@ class TCustomParam;
 class TKovaBaseList;
 class TKovaObject;
 
-class TSceneServices : public TScenePort, public TInputPort {
+class TSceneServices : public TScenePort, public TMessagePort, public TSceneRootPort, public TInputPort {
  public:
   explicit TSceneServices(TKovaBaseList& root) : root_(root) {}
   TKovaBaseList& Root() const { return root_; }
@@ -46,8 +49,6 @@ class TSceneServices : public TScenePort, public TInputPort {
   bool KeyRepeat(int32_t key) const override;
 
   // ---- Root container ----
-  bool SoundOn() const override;
-  void SetSoundOn(bool v) override;
   // The picture cache mode.
   bool CGDither() const override;
   void SetCGDither(bool v) override;
@@ -98,8 +99,6 @@ class TSceneServices : public TScenePort, public TInputPort {
   bool SetItemChecked(std::string_view name, int32_t index, bool checked) override;
   bool GetItemEnabled(std::string_view name, int32_t index, bool& enabled) override;
   bool SetItemEnabled(std::string_view name, int32_t index, bool enabled) override;
-  // The index of the named preview menu's first button named `item`; -1 when none.
-  int32_t PrevMenuItemIndex(std::string_view menu, std::string_view item) const override;
   bool ScreenToClient(std::string_view name, TPoint& p) const override;
   bool ClientToScreen(std::string_view name, TPoint& p) const override;
   // The names of the components of `type` (0: any) whose parent is the one `parent` names;

@@ -54,8 +54,9 @@ void TSceneSubsystem::Register(TSubsystemRegistry& registry) {
     RegisterCabinetCommands(*registry.commands, parts_.Root());
   }
   registry.makers = &parts_.Makers();
-  registry.media = &parts_.Media();
   registry.scene = &services_;
+  registry.messages = &services_;
+  registry.root = &services_;
   registry.input = &services_;
   registry.history = &parts_.HistoryPort();
 }

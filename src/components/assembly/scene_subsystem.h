@@ -1,7 +1,8 @@
 // The scene subsystem: the root container and its component kinds, as the session brings them in
 // (see core/subsystem.h). Its registration puts the scene's component kinds into the session's
 // factory and the behaviour of the media and motion commands into the interpreter's command
-// table, and serves the script's scene, input and history ports from the scene's parts. Nothing
+// table, and serves the script's scene, message, root, input and history ports from the scene's
+// parts. Nothing
 // of it runs on its own, so its stop has nothing to end.
 #pragma once
 
@@ -26,7 +27,7 @@ class TSceneSubsystem : public TSubsystem {
   std::string_view Name() const override { return "components"; }
   void Register(TSubsystemRegistry& registry) override;
 
-  // The script's scene and input port over the root container.
+  // The script's scene, message, root and input ports over the root container.
   TSceneServices& Services() { return services_; }
 
  private:

@@ -1,5 +1,5 @@
 // What the scene needs of the player around it, in one narrow interface: the screen's back
-// surface and depth, layer surfaces, the media switch, the image cache mode, the pointer shape,
+// surface and depth, layer surfaces, the image cache mode, the pointer shape,
 // the pointer position and the text fields of edits and memos. The player implements it over its
 // screen manager, media managers and window; TSceneHost itself is the host of a scene without
 // any of them (no screen, text fields that show nothing), and THeadlessSceneHost adds a memory back buffer
@@ -88,8 +88,6 @@ class TSceneHost {
   virtual int32_t ScreenBitCount() { return 15; }
   // A new, empty surface for a screen layer (memory surfaces unless the screen asks otherwise).
   virtual std::unique_ptr<TCustomDIBX> CreateLayerSurface();
-  // Pauses (false) or resumes (true) every playing medium.
-  virtual void SetMediaEnabled(bool) {}
   // The image cache's mode; setting it reloads the cached pictures.
   virtual int32_t ImageCacheMode() { return 0; }
   virtual void SetImageCacheMode(int32_t) {}

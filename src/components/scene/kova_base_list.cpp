@@ -415,12 +415,6 @@ void TKovaBaseList::SetFocusControl(TKovaControl* c) {
   if (c) c->SyncNative();
 }
 
-void TKovaBaseList::SetMediaEnabled(bool v) {
-  media_enabled_ = v;
-  host_->SetMediaEnabled(v);
-  if (parts_.media) parts_.media->SetMediaEnabled(v);
-}
-
 // ---- The frame ----
 
 void TKovaBaseList::ShowCursor(const std::string& name) {

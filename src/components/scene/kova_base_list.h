@@ -16,7 +16,6 @@
 #include "components/host/component_factory.h"
 #include "components/host/scene_host.h"
 #include "components/host/scene_makers.h"
-#include "components/host/scene_media.h"
 #include "components/scene/component_names.h"
 #include "components/scene/effect_budget.h"
 #include "components/scene/kova_base.h"
@@ -29,6 +28,7 @@
 namespace kova {
 
 class TDIBX;
+class IGameFiles;
 class ISceneMakers;
 class TParamCollection;
 class TTextImagePort;
@@ -63,6 +63,8 @@ struct TSceneRootParts {
   TTextImagePort* text_pictures = nullptr;
   // The variable store the components' expressions run against (nullptr: none run).
   TParamCollection* store = nullptr;
+  // The game's files: message text pages, sound and video sources (nullptr: none exists).
+  IGameFiles* files = nullptr;
   // The glyph cache labels and text draw from (nullptr: text draws nothing).
   TFontPixelManager* glyph_cache = nullptr;
   // The message history and the read marks message windows feed (nullptr: none).
@@ -73,8 +75,6 @@ struct TSceneRootParts {
   // The makers of motion films and screen transitions (nullptr: none; films and transitions are
   // not made).
   ISceneMakers* makers = nullptr;
-  // The media switch (nullptr: the script's sound switch reaches only the host).
-  ISceneMedia* media = nullptr;
   // The particles and fire cells the scene may hold, shared with the film players inside it
   // (nullptr: the root's own).
   TEffectBudget* effects = nullptr;
@@ -136,6 +136,7 @@ class TKovaBaseList : public TKovaComponent {
   int32_t ImageCacheMode() const;
   TTextImagePort* TextPictures() const { return parts_.text_pictures; }
   TParamCollection* Store() const { return parts_.store; }
+  IGameFiles* Files() const { return parts_.files; }
   TFontPixelManager* GlyphCache() const { return parts_.glyph_cache; }
   TKovaNewHistory* History() const { return parts_.history; }
   TKovaReadList* ReadMarks() const { return parts_.read_marks; }
@@ -224,8 +225,6 @@ class TKovaBaseList : public TKovaComponent {
   bool FocusRecalcRequested() const { return focus_recalc_; }
 
   // ---- Media ----
-  bool MediaEnabled() const { return media_enabled_; }
-  void SetMediaEnabled(bool v);
   int32_t DisplayScale() const { return display_scale_; }
   void SetDisplayScale(int32_t v) { display_scale_ = v; }
 
@@ -345,7 +344,6 @@ class TKovaBaseList : public TKovaComponent {
   TKovaList scrap_list_;
   std::array<uint8_t, 256> key_held_{}, key_press_latch_{}, key_pressed_{}, key_trigger_{}, key_repeat_seen_{};
   std::array<int32_t, 256> repeat_countdown_{};
-  bool media_enabled_ = true;
   TKovaControl* focus_ = nullptr;
   bool focus_recalc_ = false;
   bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;

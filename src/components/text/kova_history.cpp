@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "components/host/game_files.h"
 #include "components/scene/kova_object.h"
 #include "components/text/kova_mes_data.h"
 #include "core/files/file_manager.h"
@@ -11,15 +12,14 @@
 #include "script/commands/subsystem_commands.h"
 #include "script/interpreter/commands.h"
 #include "script/interpreter/page.h"
-#include "script/ports/script_ports.h"
 #include "script/variables/interpreter_port.h"
 #include "script/variables/param_collection.h"
-#include "text/store_text_port.h"
+#include "components/text/store_text_port.h"
 
 namespace kova {
 
-TKovaNewHistory::TKovaNewHistory(TParamCollection* store)
-    : store_(store), script_(store ? std::make_unique<TStoreTextPort>(*store) : nullptr) {
+TKovaNewHistory::TKovaNewHistory(TParamCollection* store, IGameFiles* files)
+    : store_(store), files_(files), script_(store ? std::make_unique<TStoreTextPort>(*store) : nullptr) {
   Word.Paging = 1;
   Word.Script = script_.get();
 }
@@ -71,7 +71,7 @@ const TPage* TKovaNewHistory::PendingPage(std::unique_ptr<TPage>& loaded) const 
     }
   }
   loaded = std::make_unique<TPage>();
-  loaded->LoadFromFile(store_->Ports().files, PageFile);
+  loaded->LoadFromFile(files_->Manager(), PageFile);
   return loaded.get();
 }
 
@@ -85,7 +85,7 @@ void TKovaNewHistory::ForgetCachedText() {
 }
 
 void TKovaNewHistory::CommitNew() {
-  TVrFileManager* files = store_ ? &store_->Ports().files : nullptr;
+  TVrFileManager* files = store_ && files_ ? &files_->Manager() : nullptr;
   if (!files || !files->FileExists(PageFile)) {
     PageFile.clear();
     return;

@@ -25,6 +25,7 @@
 
 namespace kova {
 
+class IGameFiles;
 class TKovaObject;
 class TParamCollection;
 class TPage;
@@ -33,9 +34,10 @@ class TStoreTextPort;
 class TKovaNewHistory {
  public:
   // `store` (not owned; may be nullptr): its history layout settings (set by FormatHist), the
-  // current variable values for VAR tags, and through its host the game's files and the
-  // interpreter's page cache. Without a store nothing is ever committed in the new form.
-  explicit TKovaNewHistory(TParamCollection* store = nullptr);
+  // current variable values for VAR tags, and the interpreter's page cache. `files` (not owned;
+  // may be nullptr): the game's files the pages are read from. Without both nothing is ever
+  // committed in the new form.
+  explicit TKovaNewHistory(TParamCollection* store = nullptr, IGameFiles* files = nullptr);
   ~TKovaNewHistory();
   TKovaNewHistory(const TKovaNewHistory&) = delete;
   TKovaNewHistory& operator=(const TKovaNewHistory&) = delete;
@@ -98,6 +100,7 @@ class TKovaNewHistory {
   void ForgetCachedText();
 
   TParamCollection* store_ = nullptr;
+  IGameFiles* files_ = nullptr;
   std::unique_ptr<TStoreTextPort> script_;
   // Which compiled text Word holds: the page file (as named), the command index and the text's
   // bytes (so that a page loaded anew, or another page at the same address, is never mistaken for

@@ -14,9 +14,8 @@
 #include "core/streams/record_io.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
-#include "script/ports/script_ports.h"
 #include "script/variables/param_collection.h"
-#include "text/store_text_port.h"
+#include "components/text/store_text_port.h"
 #include "text/text_limits.h"
 
 namespace kova {
@@ -112,7 +111,8 @@ void TKovaMes::InsertText(bool start_event) {
   CommitHistory();
   FreePages();
   index_ = -1;
-  mes_data_->Build(word_, pages_, history_flag_ != 0, start_offset_);
+  TKovaBaseList* root = Root();
+  mes_data_->Build(word_, pages_, history_flag_ != 0, start_offset_, root ? root->Files() : nullptr);
   if (!pages_.empty()) {
     if (start_event) RaisePlayStart();
     render_needed_ = full_render_ = true;

@@ -32,7 +32,7 @@ int GlyphIndexOfTextPos(const TXrWord& word, int32_t pos) {
   return before < 0 ? word.GlyphCount() : before + 1;
 }
 
-TXrWord* TMesDataCache::FindWord(int32_t command_index) {
+TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script) {
   auto it = std::find_if(Words.begin(), Words.end(),
                          [&](const TMesDataCacheWord& w) { return w.CommandIndex == command_index; });
   if (it != Words.end()) {
@@ -41,13 +41,15 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index) {
   }
   if (!Page) return nullptr;
   auto word = std::make_unique<TXrWord>();
+  word->Script = script;
   if (!LoadCommandText(*Page, command_index, *word)) return nullptr;
   Words.insert(Words.begin(), TMesDataCacheWord{command_index, std::move(word)});
   if (Words.size() > kWordLimit) Words.resize(kWordLimit);
   return Words.front().Word.get();
 }
 
-TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index) {
+TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index,
+                                   TTextScriptPort* script) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& c) { return c->Page && SjisSameText(c->Page->Name, page_file); });
   if (it != items_.end()) {
@@ -59,7 +61,7 @@ TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_
     items_.insert(items_.begin(), std::move(cache));
     if (items_.size() > kPageLimit) items_.resize(kPageLimit);
   }
-  return items_.front()->FindWord(command_index);
+  return items_.front()->FindWord(command_index, script);
 }
 
 TKovaNewMesData::TKovaNewMesData() = default;

@@ -17,6 +17,8 @@
 
 namespace kova {
 
+class IGameFiles;
+class TTextScriptPort;
 class TVrFileManager;
 class TXrWord;
 
@@ -42,9 +44,10 @@ class TMesDataCache {
   static constexpr size_t kWordLimit = 16;
   std::unique_ptr<TPage> Page;
   std::vector<TMesDataCacheWord> Words;
-  // The compiled text of command `command_index`, moved to the front; loaded when absent; nullptr
-  // when the index is out of range or names another kind of command.
-  TXrWord* FindWord(int32_t command_index);
+  // The compiled text of command `command_index`, moved to the front; loaded when absent (its
+  // document given the script port `script`, through which old VAR glyphs read their
+  // expressions); nullptr when the index is out of range or names another kind of command.
+  TXrWord* FindWord(int32_t command_index, TTextScriptPort* script = nullptr);
 };
 
 // Loaded page files, most recently used first (at most 4).
@@ -54,8 +57,9 @@ class TMesDataCacheList {
   // The compiled text of command `command_index` of the page file (names without regard to
   // case): the cached page is moved to the front, or the page is loaded through `files` and put
   // there. nullptr when the command holds no compiled text. A page file that cannot be read raises
-  // the page's error (callers test FileExists first).
-  TXrWord* Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index);
+  // the page's error (callers test FileExists first). `script` as for FindWord.
+  TXrWord* Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index,
+                  TTextScriptPort* script = nullptr);
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TMesDataCache& Items(int32_t i) const { return *items_[static_cast<size_t>(i)]; }
   void Clear() { items_.clear(); }
@@ -87,9 +91,9 @@ class TKovaNewMesData {
   void AddLegacy(std::string_view page_file, int32_t command_index, int32_t page_index, TPoint size);
   int32_t LegacyCount() const { return static_cast<int32_t>(LegacyCommandIndex.size()); }
 
-  // Fills a message window's document and pages from the message data (defined with the message
-  // window).
-  void Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset);
+  // Fills a message window's document and pages from the message data, reading the pages of text
+  // from the game's files (nullptr: nothing is built; defined with the message window).
+  void Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset, IGameFiles* files);
 
   // The record inside the message window's record: n (4); n page files; n command indices; n page
   // indices; n sizes as pairs; then the segment list. Load reads the segment list from data

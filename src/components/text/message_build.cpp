@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "components/host/game_files.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
 #include "components/text/kova_mes_data.h"
 #include "core/files/file_manager.h"
-#include "script/ports/script_ports.h"
-#include "script/variables/param_collection.h"
 #include "text/document/xr_word.h"
-#include "text/store_text_port.h"
 #include "text/text_limits.h"
 
 namespace kova {
@@ -38,10 +36,11 @@ int64_t MoveRows(TWdPage& from, TWdPage& to, int64_t dy) {
 }
 
 // The compiled text of a reference, or nullptr when its page file is missing or holds no such text.
-const TXrWord* Lookup(TKovaNewMesData& data, TVrFileManager& files, const std::string& page_file,
-                      int32_t command_index) {
+// It is read with the window's script port (`script`).
+const TXrWord* Lookup(TKovaNewMesData& data, TTextScriptPort* script, TVrFileManager& files,
+                      const std::string& page_file, int32_t command_index) {
   if (page_file.empty() || !files.FileExists(page_file)) return nullptr;
-  return data.Cache.Lookup(files, page_file, command_index);
+  return data.Cache.Lookup(files, page_file, command_index, script);
 }
 
 // Whether glyphs first..last (text positions) of `text` still fit in `word` (text/text_limits.h).
@@ -78,7 +77,7 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
     names[size_t(i)] = !data.LegacyPageFile[size_t(i)].empty() || i == 0 ? data.LegacyPageFile[size_t(i)] : names[size_t(i - 1)];
   }
   if (n == 1 && data.LegacyPageIndex[0] < 0) {
-    const TXrWord* text = Lookup(data, files, names[0], data.LegacyCommandIndex[0]);
+    const TXrWord* text = Lookup(data, word.Script, files, names[0], data.LegacyCommandIndex[0]);
     if (!text) return;
     word.CopyGlyphs(*text, 0, -1);
     word.ExpandVars(0, -1);
@@ -91,7 +90,7 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
   const int32_t wrap = word.WrapWidth, height = word.PageHeight;
   int64_t y = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const TXrWord* text = Lookup(data, files, names[size_t(i)], data.LegacyCommandIndex[size_t(i)]);
+    const TXrWord* text = Lookup(data, word.Script, files, names[size_t(i)], data.LegacyCommandIndex[size_t(i)]);
     if (!text || !Fits(word, *text, 0, -1)) break;
     TPageList scratch;
     word.WrapWidth = data.LegacySize[size_t(i)].X;
@@ -121,7 +120,7 @@ void BuildMessage(TKovaNewMesData& data, TXrWord& word, TPageList& pages, bool /
   }
   if (segments.Count() == 1 && segments.TotalHeight == 0) {
     // The text of one text command, shown page by page.
-    const TXrWord* text = Lookup(data, *files, segments.PageFileAt(0), segments.CommandIndex[0]);
+    const TXrWord* text = Lookup(data, word.Script, *files, segments.PageFileAt(0), segments.CommandIndex[0]);
     if (!text) return;
     word.CopyGlyphs(*text, GlyphIndexOfTextPos(*text, segments.First[0]), LastGlyphOfTextPos(*text, segments.Last[0]));
     word.VarValues.SetText(segments.VarText[0]);
@@ -135,7 +134,7 @@ void BuildMessage(TKovaNewMesData& data, TXrWord& word, TPageList& pages, bool /
   TWdPage& page = *pages.back();
   int64_t y = start_offset;
   for (int32_t i = 0; i < segments.Count(); ++i) {
-    const TXrWord* text = Lookup(data, *files, segments.PageFileAt(i), segments.CommandIndex[size_t(i)]);
+    const TXrWord* text = Lookup(data, word.Script, *files, segments.PageFileAt(i), segments.CommandIndex[size_t(i)]);
     // A recall stops at a missing text, and at one that would take the page past what one
     // document may hold.
     if (!text || !Fits(word, *text, segments.First[size_t(i)], segments.Last[size_t(i)])) break;
@@ -190,10 +189,9 @@ void RecallHistory(const TKovaNewHistory& history, int32_t first, int32_t count,
   mes.ShowFirstPage();
 }
 
-// The message data reaches the game's files through the script port its window gave the document.
-void TKovaNewMesData::Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset) {
-  const auto* port = dynamic_cast<const TStoreTextPort*>(word.Script);
-  BuildMessage(*this, word, pages, history_flag, start_offset, port ? &port->Store().Ports().files : nullptr);
+void TKovaNewMesData::Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset,
+                            IGameFiles* files) {
+  BuildMessage(*this, word, pages, history_flag, start_offset, files ? &files->Manager() : nullptr);
 }
 
 void TKovaNewHistory::Recall(int32_t first, int32_t count, TKovaObject* window) {

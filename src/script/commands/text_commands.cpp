@@ -1,5 +1,5 @@
 // The text and history commands that act on message windows: TextIns, TextClr and CallHist. The
-// windows belong to the scene, reached through the scene port.
+// windows belong to the scene, reached through the message port.
 #include <algorithm>
 
 #include "core/streams/record_io.h"
@@ -21,10 +21,10 @@ void TComTextIns::Prepare(TCallMan& callman) {
   if (!Text.empty()) {
     const std::string name = EvalStr(Window, callman, "");
     if (!name.empty()) {
-      TScenePort& scene = callman.Ports().scene;
-      if (scene.FindMessageWindow(name)) {
+      TMessagePort& messages = callman.Ports().messages;
+      if (messages.FindMessageWindow(name)) {
         const bool record = EvalFlag(History, callman, false);
-        Target = scene.InsertMessageText(name, Page().Name, Page().IndexOf(this), record);
+        Target = messages.InsertMessageText(name, Page().Name, Page().IndexOf(this), record);
         if (Target) TargetName = name;
       }
     }
@@ -33,13 +33,13 @@ void TComTextIns::Prepare(TCallMan& callman) {
 }
 
 void TComTextIns::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
-  TScenePort& scene = callman.Ports().scene;
+  TMessagePort& messages = callman.Ports().messages;
   if (Restored) {
-    Target = TargetName.empty() ? TObjectHandle{} : scene.FindMessageWindow(TargetName);
+    Target = TargetName.empty() ? TObjectHandle{} : messages.FindMessageWindow(TargetName);
     Restored = false;
   }
   // A window the scene no longer holds ends the wait.
-  if (Target && Wait && scene.MessagePageCount(Target) > 0) {
+  if (Target && Wait && messages.MessagePageCount(Target) > 0) {
     callman.SetRunning(false);
     return;
   }
@@ -78,7 +78,7 @@ void TComTextIns::LoadState(TStream& stream) {
 void TComTextClr::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
   ++pc;
   const std::string name = EvalStr(Window, callman, "");
-  if (!name.empty()) callman.Ports().scene.ClearMessage(name);
+  if (!name.empty()) callman.Ports().messages.ClearMessage(name);
 }
 
 // ---- CallHist ----
@@ -86,14 +86,14 @@ void TComTextClr::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
 void TComCallHist::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
   ++pc;
   const std::string name = EvalStr(Window, callman, "");
-  TScenePort& scene = callman.Ports().scene;
-  if (name.empty() || !scene.FindMessageWindow(name)) return;
+  TMessagePort& messages = callman.Ports().messages;
+  if (name.empty() || !messages.FindMessageWindow(name)) return;
   const int32_t first = std::max(EvalInt(First, callman, 0), 0);
   int32_t count = EvalInt(EntryCount, callman, 1);
   const bool flag = EvalFlag(Flag, callman, false);
   const int32_t total = callman.Ports().history.HistoryCount();
   if (int64_t(total) < int64_t(first) + count) count = total - first;
-  if (count > 0) scene.RecallHistory(name, first, count, flag);
+  if (count > 0) messages.RecallHistory(name, first, count, flag);
 }
 
 }  // namespace kova

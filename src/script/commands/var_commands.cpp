@@ -183,7 +183,7 @@ void TComReset::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   const std::string target_page = PageName;
   const int32_t target = Target;
   const TScriptPorts& ports = callman.Ports();
-  ports.scene.ResetScene();
+  ports.root.ResetScene();
   callman.Store().ClearGame();
   ports.tables.ClearGameTables();
   ports.history.ResetHistory();

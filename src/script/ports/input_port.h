@@ -1,9 +1,11 @@
-// Input as the script engine sees it: the active screen layer's mouse latches and the key tables
-// of the root container. The component system implements this port; the defaults are a player
+// Input as the script engine sees it: the active screen layer's mouse latches, the key tables of
+// the root container and the key focus. The component system implements this port; the defaults are a player
 // without input (nothing held, nothing clicked). Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kova {
 
@@ -28,6 +30,11 @@ class TInputPort {
   virtual bool KeyDown(int32_t) const { return false; }
   virtual bool KeyPressed(int32_t) const { return false; }
   virtual bool KeyRepeat(int32_t) const { return false; }
+  // The focused control's name, empty when none.
+  virtual std::string ActiveCompo() const { return {}; }
+  // Gives the key focus to the named control when it exists, is not paused, is visible and takes
+  // keys; otherwise nothing.
+  virtual void FocusCompo(std::string_view) {}
 };
 
 }  // namespace kova

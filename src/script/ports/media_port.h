@@ -1,5 +1,6 @@
-// The media layer as the script engine sees it (the MIDI manager's device choice). The media
-// layer implements this port; the defaults are a player without a MIDI manager. Main thread only.
+// The media layer as the script engine sees it: the sound switch ("@SoundON") and the MIDI
+// manager's device choice. The media layer implements this port; the defaults are a player
+// without media (the switch on and changing nothing) and without a MIDI manager. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace kova {
 class TMediaPort {
  public:
   virtual ~TMediaPort() = default;
+  // The media enable flag; setting it pauses or resumes all media.
+  virtual bool SoundOn() const { return true; }
+  virtual void SetSoundOn(bool) {}
   virtual bool HasMidi() const { return false; }
   virtual std::string MidiCurrentDevice() const { return {}; }
   virtual void MidiSelectDevice(std::string_view) {}

@@ -1,7 +1,10 @@
-// The scene as the script engine sees it: the root container and its components. The component
-// system implements this port; the interpreter, the event queue and the system functions reach
-// components only through it. Every operation has a default that stands for "no scene": no
-// component exists, nothing is created, every lookup fails and nothing changes.
+// The scene's components as the script engine sees them: finding, making and freeing them, their
+// properties and items. The component system implements this port; the interpreter, the event
+// queue and the system functions reach components only through it (the message windows, focus,
+// the root container's settings and save, preview menu items and the sound switch have ports of
+// their own: message_port.h, input_port.h, scene_root_port.h, motion_port.h, media_port.h).
+// Every operation has a default that stands for "no scene": no component exists, nothing is
+// created, every lookup fails and nothing changes.
 //
 // Components are named as the root container's FindComponent finds them (the two screen layers
 // included); an operation on a name that no component holds answers false (or the stated value)
@@ -17,7 +20,6 @@
 #include <vector>
 
 #include "core/object_handle.h"
-#include "core/streams/stream.h"
 #include "core/types.h"
 
 namespace kova {
@@ -66,8 +68,6 @@ class TScenePort {
   virtual TKovaObject* RunComponentCommand(TComComponent& /*command*/, TCallMan& /*callman*/) { return nullptr; }
   // Sets the named component's play state; false when there is no such component.
   virtual bool SetPlayState(std::string_view /*name*/, int32_t /*state*/) { return false; }
-  // Frees every component and queued event and makes two new, empty screen layers.
-  virtual void ResetScene() {}
 
   // ---- properties by id ----
   // Reads property `id` into `dest` (through dest's typed setters), respectively writes `value`
@@ -79,62 +79,9 @@ class TScenePort {
   virtual bool SetItemChecked(std::string_view, int32_t /*index*/, bool /*checked*/) { return false; }
   virtual bool GetItemEnabled(std::string_view, int32_t /*index*/, bool& /*enabled*/) { return false; }
   virtual bool SetItemEnabled(std::string_view, int32_t /*index*/, bool /*enabled*/) { return false; }
-  // The index of the item named `item` (with regard to case) of the named preview menu; -1 when
-  // it has none.
-  virtual int32_t PrevMenuItemIndex(std::string_view /*menu*/, std::string_view /*item*/) const { return -1; }
   // Converts a point between screen and the component's client coordinates.
   virtual bool ScreenToClient(std::string_view, TPoint&) const { return false; }
   virtual bool ClientToScreen(std::string_view, TPoint&) const { return false; }
-
-  // ---- focus ----
-  // The focused control's name, empty when none.
-  virtual std::string ActiveCompo() const { return {}; }
-  // Gives the key focus to the named control when it exists, is not paused, is visible and takes
-  // keys; otherwise nothing.
-  virtual void FocusCompo(std::string_view) {}
-
-  // ---- the root container's settings ----
-  // The picture cache mode.
-  virtual bool CGDither() const { return false; }
-  virtual void SetCGDither(bool) {}
-  // The media enable flag; setting it pauses or resumes all media.
-  virtual bool SoundOn() const { return true; }
-  virtual void SetSoundOn(bool) {}
-
-  // ---- message windows ----
-  // The text-insert command: when `window` names a message window, it shows text command
-  // `command_index` of page file `page_file` (its pages noted for the history and the read marks
-  // when `record`) from its first page, and its handle is returned; the null handle otherwise.
-  virtual TObjectHandle InsertMessageText(std::string_view /*window*/, std::string_view /*page_file*/,
-                                          int32_t /*command_index*/, bool /*record*/) {
-    return {};
-  }
-  // The handle of the message window of that name; the null handle when there is none.
-  virtual TObjectHandle FindMessageWindow(std::string_view /*name*/) const { return {}; }
-  // The number of pages `window` shows; 0 once it was freed.
-  virtual int32_t MessagePageCount(TObjectHandle /*window*/) const { return 0; }
-  // Empties the named message window (its history mark cleared); false when there is none.
-  virtual bool ClearMessage(std::string_view /*window*/) { return false; }
-  // Shows the history range [first, first + count) in the named message window with the recall
-  // flag; false when the name names no message window.
-  virtual bool RecallHistory(std::string_view /*window*/, int32_t /*first*/, int32_t /*count*/, bool /*flag*/) {
-    return false;
-  }
-
-  // ---- game save ----
-  // Writes the scene's section of a game save (its size, layers and components, the event queue
-  // and the focused control); without a scene nothing is written.
-  virtual void SaveScene(TStream& /*stream*/) const {}
-  // Replaces the scene by a saved one of that data version; a malformed section raises and leaves
-  // an empty scene.
-  virtual void LoadScene(TStream& /*stream*/, int32_t /*version*/) {}
-
-  // ---- pictures written to host files (wallpaper) ----
-  // Saves the active screen layer's picture as a BMP file at a host path; true when written.
-  virtual bool SaveLayerBitmap(const std::string& /*host_path*/) { return false; }
-  // Saves the first frame of the named game picture (through the image cache) as a BMP file at a
-  // host path; false when the picture has no frame or the file was not written.
-  virtual bool SavePictureBitmap(std::string_view /*name*/, const std::string& /*host_path*/) { return false; }
 };
 
 }  // namespace kova

@@ -1,6 +1,6 @@
 // What the script engine reaches outside itself, handed to it once by whoever makes it (the
-// session): the ports that the layers above implement (scene, input, screen, media, history, the
-// open project), the platform services (boxes, the main window, fonts, the desktop), the frame
+// session): the ports that the layers above implement (the scene's components, message windows
+// and root container, input, screen, media, motion, history, the open project), the platform services (boxes, the main window, fonts, the desktop), the frame
 // clock, the debug log, the table manager, the file manager and the random generator. The bundle
 // holds references only and never changes: an absent part is given as its null port.
 //
@@ -22,7 +22,10 @@
 #include "script/ports/history_port.h"
 #include "script/ports/input_port.h"
 #include "script/ports/media_port.h"
+#include "script/ports/message_port.h"
+#include "script/ports/motion_port.h"
 #include "script/ports/scene_port.h"
+#include "script/ports/scene_root_port.h"
 #include "script/ports/screen_port.h"
 #include "script/tables/db_manager.h"
 #include "script/values/data_budget.h"
@@ -55,9 +58,12 @@ class TProjectPort {
 
 struct TScriptPorts {
   TScenePort& scene;
+  TMessagePort& messages;
+  TSceneRootPort& root;
   TInputPort& input;
   TScreenPort& screen;
   TMediaPort& media;
+  TMotionPort& motion;
   THistoryPort& history;
   TProjectPort& project;
   const plat::TServices& platform;
@@ -92,9 +98,12 @@ class TNullScriptParts {
   TNullScriptParts& operator=(const TNullScriptParts&) = delete;
 
   TScenePort scene;
+  TMessagePort messages;
+  TSceneRootPort root;
   TInputPort input;
   TScreenPort screen;
   TMediaPort media;
+  TMotionPort motion;
   THistoryPort history;
   TProjectPort project;
   plat::THeadlessServices platform;

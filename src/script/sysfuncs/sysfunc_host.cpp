@@ -37,7 +37,7 @@ int32_t ItemIndex(const TSysCall& call) {
     if (call.Ports().scene.CompoType(name) == KT_PREVMENU) {
       const std::string text = arg.GetStr();
       int32_t index = 0;
-      return TryParseScriptInt(text, index) ? index : call.Ports().scene.PrevMenuItemIndex(name, text);
+      return TryParseScriptInt(text, index) ? index : call.Ports().motion.PrevMenuItemIndex(name, text);
     }
   }
   return arg.GetInt();
@@ -211,7 +211,7 @@ void SetWallPaper(TSysCall& call) {
   if (name.empty() || call.Ports().GameFileExists(name)) {
     if (const std::optional<std::string> folder = plat::UserDataFolder(true)) {
       const std::string path = *folder + std::string(kWallpaperFile);
-      const bool written = name.empty() ? call.Ports().scene.SaveLayerBitmap(path) : call.Ports().scene.SavePictureBitmap(name, path);
+      const bool written = name.empty() ? call.Ports().root.SaveLayerBitmap(path) : call.Ports().root.SavePictureBitmap(name, path);
       if (written) result = SetWallPaperImpl(*call.Ports().platform.wallpaper, path, style);
     }
   }

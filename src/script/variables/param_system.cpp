@@ -175,8 +175,8 @@ bool TParamSystem::ReadFlag(int32_t i) const {
     case V::LPush: return ports.input.LPush();
     case V::RPush: return ports.input.RPush();
     case V::FullScr: return ports.screen.HasScreenManager() && ports.screen.FullScreen();
-    case V::CGDither: return ports.scene.CGDither();
-    case V::SoundON: return ports.scene.SoundOn();
+    case V::CGDither: return ports.root.CGDither();
+    case V::SoundON: return ports.media.SoundOn();
     case V::WheelDown: return ports.input.WheelDown();
     case V::WheelUp: return ports.input.WheelUp();
     case V::KeyPush: case V::KeyClick: case V::KeyRepeat: {
@@ -201,7 +201,7 @@ std::string TParamSystem::ReadStr(int32_t i) const {
     case V::Cursor: return store_->Globals.Cursor;
     case V::SelStr: return store_->SelStr;
     case V::Title: return ports.project.Title();
-    case V::ActiveCompo: return ports.scene.ActiveCompo();
+    case V::ActiveCompo: return ports.input.ActiveCompo();
     case V::MidiPort: return ports.media.HasMidi() ? ports.media.MidiCurrentDevice() : std::string();
     case V::MidiPorts: {
       if (!ports.media.HasMidi()) return {};
@@ -239,8 +239,8 @@ void TParamSystem::WriteFlag(bool v) {
     case V::FullScr:
       if (ports.screen.HasScreenManager() && ports.screen.FullScreen() != v) ports.screen.SetFullScreen(v);
       return;
-    case V::CGDither: ports.scene.SetCGDither(v); return;
-    case V::SoundON: ports.scene.SetSoundOn(v); return;
+    case V::CGDither: ports.root.SetCGDither(v); return;
+    case V::SoundON: ports.media.SetSoundOn(v); return;
     default:
       if (SysVarOwnType(SystemId) == PT_BOOL) return;  // read-only
       RaiseInternal();
@@ -253,7 +253,7 @@ void TParamSystem::WriteStr(std::string_view v) {
     case V::Cursor: store_->StoreText(store_->Globals.Cursor, v); return;
     case V::SelStr: store_->StoreText(store_->SelStr, v); return;
     case V::ActiveCompo:
-      if (!v.empty()) ports.scene.FocusCompo(v);
+      if (!v.empty()) ports.input.FocusCompo(v);
       return;
     case V::MidiPort:
       if (ports.media.HasMidi()) ports.media.MidiSelectDevice(v);

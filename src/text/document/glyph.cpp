@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
 #include "core/sjis/sjis.h"
 #include "core/sjis/string_list.h"
 #include "core/streams/record_io.h"
 #include "core/streams/stream_records.h"
-#include "script/expressions/parser.h"
 #include "text/document/page.h"
 #include "text/document/xr_word.h"
 #include "text/text_errors.h"
@@ -122,7 +122,11 @@ void TransferVar(IO& io, G& g, const TGlyphRecordContext* context) {
       io.Str(SjisTrim(g.Name));
     }
   } else {
-    if constexpr (IO::kLoading) g.Expression = std::make_unique<TKovaParser>();
+    // The expression is the script's: its document's script port makes it and reads its form.
+    if constexpr (IO::kLoading) {
+      g.Expression = g.Owner->Script ? g.Owner->Script->NewExpression() : nullptr;
+      if (!g.Expression) Raise<EReadError>(TMsg::StreamReadError);
+    }
     io.Object(*g.Expression);
   }
 }
@@ -622,11 +626,7 @@ void TWdOpeVar::Assign(const TWdGlyph& source) {
     Name = v->Name;
     DelayValue = v->DelayValue;
     Link = v->Link;
-    Expression.reset();
-    if (v->Expression) {
-      Expression = std::make_unique<TKovaParser>();
-      Expression->Assign(*v->Expression);
-    }
+    Expression = v->Expression ? v->Expression->Clone() : nullptr;
   }
 }
 

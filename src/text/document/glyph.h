@@ -16,7 +16,7 @@
 
 namespace kova {
 
-class TKovaParser;
+class TTextExpression;
 class TStringList;
 class TTextPicture;
 class TWdComposite;
@@ -448,7 +448,7 @@ class TWdOpeVar : public TWdGlyph {
   explicit TWdOpeVar(TXrWord* owner, TDecorate* adopted = nullptr);
   ~TWdOpeVar() override;
 
-  std::unique_ptr<TKovaParser> Expression;  // only in lists stored before version 102
+  std::unique_ptr<TTextExpression> Expression;  // only in lists stored before version 102
   std::string Name;
   std::vector<TWdGlyph*> Expanded;          // the glyphs it inserted into the document
   TDecorate* Decoration = nullptr;

@@ -107,8 +107,6 @@ TEST(SceneServicesTest, FocusAndPointer) {
   EXPECT_TRUE(services.KeyDown(37));
   EXPECT_TRUE(services.KeyPressed(37));
   EXPECT_FALSE(services.KeyDown(300));
-  services.SetSoundOn(false);
-  EXPECT_FALSE(scene.root.MediaEnabled());
 }
 
 }  // namespace

@@ -56,8 +56,9 @@ class CdSoundTest : public ::testing::Test {
   uint32_t now = 0;
   test::FakeScriptHost host;
   TParamCollection store{host.Ports(), &host.Interpreter()};
+  test::PortsGameFiles game_files{host.Ports()};
   TMediaLayer media;
-  test::SceneDriver scene{test::SceneWiring{.store = &store}};
+  test::SceneDriver scene{test::SceneWiring{.store = &store, .files = &game_files}};
 };
 
 TEST_F(CdSoundTest, ACdTrackPlayingAtTheSavePlaysAgainAfterTheLoad) {

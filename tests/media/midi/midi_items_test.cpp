@@ -292,8 +292,9 @@ TEST(MidiSoundTest, ASongPlayingAtTheSavePlaysAgainAfterTheLoad) {
   FakeScriptHost host;
   host.project_files = {"bgm.mid"};
   TParamCollection store{host.Ports(), &host.Interpreter()};
+  test::PortsGameFiles game_files{host.Ports()};
   TMediaLayer media;
-  SceneDriver scene{SceneWiring{.store = &store}};
+  SceneDriver scene{SceneWiring{.store = &store, .files = &game_files}};
   RegisterSoundKind(scene.globals.Kinds(), media);
   auto owned = std::make_unique<TMidiManager>(TMidiParts{&files, &devices, [&] { return now; }, false, {}});
   TMidiManager& manager = *owned;

@@ -502,11 +502,13 @@ TEST_F(PrevMenuTest, TheCursorIsTheHoveredButtonsAndTheScriptFindsButtonsByName)
   MoveTo(kBx);
   scene.Frame();
   EXPECT_EQ(m->GetCursorAt({}), "menu.cur");
-  // GetEnabled / SetEnabled reach the flags through the scene port, by index or by name.
+  // GetEnabled / SetEnabled reach the flags through the scene port by index; the motion port
+  // finds a button's index by its name.
+  TMotionSubsystem motion(scene.root, {});
+  EXPECT_EQ(motion.PrevMenuItemIndex("pm", "C"), 2);
+  EXPECT_EQ(motion.PrevMenuItemIndex("pm", "c"), -1);
+  EXPECT_EQ(motion.PrevMenuItemIndex("nothing", "C"), -1);
   TSceneServices services(scene.root);
-  EXPECT_EQ(services.PrevMenuItemIndex("pm", "C"), 2);
-  EXPECT_EQ(services.PrevMenuItemIndex("pm", "c"), -1);
-  EXPECT_EQ(services.PrevMenuItemIndex("nothing", "C"), -1);
   EXPECT_TRUE(services.SetItemEnabled("pm", 2, false));
   bool enabled = true;
   EXPECT_TRUE(services.GetItemEnabled("pm", 2, enabled));

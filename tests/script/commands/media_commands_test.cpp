@@ -199,7 +199,7 @@ TEST_F(MediaCommandsTest, AWaitingMovieStopKeepsItsTargetThroughASave) {
   EXPECT_EQ(bytes(state), bytes(expected));
 
   TMemoryStream scene, interpreter;
-  d.session.Ports().scene.SaveScene(scene);
+  d.session.Ports().root.SaveScene(scene);
   d.callman.SaveToStream(interpreter);
 
   // A target that has gone is saved as none; a state without its tag (an unknown form) gives the
@@ -225,7 +225,7 @@ TEST_F(MediaCommandsTest, AWaitingMovieStopKeepsItsTargetThroughASave) {
   again.AddPage("start.ksb", StopPage("bgm", 200, true));
   scene.SetPosition(0);
   interpreter.SetPosition(0);
-  again.session.Ports().scene.LoadScene(scene, 129);
+  again.session.Ports().root.LoadScene(scene, 129);
   again.callman.LoadFromStream(interpreter, 129);
   ASSERT_NE(dynamic_cast<StubMedia*>(again.session.SceneRoot().FindComponent("bgm")), nullptr);
   // 48 of the 200 ms have run; the command waits for the rest, then goes on.

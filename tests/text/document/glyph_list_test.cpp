@@ -4,8 +4,12 @@
 
 #include <functional>
 
+#include "components/text/store_text_port.h"
 #include "core/streams/stream_records.h"
+#include "script/ports/script_ports.h"
+#include "script/variables/param_collection.h"
 #include "support/glyph_list_writer.h"
+#include "support/page_writer.h"
 #include "support/record_round_trip.h"
 #include "text/text_errors.h"
 #include "text/text_test_util.h"
@@ -20,6 +24,14 @@ void Load(TXrWord& doc, const std::vector<uint8_t>& bytes) {
   TMemoryStream s{std::span<const uint8_t>(bytes)};
   doc.LoadFromStream(s);
 }
+
+// The script port message windows give their documents, over a store of its own: lists stored
+// before version 102 hold the script's expressions, which only such a port reads.
+struct StoreScript {
+  TNullScriptParts parts;
+  TParamCollection store{parts.ports, nullptr};
+  TStoreTextPort port{store};
+};
 
 // Two decorations, two characters sharing the first, every operator kind, a picture and a VAR.
 GlyphListWriter Sample(int version) {
@@ -47,7 +59,9 @@ GlyphListWriter Sample(int version) {
 TEST(GlyphList, EveryVersionLoads) {
   for (int version : {-1, 99, 100, 101, 102}) {
     SCOPED_TRACE(version);
+    StoreScript script;
     TXrWord doc;
+    doc.Script = &script.port;
     Load(doc, Sample(version).Bytes());
     ASSERT_EQ(doc.GlyphCount(), 11);
     std::vector<int> kinds;
@@ -90,17 +104,23 @@ TEST(GlyphList, EveryVersionLoads) {
 }
 
 TEST(GlyphList, OldVarsTakeTheirValueFromTheExpression) {
-  struct Script : TTextScriptPort {
-    int32_t TextDelay() const override { return 50; }
-    std::optional<std::string> VariableText(std::string_view) override { return "named"; }
-    std::optional<std::string> ExpressionText(TKovaParser&) override { return "XY"; }
-  } script;
+  StoreScript script;
   TXrWord doc;
-  doc.Script = &script;
-  Load(doc, GlyphListWriter(100).Decorate({}).Var(0, 0, "", "").Bytes());
-  doc.ExpandVars();
-  ASSERT_EQ(doc.GlyphCount(), 3);
-  EXPECT_EQ(doc.Glyphs(1)->CharText() + doc.Glyphs(2)->CharText(), "XY");
+  doc.Script = &script.port;
+  Load(doc, GlyphListWriter(100).Decorate({}).Var(0, 0, "", "", test::Value(test::S("XY")).Bytes()).Bytes());
+  // A copy keeps the expression (a message window copies the cached text it shows).
+  TXrWord copy;
+  copy.Script = &script.port;
+  copy.CopyGlyphs(doc, 0, -1);
+  for (TXrWord* d : {&doc, &copy}) {
+    d->ExpandVars();
+    ASSERT_EQ(d->GlyphCount(), 3);
+    EXPECT_EQ(d->Glyphs(1)->CharText() + d->Glyphs(2)->CharText(), "XY");
+  }
+  // Without a script port the expression cannot be read: the list is refused as it stands.
+  TXrWord bare;
+  EXPECT_THROW(Load(bare, GlyphListWriter(100).Decorate({}).Var(0, 0, "", "").Bytes()), ETextError);
+  EXPECT_EQ(bare.GlyphCount(), 0);
 }
 
 TEST(GlyphList, KindsAreReadFromTheirLowSevenBits) {
@@ -144,7 +164,9 @@ TEST(GlyphList, MalformedListsRaiseAndLeaveTheDocumentAsItWas) {
 TEST(GlyphList, WrittenListsLoadBackTheSame) {
   for (int version : {-1, 99, 100, 101, 102}) {
     SCOPED_TRACE(version);
+    StoreScript script;
     TXrWord doc;
+    doc.Script = &script.port;
     Load(doc, Sample(version).Bytes());
     TMemoryStream out;
     doc.SaveToStream(out);

@@ -285,7 +285,7 @@ TEST(GlyphTree, VarExpansionKeepsTextPositions) {
       if (name == "live") return std::string("L\x01M");
       return std::nullopt;
     }
-    std::optional<std::string> ExpressionText(TKovaParser&) override { return std::nullopt; }
+    std::optional<std::string> ExpressionText(TTextExpression&) override { return std::nullopt; }
   } script;
   TXrWord doc;
   doc.Script = &script;

@@ -31,7 +31,8 @@ constexpr long double kReduceBelow = 1073741824.0L;
 inline bool Reduce(long double x, int64_t& k, long double& r) {
   if (!(std::fabs(x) < kReduceBelow)) return false;
   const long double q = std::rint(x * kQuartersPerRadian);
-  r = ((x - q * kQuarter1) - q * kQuarter2) - q * kQuarter3;
+  // Within the first quarter's half the argument is its own remainder (a negative zero stays one).
+  r = q == 0 ? x : ((x - q * kQuarter1) - q * kQuarter2) - q * kQuarter3;
   k = int64_t(q);
   return true;
 }

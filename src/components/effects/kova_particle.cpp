@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 #include "components/scene/kova_base_list.h"
 #include "core/errors.h"
@@ -55,10 +56,9 @@ TKovaParticleImages* TParticleImageList::Spawn() {
   if (!root || root->GetComponentCount() >= root->ComponentLimit() || root->Effects().ParticleRoom() <= 0) {
     return nullptr;
   }
-  auto* p = new TKovaParticleImages(root);
+  auto* p = new TKovaParticleImages(root, root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
   root->Effects().ParticleBorn();
   p->budgeted_ = true;
-  p->StoreName(root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
   p->List = this;
   p->AttachMotion(owner_.MotionParticle());
   p->SetIgnoreMouse(1);
@@ -105,7 +105,8 @@ void TParticleImageList::Clear() {
 
 // ---- TKovaParticleImages ----
 
-TKovaParticleImages::TKovaParticleImages(TKovaObject* owner) : TKovaCustomImages(owner) {}
+TKovaParticleImages::TKovaParticleImages(TKovaObject* owner, std::string name)
+    : TKovaCustomImages(owner, TGivenName{std::move(name)}) {}
 
 TKovaParticleImages::~TKovaParticleImages() {
   if (TKovaBaseList* root = budgeted_ ? Root() : nullptr) root->Effects().ParticleGone();

@@ -53,30 +53,31 @@ inline long double SinSmall(long double r) { return std::sin(r); }
 inline long double CosSmall(long double r) { return std::cos(r); }
 #endif
 
+// The sine of k quarter turns plus r.
+inline long double SinQuarters(int64_t k, long double r) {
+  switch (k & 3) {
+    case 0: return SinSmall(r);
+    case 1: return CosSmall(r);
+    case 2: return -SinSmall(r);
+    default: return -CosSmall(r);
+  }
+}
+
 }  // namespace ext_math_detail
 
 inline long double SinExt(long double x) {
   int64_t k = 0;
   long double r = 0;
   if (!ext_math_detail::Reduce(x, k, r)) return std::sin(x);
-  switch (k & 3) {
-    case 0: return ext_math_detail::SinSmall(r);
-    case 1: return ext_math_detail::CosSmall(r);
-    case 2: return -ext_math_detail::SinSmall(r);
-    default: return -ext_math_detail::CosSmall(r);
-  }
+  return ext_math_detail::SinQuarters(k, r);
 }
 
+// The cosine is the sine a quarter turn on.
 inline long double CosExt(long double x) {
   int64_t k = 0;
   long double r = 0;
   if (!ext_math_detail::Reduce(x, k, r)) return std::cos(x);
-  switch (k & 3) {
-    case 0: return ext_math_detail::CosSmall(r);
-    case 1: return -ext_math_detail::SinSmall(r);
-    case 2: return -ext_math_detail::CosSmall(r);
-    default: return ext_math_detail::SinSmall(r);
-  }
+  return ext_math_detail::SinQuarters(k + 1, r);
 }
 
 }  // namespace kova

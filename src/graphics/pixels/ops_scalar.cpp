@@ -90,6 +90,8 @@ TPixelOps MakeScalar() {
   std::copy_n(gathers, 5, t.gathers);
   std::copy_n(walks, 5, t.walks);
   t.heat_row = HeatRow;
+  t.rings = RingRows(TSimdLevel::Scalar);
+  t.glyphs = GlyphRows(TSimdLevel::Scalar);
   return t;
 }
 

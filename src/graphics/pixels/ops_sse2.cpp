@@ -105,6 +105,8 @@ const TPixelOps& Sse2PixelOps() {
     TPixelOps t = sse2::MakeTable();
     sse2::p16::SetFormats(t);
     t.heat_row = sse2::HeatRow;
+    t.rings = RingRows(TSimdLevel::Sse2);
+    t.glyphs = GlyphRows(TSimdLevel::Sse2);
     return t;
   }();
   return table;

@@ -22,6 +22,7 @@
 #include "components/effects/kova_particle.h"
 #include "components/host/image_cache.h"
 #include "components/scene/kova_base.h"
+#include "core/ext_math.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "graphics/pictures/png_saver.h"
@@ -159,7 +160,7 @@ struct PlainSnow {
   void Move(Flake& f, int64_t n) {
     const auto steps = static_cast<long double>(n);
     f.phase += steps * f.sway;
-    f.left = int32_t(std::nearbyint(std::sin(f.phase) * (f.param2 + f.amplitude))) + f.origin_x;
+    f.left = int32_t(RoundEvenExt(SinExt(f.phase) * (f.param2 + f.amplitude))) + f.origin_x;
     f.drift += steps * f.param1;
     if (f.drift >= 1.0L) {
       const long double k = std::trunc(f.drift);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "components/scene/kova_base_list.h"
 #include "core/streams/record_io.h"
 #include "core/streams/stream_records.h"
+#include "graphics/pixels/ops.h"
 
 namespace kova {
 namespace {
@@ -137,17 +137,11 @@ void TKovaFire::Step() {
   for (int32_t y = std::max(0, h - 4); y < h; ++y) std::memset(field_.PixelAddress(0, y), kHot, size_t(w));
   // Rows below the hot ones need three rows; cells between the edge columns need three columns.
   if (h < 3 || w < 3) return;
-  // The floor and the cooling as one table of the four cells' sum.
-  std::array<uint8_t, 1024> heat;
-  for (size_t i = 0; i < heat.size(); ++i) heat[i] = floor_[cooling_[i]];
-  // Each row in three passes, so that all but the table's look-up run a vector at a time: the sums
-  // of the four cells (the row's old values, and those of the two rows below, not yet written
-  // this step), the table on each sum, then the noise taken off and the floor (a difference below
-  // 16, negative ones too, is 16) as the row's new values.
-  sums_.resize(size_t(w));
-  heated_.resize(size_t(w));
-  uint16_t* sums = sums_.data();
-  uint8_t* heated = heated_.data();
+  // The floor and the cooling as one table of the four cells' sum, with the room a row may read
+  // past its end.
+  std::array<uint8_t, pixels::kHeatEntries + pixels::kHeatPad> heat{};
+  for (size_t i = 0; i < pixels::kHeatEntries; ++i) heat[i] = floor_[cooling_[i]];
+  const pixels::THeatRowFn heat_row = pixels::PixelOps().heat_row;
   // The noise row is read from column noise_x_ + x, wrapping at the width: two straight runs.
   const int32_t wrap_at = std::clamp(w - noise_x_, 1, w - 1);
   for (int32_t y = 0; y <= h - 3; ++y) {
@@ -155,21 +149,8 @@ void TKovaFire::Step() {
     const uint8_t* below = field_.PixelAddress(0, y + 1);
     const uint8_t* below2 = field_.PixelAddress(0, y + 2);
     const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * size_t(w);
-    for (int32_t x = 1; x < w - 1; ++x) sums[x] = uint16_t(below[x - 1] + below[x + 1] + row[x] + below2[x]);
-    // Eight look-ups gathered into one word (the first in its lowest byte) before they are stored.
-    int32_t x = 1;
-    for (; std::endian::native == std::endian::little && x + 8 <= w - 1; x += 8) {
-      uint64_t eight = 0;
-      for (int32_t k = 7; k >= 0; --k) eight = eight << 8 | heat[sums[x + k]];
-      std::memcpy(heated + x, &eight, 8);
-    }
-    for (; x < w - 1; ++x) heated[x] = heat[sums[x]];
     auto run = [&](int32_t from, int32_t to, int32_t shift) {
-      for (int32_t x = from; x < to; ++x) {
-        const uint8_t n = noise[x + shift];
-        const uint8_t v = heated[x] > n ? uint8_t(heated[x] - n) : uint8_t(0);
-        row[x] = std::max(v, kCold);
-      }
+      if (from < to) heat_row(row + from, below + from, below2 + from, noise + from + shift, to - from, heat.data(), kCold);
     };
     run(1, std::min(wrap_at, w - 1), noise_x_);
     run(std::max(wrap_at, 1), w - 1, noise_x_ - w);

@@ -98,9 +98,6 @@ class TKovaFire : public TKovaControl {
   bool paused_ = false;
   int32_t elapsed_ = 0;
   TXrRandom random_{0x5EED1234u};
-  // A row's four-cell sums and their heat, between the passes of a step.
-  std::vector<uint16_t> sums_;
-  std::vector<uint8_t> heated_;
   // The cells of the scene's fire area this field holds.
   int64_t held_cells_ = 0;
   // The grey table of the last target depth drawn to.

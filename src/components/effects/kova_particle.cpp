@@ -5,9 +5,11 @@
 #include <deque>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 #include "components/scene/kova_base_list.h"
 #include "core/errors.h"
+#include "core/ext_math.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
 #include "core/streams/stream_records.h"
@@ -30,7 +32,7 @@ int32_t Held(long double v) {
 }
 
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
-int32_t Nearest(long double v) { return Held(std::nearbyint(v)); }
+int32_t Nearest(long double v) { return Held(RoundEvenExt(v)); }
 // Toward zero, held to the int32 range; NaN gives 0.
 int32_t Trunc(long double v) { return Held(std::trunc(v)); }
 // a + b held to the int32 range.
@@ -52,10 +54,9 @@ TKovaParticleImages* TParticleImageList::Spawn() {
   if (!root || root->GetComponentCount() >= root->ComponentLimit() || root->Effects().ParticleRoom() <= 0) {
     return nullptr;
   }
-  auto* p = new TKovaParticleImages(root);
+  auto* p = new TKovaParticleImages(root, root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
   root->Effects().ParticleBorn();
   p->budgeted_ = true;
-  p->StoreName(root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
   p->List = this;
   p->AttachMotion(owner_.MotionParticle());
   p->SetIgnoreMouse(1);
@@ -102,7 +103,8 @@ void TParticleImageList::Clear() {
 
 // ---- TKovaParticleImages ----
 
-TKovaParticleImages::TKovaParticleImages(TKovaObject* owner) : TKovaCustomImages(owner) {}
+TKovaParticleImages::TKovaParticleImages(TKovaObject* owner, std::string name)
+    : TKovaCustomImages(owner, TGivenName{std::move(name)}) {}
 
 TKovaParticleImages::~TKovaParticleImages() {
   if (TKovaBaseList* root = budgeted_ ? Root() : nullptr) root->Effects().ParticleGone();
@@ -517,8 +519,8 @@ void TKovaParticle::StartMotion(TKovaParticleImages& p) {
       p.OriginY = p.GetTop();
       p.Phase = random() * kPi * 2;
       p.Rate = p.Param1 + 0.1L;
-      p.SetLeft(Plus(Nearest(std::cos(p.Phase) * p.Rate), p.OriginX));
-      p.SetTop(Plus(Nearest(std::sin(p.Phase) * p.Rate), p.OriginY));
+      p.SetLeft(Plus(Nearest(CosExt(p.Phase) * p.Rate), p.OriginX));
+      p.SetTop(Plus(Nearest(SinExt(p.Phase) * p.Rate), p.OriginY));
       // The farthest corner of the field from the birth point.
       const int32_t w = GetWidth(), h = GetHeight();
       const long double cx = p.OriginX < w / 2.0L ? w : 0, cy = p.OriginY < h / 2.0L ? h : 0;
@@ -549,7 +551,7 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
   switch (p.Kind) {
     case PM_SNOW: {
       p.Phase += steps * p.SwaySpeed;
-      p.SetLeft(Plus(Nearest(std::sin(p.Phase) * (p.Param2 + p.Amplitude)), p.OriginX));
+      p.SetLeft(Plus(Nearest(SinExt(p.Phase) * (p.Param2 + p.Amplitude)), p.OriginX));
       p.Drift += steps * p.Param1;
       if (p.Drift >= 1.0L) {
         const long double k = std::trunc(p.Drift);
@@ -566,8 +568,8 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
         p.Dead = true;
         break;
       }
-      p.SetLeft(Plus(Nearest(std::cos(p.Phase) * p.Rate), p.OriginX));
-      p.SetTop(Plus(Nearest(std::sin(p.Phase) * p.Rate), p.OriginY));
+      p.SetLeft(Plus(Nearest(CosExt(p.Phase) * p.Rate), p.OriginX));
+      p.SetTop(Plus(Nearest(SinExt(p.Phase) * p.Rate), p.OriginY));
       p.Rate *= p.Param2;
       if (!p.Dead) p.Dead = p.MaxRadius <= p.Rate;
       p.Phase += p.Param3;
@@ -590,12 +592,12 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
     case PM_TWISTER: {
       p.Phase += steps * p.Rate;
       if (p.Phase > kTwoPi) p.Phase -= kTwoPi;
-      long double s = std::fabs(std::cos(p.Phase / 2)) * 0.5L + 0.5L;
+      long double s = std::fabs(CosExt(p.Phase / 2)) * 0.5L + 0.5L;
       // A phase that is no number turns the particle to its front.
       if (std::isnan(s)) s = 1;
       p.SetZoomX(Nearest(s * 256));
       p.SetZoomY(p.GetZoomX());
-      p.SetLeft(Plus(Trunc(std::sin(p.Phase) * p.Amplitude * s), p.OriginX));
+      p.SetLeft(Plus(Trunc(SinExt(p.Phase) * p.Amplitude * s), p.OriginX));
       p.Drift -= p.Param1;
       p.SetTop(Trunc(p.Drift));
       p.SetPriority(Nearest((s - 0.5L) / 0.5L * 2000 - 1000));

@@ -96,7 +96,8 @@ class TKovaMotionParticle : public TKovaMotion {
 // One particle: an image set showing the field's pictures, never saved.
 class TKovaParticleImages final : public TKovaCustomImages {
  public:
-  explicit TKovaParticleImages(TKovaObject* owner);
+  // `name`: the particle's name, taken at its creation.
+  TKovaParticleImages(TKovaObject* owner, std::string name);
   // Lets go of the shared motion (not freed) and leaves its list.
   ~TKovaParticleImages() override;
 

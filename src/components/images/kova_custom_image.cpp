@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "components/scene/kova_base.h"
@@ -19,8 +20,8 @@ int32_t Scale(int32_t v, int32_t zoom) { return int32_t(int64_t(v) * zoom / 256)
 
 }  // namespace
 
-TKovaCustomImage::TKovaCustomImage(TKovaObject* owner)
-    : TKovaControl(owner), own_surface_(std::make_unique<TDIBX>()) {}
+TKovaCustomImage::TKovaCustomImage(TKovaObject* owner, TGivenName given)
+    : TKovaControl(owner, std::move(given)), own_surface_(std::make_unique<TDIBX>()) {}
 
 TKovaCustomImage::~TKovaCustomImage() { Invalidate(); }
 

@@ -15,7 +15,7 @@ namespace kova {
 
 class TKovaCustomImage : public TKovaControl {
  public:
-  explicit TKovaCustomImage(TKovaObject* owner);
+  explicit TKovaCustomImage(TKovaObject* owner, TGivenName given = {});
   ~TKovaCustomImage() override;
 
   // ---- Surfaces ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
@@ -230,7 +231,8 @@ void TKovaImageList::RecreateDIBs() {
 
 // ---- TKovaCustomImages ----
 
-TKovaCustomImages::TKovaCustomImages(TKovaObject* owner) : TKovaCustomImage(owner) {}
+TKovaCustomImages::TKovaCustomImages(TKovaObject* owner, TGivenName given)
+    : TKovaCustomImage(owner, std::move(given)) {}
 TKovaCustomImages::~TKovaCustomImages() = default;
 
 void TKovaCustomImages::TakeCommandExpressions(TComComponent& command) {

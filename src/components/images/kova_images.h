@@ -136,7 +136,7 @@ class TKovaImageList {
 
 class TKovaCustomImages : public TKovaCustomImage {
  public:
-  explicit TKovaCustomImages(TKovaObject* owner);
+  explicit TKovaCustomImages(TKovaObject* owner, TGivenName given = {});
   ~TKovaCustomImages() override;
 
   // The picture list of the current state; nullptr here.

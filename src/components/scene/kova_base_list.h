@@ -112,6 +112,11 @@ class TKovaBaseList : public TKovaComponent {
   // The scene's random draws (particle births and motions); seeded with a fixed seed until the
   // player seeds it.
   TRunRandom& Random() { return random_; }
+  // Counts the changes of the tree that decide whether a control shows and whether it sits in a
+  // cabinet (a parent, a visibility): what a control worked out from its ancestors holds while the
+  // count stays.
+  uint64_t TreeGeneration() const { return tree_generation_; }
+  void TreeChanged() { ++tree_generation_; }
   // The particles in flight and the fire cells of the whole scene (film players included).
   TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
 
@@ -271,6 +276,7 @@ class TKovaBaseList : public TKovaComponent {
   virtual std::unique_ptr<TKovaBase> MakeLayer(std::string name);
 
  private:
+  uint64_t tree_generation_ = 1;
   void MakeLayers();
   void FreeAll();
   // Closes the list's holes once they are at least half of it (never during the update pass).

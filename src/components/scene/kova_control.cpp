@@ -60,7 +60,7 @@ TKovaControl::TNames& TKovaControl::MakeNames() {
   return *names_;
 }
 
-TKovaControl::TKovaControl(TKovaObject* owner) : TKovaComponent(owner) {
+TKovaControl::TKovaControl(TKovaObject* owner, TGivenName given) : TKovaComponent(owner, std::move(given)) {
   if (TKovaBaseList* root = Root()) {
     if (!root->FocusControl()) root->RequestFocusRecalc(true);
   }
@@ -80,6 +80,7 @@ TKovaControl::~TKovaControl() {
     } else {
       controls_.pop_back();
       child->parent_ = nullptr;
+      TreeChanged();
     }
   }
   if (parent_) parent_->RemoveControl(this);
@@ -88,10 +89,30 @@ TKovaControl::~TKovaControl() {
 
 // ---- Tree ----
 
-bool TKovaControl::GetVisible() const { return visible_ && parent_ && parent_->GetVisible(); }
+uint64_t TKovaControl::TreeGeneration() const {
+  const TKovaBaseList* root = Root();
+  return root && parent_ && parent_->Root() == root ? root->TreeGeneration() : 0;
+}
+
+void TKovaControl::TreeChanged() const {
+  if (TKovaBaseList* root = Root()) root->TreeChanged();
+}
+
+bool TKovaControl::GetVisible() const {
+  if (!visible_ || !parent_) return false;
+  // Deep trees ask this of every control a frame: the answer is kept until the tree changes.
+  const uint64_t generation = TreeGeneration();
+  if (generation == 0) return parent_->GetVisible();
+  if (shown_at_ != generation) {
+    shown_ = parent_->GetVisible();
+    shown_at_ = generation;
+  }
+  return shown_;
+}
 
 void TKovaControl::SetVisible(bool v) {
   if (v == visible_) return;
+  TreeChanged();
   TKovaBaseList* root = Root();
   if (!v) {
     Invalidate();
@@ -149,6 +170,7 @@ void TKovaControl::SetParent(TKovaControl* p) {
   if (old) old->RemoveControl(this);
   if (old && old->GetCompoType() == KT_CABINET) MediaResume();
   parent_ = p;
+  TreeChanged();
   if (p) {
     p->AddControl(this);
     p->SortControls();
@@ -252,10 +274,15 @@ bool TKovaControl::ContainsControl(const TKovaControl* c) const {
 }
 
 bool TKovaControl::IsInCabinet() const {
-  for (const TKovaControl* p = parent_; p; p = p->parent_) {
-    if (p->GetCompoType() == KT_CABINET) return true;
+  if (!parent_) return false;
+  const uint64_t generation = TreeGeneration();
+  if (generation != 0 && in_cabinet_at_ == generation) return in_cabinet_;
+  const bool inside = parent_->GetCompoType() == KT_CABINET || parent_->IsInCabinet();
+  if (generation != 0) {
+    in_cabinet_ = inside;
+    in_cabinet_at_ = generation;
   }
-  return false;
+  return inside;
 }
 
 // ---- Accessors ----
@@ -709,6 +736,7 @@ void TKovaControl::LoadFromStream(TStream& stream, int32_t version) {
   TRecordLoader io(stream, version);
   Transfer(io, *this);
   NoteHitChange();
+  TreeChanged();
 }
 
 // The children: a count, then the code and record of each. The smallest record of a child: its

@@ -30,7 +30,7 @@ inline constexpr int32_t kMaxTreeDepth = 200;
 
 class TKovaControl : public TKovaComponent {
  public:
-  explicit TKovaControl(TKovaObject* owner);
+  explicit TKovaControl(TKovaObject* owner, TGivenName given = {});
   // Takes every child out of the root container and frees it, frees the motion, clears the focus
   // and the layers' hover when they name this control.
   ~TKovaControl() override;
@@ -215,6 +215,14 @@ class TKovaControl : public TKovaComponent {
   int32_t offset_x_ = 0, offset_y_ = 0;
   bool visible_ = true;
   TKovaControl* parent_ = nullptr;
+  // Whether the control shows and whether it sits in a cabinet, as worked out from its ancestors
+  // at the root's tree generation given (0: not yet).
+  mutable uint64_t shown_at_ = 0, in_cabinet_at_ = 0;
+  mutable bool shown_ = false, in_cabinet_ = false;
+  // The root's tree generation when this control and its parent belong to the same root (0: they
+  // do not, and nothing is kept).
+  uint64_t TreeGeneration() const;
+  void TreeChanged() const;
   int32_t color_ = 0;
   // The children. Adding appends and a removal leaves a hole (nullptr), both in constant time; the
   // order is settled when it is next read: the appended tail is sorted and merged into the sorted

@@ -13,9 +13,9 @@
 
 namespace kova {
 
-TKovaObject::TKovaObject(TKovaObject* owner) : owner_(owner) {
+TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given) : owner_(owner), name_(std::move(given.name)) {
   if (!owner_) return;
-  if (owner_->GeneratesNames()) {
+  if (name_.empty() && owner_->GeneratesNames()) {
     if (TKovaBaseList* root = owner_->AsRoot()) name_ = root->UniqueName(owner_, "object");
   }
   owner_->AddChild(this);
@@ -248,7 +248,7 @@ void TKovaObject::LoadFromStream(TStream& stream, int32_t version) {
 
 // ---- TKovaComponent ----
 
-TKovaComponent::TKovaComponent(TKovaObject* owner) : TKovaObject(owner) {}
+TKovaComponent::TKovaComponent(TKovaObject* owner, TGivenName given) : TKovaObject(owner, std::move(given)) {}
 
 TKovaComponent::~TKovaComponent() {
   if (TKovaBaseList* root = Root()) root->Events().RemoveWaiting(Handle());

@@ -27,11 +27,17 @@ class TKovaBase;
 class TKovaBaseList;
 class TKovaControl;
 
+// A name an object takes at its creation, in place of the one its owner would generate (empty:
+// none given).
+struct TGivenName {
+  std::string name;
+};
+
 class TKovaObject {
  public:
-  // Stores the owner; with an owner that generates names the object is named by the root
-  // container's UniqueName(owner, "object"); then the owner's AddChild takes it.
-  explicit TKovaObject(TKovaObject* owner);
+  // Stores the owner; the object takes the name given, else, with an owner that generates names,
+  // the root container's UniqueName(owner, "object"); then the owner's AddChild takes it.
+  explicit TKovaObject(TKovaObject* owner, TGivenName given = {});
   virtual ~TKovaObject();
   TKovaObject(const TKovaObject&) = delete;
   TKovaObject& operator=(const TKovaObject&) = delete;
@@ -240,7 +246,7 @@ class TKovaObject {
 
 class TKovaComponent : public TKovaObject {
  public:
-  explicit TKovaComponent(TKovaObject* owner);
+  explicit TKovaComponent(TKovaObject* owner, TGivenName given = {});
   // Removes the component's waiting events from the queue (its handled events keep a handle that
   // no longer resolves).
   ~TKovaComponent() override;

@@ -98,6 +98,16 @@ struct TWalk {
 };
 using TWalkFn = void (*)(uint8_t* out, const uint8_t* base, ptrdiff_t pitch, const TWalk& w, int32_t n);
 
+// One row of a fire's heat step, written in place. For i = 0 .. n - 1, with the sum of the cell's
+// four neighbours s = row[i] + below[i - 1] + below[i + 1] + below2[i] (0 .. 1020): row[i] :=
+// heat[s] - noise[i], where a result below `floor` (a negative one too) is `floor`. Each new value
+// reads only its own cell's old value in `row`, so the row is taken in any order. `heat` holds
+// kHeatEntries values followed by kHeatPad bytes that may be read (a row may read four bytes at
+// each sum).
+using THeatRowFn = void (*)(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise,
+                            int32_t n, const uint8_t* heat, uint8_t floor);
+constexpr size_t kHeatEntries = 1024, kHeatPad = 4;
+
 // Plain arrays, and the instruction-set files index them directly: code they compile for their
 // instruction set must not be shared with the rest of the program through inline functions.
 struct TPixelOps {
@@ -105,6 +115,7 @@ struct TPixelOps {
   TBlockFn blocks[kOpCount][kFormatCount] = {};  // the same rows a block at a time
   TGatherFn gathers[5] = {};  // by bytes per pixel, 1..4
   TWalkFn walks[5] = {};      // by bytes per pixel, 1..4
+  THeatRowFn heat_row = nullptr;
   TRingRows rings;            // the ring transitions' rows (ring_rows.h)
   TGlyphRows glyphs;          // a glyph's whole blocks (glyph_rows.h)
 

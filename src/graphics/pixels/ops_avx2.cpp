@@ -67,6 +67,34 @@ struct V {
 #include "graphics/pixels/ops_simd32.inl"
 #include "graphics/pixels/ops_simd16.inl"
 
+// The heat row thirty-two cells at a time: the sums in groups of eight as 32-bit lanes, the table
+// gathered eight sums at a time (a four-byte read at each sum, its lowest byte kept), packed back
+// to bytes, then the noise and the floor.
+void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
+             const uint8_t* heat, uint8_t floor) {
+  const __m256i low_byte = _mm256_set1_epi32(0xFF), floors = _mm256_set1_epi8(char(floor));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  auto eight = [](const uint8_t* p) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+  auto looked = [&](int32_t at) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(eight(row + at), eight(below + at - 1)),
+                                         _mm256_add_epi32(eight(below + at + 1), eight(below2 + at)));
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(heat), sum, 1), low_byte);
+  };
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i g0 = looked(i), g1 = looked(i + 8), g2 = looked(i + 16), g3 = looked(i + 24);
+    // The packs interleave the lanes' halves; the permute puts the groups back in order.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(g0, g1), _mm256_packus_epi32(g2, g3));
+    const __m256i v = _mm256_subs_epu8(_mm256_permutevar8x32_epi32(bytes, order),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_max_epu8(v, floors));
+  }
+  for (; i < n; ++i) {
+    const int32_t v = int32_t(heat[row[i] + below[i - 1] + below[i + 1] + below2[i]]) - noise[i];
+    row[i] = uint8_t(v > floor ? v : floor);
+  }
+}
+
 namespace {
 
 // Across the eight lanes: the least (Max false) or greatest value, in every lane.
@@ -108,6 +136,7 @@ const TPixelOps& Avx2PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
+    t.heat_row = avx2::HeatRow;
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);
     t.glyphs = GlyphRows(TSimdLevel::Avx2);

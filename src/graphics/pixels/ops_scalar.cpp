@@ -69,6 +69,14 @@ void Walk(uint8_t* out, const uint8_t* base, ptrdiff_t pitch, const TWalk& w, in
     std::memcpy(out, base + ptrdiff_t(v >> 16) * pitch + ptrdiff_t(u >> 16) * B, B);
 }
 
+void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
+             const uint8_t* heat, uint8_t floor) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = int32_t(heat[row[i] + below[i - 1] + below[i + 1] + below2[i]]) - noise[i];
+    row[i] = uint8_t(std::max(v, int32_t(floor)));
+  }
+}
+
 TPixelOps MakeScalar() {
   TPixelOps t;
   SetFormat<F8>(t, TFormat::P8);
@@ -81,6 +89,7 @@ TPixelOps MakeScalar() {
   const TWalkFn walks[5] = {nullptr, Walk<1>, Walk<2>, Walk<3>, Walk<4>};
   std::copy_n(gathers, 5, t.gathers);
   std::copy_n(walks, 5, t.walks);
+  t.heat_row = HeatRow;
   t.rings = RingRows(TSimdLevel::Scalar);
   t.glyphs = GlyphRows(TSimdLevel::Scalar);
   return t;

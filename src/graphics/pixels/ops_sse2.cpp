@@ -62,12 +62,49 @@ struct V {
 #include "graphics/pixels/ops_simd32.inl"
 #include "graphics/pixels/ops_simd16.inl"
 
+// The heat row sixteen cells at a time: the sums and the noise and floor as vectors, the table
+// looked up one sum at a time in between.
+void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
+             const uint8_t* heat, uint8_t floor) {
+  const __m128i zero = _mm_setzero_si128(), floors = _mm_set1_epi8(char(floor));
+  auto wide = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    lo = _mm_unpacklo_epi8(v, zero);
+    hi = _mm_unpackhi_epi8(v, zero);
+  };
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i lo, hi, l, h;
+    wide(row + i, lo, hi);
+    wide(below + i - 1, l, h);
+    lo = _mm_add_epi16(lo, l);
+    hi = _mm_add_epi16(hi, h);
+    wide(below + i + 1, l, h);
+    lo = _mm_add_epi16(lo, l);
+    hi = _mm_add_epi16(hi, h);
+    wide(below2 + i, l, h);
+    alignas(16) uint16_t sums[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_add_epi16(lo, l));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), _mm_add_epi16(hi, h));
+    alignas(16) uint8_t looked[16];
+    for (int32_t k = 0; k < 16; ++k) looked[k] = heat[sums[k]];
+    const __m128i v = _mm_subs_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(looked)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_max_epu8(v, floors));
+  }
+  for (; i < n; ++i) {
+    const int32_t v = int32_t(heat[row[i] + below[i - 1] + below[i + 1] + below2[i]]) - noise[i];
+    row[i] = uint8_t(v > floor ? v : floor);
+  }
+}
+
 }  // namespace sse2
 
 const TPixelOps& Sse2PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = sse2::MakeTable();
     sse2::p16::SetFormats(t);
+    t.heat_row = sse2::HeatRow;
     t.rings = RingRows(TSimdLevel::Sse2);
     t.glyphs = GlyphRows(TSimdLevel::Sse2);
     return t;

@@ -3,6 +3,7 @@
 // not), the factory and the save record.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "components/effects/kova_fire.h"
 #include "components/scene/kova_base_list.h"
 #include "core/streams/stream_records.h"
+#include "graphics/pixels/simd_dispatch.h"
 #include "support/control_record_writer.h"
 #include "support/scene_driver.h"
 
@@ -125,16 +127,23 @@ TEST(FireTest, NoisyFieldsStayAtOrAboveTheColdCode) {
   EXPECT_EQ(Row(*f, 0), std::vector<uint8_t>(16, 16));  // the top stays cold
 }
 
-// Any field, any noise (bytes up to 255, more than the cell holds) and any power: a step gives the
-// cells the rule's values, worked out here cell by cell.
+// Any field, any noise (bytes up to 255, more than the cell holds) and any power, under every
+// instruction set: a step gives the cells the rule's values, worked out here cell by cell.
 TEST(FireTest, AStepFollowsTheRuleCellByCell) {
+  struct LevelKept {
+    TSimdLevel saved = ActiveSimdLevel();
+    ~LevelKept() { SetSimdLevel(saved); }
+  } kept;
+  for (const TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2})
+  for (const int32_t w : {37, 141})
   for (const int32_t power : {0, 100, 255, 4000}) {
-    SCOPED_TRACE(power);
+    SCOPED_TRACE(std::string(SimdLevelName(SetSimdLevel(level))) + " width " + std::to_string(w) + " power " +
+                 std::to_string(power));
     FireScene scene;
-    TKovaFire* f = scene.NewFire(37, 23);
+    const int32_t h = 23;
+    TKovaFire* f = scene.NewFire(w, h);
     f->SetPower(power);
     scene.Frame(16);
-    const int32_t w = 37, h = 23;
     uint32_t seed = 12345u + uint32_t(power);
     auto next = [&] {
       seed = seed * 1103515245u + 12345u;

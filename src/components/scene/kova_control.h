@@ -18,6 +18,7 @@ namespace kova {
 class TKovaMotion;
 class TRecordLoader;
 class TRecordSaver;
+class TRecordSizer;
 
 // The IgnoreMouse masks of the mouse step: bit v set = a control with IgnoreMouse v is hit.
 inline constexpr uint32_t kMaskLeftPress = (1u << 0) | (1u << 4);
@@ -187,6 +188,9 @@ class TKovaControl : public TKovaComponent {
   static void Transfer(IO& io, R& r);
   void TransferChildren(TRecordSaver& io) const;
   void TransferChildren(TRecordLoader& io);
+  void TransferChildren(TRecordSizer& io) const;
+  // The least bytes of a child's record: its kind's code, the object's and the control's parts.
+  int64_t LeastChildBytes(int32_t version) const;
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int32_t offset_x_ = 0, offset_y_ = 0;

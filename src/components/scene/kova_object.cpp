@@ -242,6 +242,12 @@ void TKovaObject::LoadFromStream(TStream& stream, int32_t version) {
   Transfer(io, *this);
 }
 
+int64_t TKovaObject::LeastObjectBytes(int32_t version) const {
+  TRecordSizer io(version);
+  Transfer(io, *this);
+  return io.Bytes();
+}
+
 // ---- TKovaComponent ----
 
 TKovaComponent::TKovaComponent(TKovaObject* owner) : TKovaObject(owner) {}

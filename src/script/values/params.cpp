@@ -86,10 +86,6 @@ void TransferElement(IO& io, T& v) {
   }
 }
 
-template <class T> constexpr int64_t kMinItemBytes = 4;
-template <> constexpr int64_t kMinItemBytes<long double> = 10;
-template <> constexpr int64_t kMinItemBytes<uint8_t> = 1;
-
 [[noreturn]] void RaiseDataError() { Raise<EReadError>(TMsg::ParamDataError); }
 
 // A typed value: the dimension list, N (4), N elements. A loaded form must be consistent: N
@@ -111,7 +107,8 @@ void TransferValues(IO& io, D& dims, V& items, Product product) {
   int32_t n = static_cast<int32_t>(items.size());
   io.Int(n);
   if constexpr (IO::kLoading) {
-    if (n < 0 || n > kMaxParamElements || n * kMinItemBytes<T> > io.Stream().Remaining()) RaiseDataError();
+    const int64_t least = LeastBytes(io.Version(), T{}, [](auto& sizer, auto& v) { TransferElement(sizer, v); });
+    if (n < 0 || n > kMaxParamElements || n * least > io.Stream().Remaining()) RaiseDataError();
     if (!dims.empty() && n != expected) RaiseDataError();
     items.resize(static_cast<size_t>(n));
   }

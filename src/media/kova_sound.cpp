@@ -342,14 +342,7 @@ void TKovaSound::LoadFromStream(TStream& stream, int32_t version) {
   TKovaComponent::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
-  play_.balance = std::clamp(play_.balance, -10000, 10000);
-  if (play_.mute_on_load) play_.volume = 0;
-  if (play_.rewind_on_load) play_.start_position = 0;
-  // The saved delay waits while the sound starts again, so that it starts at once.
-  const int32_t delay = std::exchange(play_.delay, 0);
-  const int32_t state = play_.play_state;
-  if (state == kFadeOut) SetPlayState(kPlay);
-  play_.delay = delay;
+  const int32_t state = RestartLoaded();
   if (ended_) {
     play_.play_state = state;
   } else {

@@ -90,12 +90,12 @@ class TKovaMixerFadeout : public TKovaMixer {
   bool IsFadeOut() const override { return true; }
 };
 
-class TKovaSound : public TKovaComponent {
+class TKovaSound : public TMediaPlayer<TKovaComponent> {
  public:
   static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   static constexpr int32_t kSilent = -10000;
 
-  TKovaSound(TKovaObject* owner, TMediaLayer& media) : TKovaComponent(owner), media_(media) {}
+  TKovaSound(TKovaObject* owner, TMediaLayer& media) : TMediaPlayer(owner), media_(media) {}
   // Silences the item, frees the fader and gives the item back to its manager.
   ~TKovaSound() override;
 
@@ -107,17 +107,13 @@ class TKovaSound : public TKovaComponent {
   // The manager kind of a source; false when no kind plays it.
   static bool KindOf(const std::string& source, TMediaKind& kind);
 
-  std::string GetSource() const override { return play_.source; }
   void SetSource(const std::string& v) override;
   int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
-  bool GetRepeat() const override { return play_.repeat; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return play_.paused; }
   void SetPaused(bool v) override;
   // The getter stays the object model's.
   void SetAniPaused(bool v) override;
-  int32_t GetVolume() const override { return play_.volume; }
   void SetVolume(int32_t v) override;
   int32_t GetBalance() const override { return play_.balance; }
   void SetBalance(int32_t v) override;
@@ -130,14 +126,6 @@ class TKovaSound : public TKovaComponent {
   bool GetPlaying() const override;
   int32_t GetDelay() const override { return play_.delay; }
   void SetDelay(int32_t v) override { play_.delay = v; }
-  bool GetAutoScrap() const override { return play_.auto_scrap; }
-  void SetAutoScrap(bool v) override { play_.auto_scrap = v; }
-  std::string GetOnPlayEnd() const override { return play_.on_play_end; }
-  void SetOnPlayEnd(const std::string& v) override { play_.on_play_end = v; }
-  bool GetRewindOnLoad() const override { return play_.rewind_on_load; }
-  void SetRewindOnLoad(bool v) override { play_.rewind_on_load = v; }
-  bool GetMuteOnLoad() const override { return play_.mute_on_load; }
-  void SetMuteOnLoad(bool v) override { play_.mute_on_load = v; }
   // Plays from the beginning, with a fade-in over the delay when it is above 0.
   void Rewind() override;
 
@@ -172,7 +160,6 @@ class TKovaSound : public TKovaComponent {
   int32_t Clock() const;
 
   TMediaLayer& media_;
-  TMediaPlayState play_;
   TDMediaItem* item_ = nullptr;
   TMediaKind kind_ = TMediaKind::Ogg;
   std::unique_ptr<TKovaMixer> fader_;

@@ -35,7 +35,7 @@ int32_t MaskBits(uint32_t mask) {
 
 }  // namespace
 
-TKovaVideo::TKovaVideo(TKovaObject* owner, TMediaLayer& media) : TKovaCustomImage(owner), media_(media) {}
+TKovaVideo::TKovaVideo(TKovaObject* owner, TMediaLayer& media) : TMediaPlayer(owner), media_(media) {}
 
 TKovaVideo::~TKovaVideo() {
   SetDIB(nullptr);
@@ -498,15 +498,7 @@ void TKovaVideo::LoadFromStream(TStream& stream, int32_t version) {
   TKovaCustomImage::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
-  play_.balance = std::clamp(play_.balance, -10000, 10000);
-  if (play_.mute_on_load) play_.volume = 0;
-  if (play_.rewind_on_load) play_.start_position = 0;
-  // The saved delay waits while the video starts again, so that it starts at once.
-  const int32_t delay = std::exchange(play_.delay, 0);
-  const int32_t state = play_.play_state;
-  if (state == kFadeOut) SetPlayState(kPlay);
-  play_.delay = delay;
-  SetPlayState(state);
+  SetPlayState(RestartLoaded());
 }
 
 void RegisterVideoKind(TComponentFactory& kinds, TMediaLayer& media) {

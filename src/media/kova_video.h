@@ -26,7 +26,7 @@ class TComponentFactory;
 class TVideoItem;
 class TVideoManager;
 
-class TKovaVideo : public TKovaCustomImage {
+class TKovaVideo : public TMediaPlayer<TKovaCustomImage> {
  public:
   static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   // The picture check's interval in ms of the game clock.
@@ -38,7 +38,6 @@ class TKovaVideo : public TKovaCustomImage {
 
   uint8_t GetCompoType() const override { return KT_VIDEO; }
 
-  std::string GetSource() const override { return play_.source; }
   void SetSource(const std::string& v) override;
   int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
@@ -46,13 +45,10 @@ class TKovaVideo : public TKovaCustomImage {
   void SetVisible(bool v) override;
   void SetZoomX(int32_t v) override;
   void SetZoomY(int32_t v) override;
-  bool GetRepeat() const override { return play_.repeat; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return play_.paused; }
   void SetPaused(bool v) override;
   // The flag is the control's (it joins the control's record).
   void SetAniPaused(bool v) override;
-  int32_t GetVolume() const override { return play_.volume; }
   void SetVolume(int32_t v) override;
   int32_t GetBalance() const override { return play_.balance; }
   void SetBalance(int32_t v) override;
@@ -66,16 +62,8 @@ class TKovaVideo : public TKovaCustomImage {
   void SetOverlay(bool v) override;
   int32_t GetDelay() const override { return play_.delay; }
   void SetDelay(int32_t v) override { play_.delay = v; }
-  bool GetAutoScrap() const override { return play_.auto_scrap; }
-  void SetAutoScrap(bool v) override { play_.auto_scrap = v; }
-  std::string GetOnPlayEnd() const override { return play_.on_play_end; }
-  void SetOnPlayEnd(const std::string& v) override { play_.on_play_end = v; }
   std::string GetOnIdle() const override { return play_.on_idle; }
   void SetOnIdle(const std::string& v) override { play_.on_idle = v; }
-  bool GetRewindOnLoad() const override { return play_.rewind_on_load; }
-  void SetRewindOnLoad(bool v) override { play_.rewind_on_load = v; }
-  bool GetMuteOnLoad() const override { return play_.mute_on_load; }
-  void SetMuteOnLoad(bool v) override { play_.mute_on_load = v; }
   void Rewind() override;
   void MediaPause() override;
   void MediaResume() override;
@@ -129,7 +117,6 @@ class TKovaVideo : public TKovaCustomImage {
   void CopyPicture();
 
   TMediaLayer& media_;
-  TMediaPlayState play_;
   TVideoItem* item_ = nullptr;
   std::unique_ptr<TCustomDIBX> frame_;
   std::unique_ptr<TKovaMixer> fader_;

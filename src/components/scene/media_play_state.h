@@ -15,14 +15,16 @@
 // applies the position, the play state and the delay in its own order after the record.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace kova {
 
 struct TMediaPlayState {
-  static constexpr int32_t kStopped = 2;
+  static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
 
   std::string source;
   // 0 play, 1 play with a fade-in, 2 stopped, 3 fade-out (the sound's and the video's).
@@ -122,5 +124,44 @@ void TransferPlayRecord(IO& io, S& state, K& kind, std::span<const TPlayFieldAt>
     }
   }
 }
+
+// A kind that plays media over `Base` (the sound over the component, the video over the custom
+// image, the cinema over the control): it holds the play state and answers the properties that
+// only store one of its fields.
+template <class Base>
+class TMediaPlayer : public Base {
+ public:
+  using Base::Base;
+
+  std::string GetSource() const override { return play_.source; }
+  bool GetRepeat() const override { return play_.repeat; }
+  bool GetPaused() const override { return play_.paused; }
+  int32_t GetVolume() const override { return play_.volume; }
+  bool GetAutoScrap() const override { return play_.auto_scrap; }
+  void SetAutoScrap(bool v) override { play_.auto_scrap = v; }
+  std::string GetOnPlayEnd() const override { return play_.on_play_end; }
+  void SetOnPlayEnd(const std::string& v) override { play_.on_play_end = v; }
+  bool GetRewindOnLoad() const override { return play_.rewind_on_load; }
+  void SetRewindOnLoad(bool v) override { play_.rewind_on_load = v; }
+  bool GetMuteOnLoad() const override { return play_.mute_on_load; }
+  void SetMuteOnLoad(bool v) override { play_.mute_on_load = v; }
+
+ protected:
+  // After a sound's or a video's record was read: the balance held to its range, mute and rewind
+  // on load applied, and a saved fade-out started playing (at once: the saved delay waits
+  // meanwhile). Answers the play state saved, which the kind sets.
+  int32_t RestartLoaded() {
+    play_.balance = std::clamp(play_.balance, -10000, 10000);
+    if (play_.mute_on_load) play_.volume = 0;
+    if (play_.rewind_on_load) play_.start_position = 0;
+    const int32_t saved = play_.play_state;
+    const int32_t delay = std::exchange(play_.delay, 0);
+    if (saved == TMediaPlayState::kFadeOut) this->SetPlayState(TMediaPlayState::kPlay);
+    play_.delay = delay;
+    return saved;
+  }
+
+  TMediaPlayState play_;
+};
 
 }  // namespace kova

@@ -35,7 +35,7 @@ TSceneRootParts PartsOf(TKovaObject* owner) {
 }  // namespace
 
 TKovaCinema::TKovaCinema(TKovaObject* owner)
-    : TKovaControl(owner), private_root_(std::make_unique<TKovaBaseListCinema>(PartsOf(owner), this)) {}
+    : TMediaPlayer(owner), private_root_(std::make_unique<TKovaBaseListCinema>(PartsOf(owner), this)) {}
 
 TKovaCinema::~TKovaCinema() {
   Invalidate();

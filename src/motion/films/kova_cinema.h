@@ -24,7 +24,7 @@ namespace kova {
 class TFilmManager;
 class TKovaBaseListCinema;
 
-class TKovaCinema : public TKovaControl {
+class TKovaCinema : public TMediaPlayer<TKovaControl> {
  public:
   // One tick of a film in milliseconds (1000 / 60).
   static constexpr double kTickMs = 1000.0 / 60.0;
@@ -37,7 +37,6 @@ class TKovaCinema : public TKovaControl {
 
   // Loads the film file of that name (a name equal to the source only invalidates); a missing
   // file leaves no film. The film reader's errors pass to the caller.
-  std::string GetSource() const override { return play_.source; }
   void SetSource(const std::string& v) override;
   // The private root's size; setting passes the size to it.
   int32_t GetWidth() const override;
@@ -50,24 +49,13 @@ class TKovaCinema : public TKovaControl {
   // The film's length in ticks (0 without a film).
   int32_t GetCount() const override;
   bool GetPlaying() const override;
-  bool GetRepeat() const override { return play_.repeat; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return play_.paused; }
   void SetPaused(bool v) override;
   void SetAniPaused(bool v) override;
   // Per mille; negative values store 0.
-  int32_t GetVolume() const override { return play_.volume; }
   void SetVolume(int32_t v) override;
-  bool GetAutoScrap() const override { return play_.auto_scrap; }
-  void SetAutoScrap(bool v) override { play_.auto_scrap = v; }
-  std::string GetOnPlayEnd() const override { return play_.on_play_end; }
-  void SetOnPlayEnd(const std::string& v) override { play_.on_play_end = v; }
   std::string GetOnIdle() const override { return play_.on_idle; }
   void SetOnIdle(const std::string& v) override { play_.on_idle = v; }
-  bool GetRewindOnLoad() const override { return play_.rewind_on_load; }
-  void SetRewindOnLoad(bool v) override { play_.rewind_on_load = v; }
-  bool GetMuteOnLoad() const override { return play_.mute_on_load; }
-  void SetMuteOnLoad(bool v) override { play_.mute_on_load = v; }
 
   bool Update() override;
   void Draw() override;
@@ -94,7 +82,6 @@ class TKovaCinema : public TKovaControl {
 
   std::unique_ptr<TKovaBaseListCinema> private_root_;
   std::unique_ptr<TFilmManager> film_;
-  TMediaPlayState play_;
   int32_t time_ = 0;
   bool ended_ = false;
   int32_t start_frames_ = 0;

@@ -74,7 +74,8 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
              log_,
              tables_,
              files_,
-             random_},
+             random_,
+             budget_},
       frame_input_(std::move(options.frame_input)),
       error_sink_(std::move(options.error_sink)) {
   if (ports.register_commands) ports.register_commands(commands_);

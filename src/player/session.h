@@ -272,7 +272,9 @@ class TSession {
   TFrameClock clock_;
   TDebugLog log_;
   TVrFileManager files_;
-  TDBManager tables_;
+  // The budget of all script data: made before the tables and the store that charge it.
+  TDataBudget budget_;
+  TDBManager tables_{&budget_};
   std::mt19937_64 random_;
   TScreenPort null_screen_;
   TOpenProject open_project_{*this};

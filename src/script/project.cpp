@@ -335,6 +335,13 @@ bool TProject::ReadProject() {
     return false;
   }
   ReadProjectFields(stream);
+  if (ScreenWidth > kMaxScreenSide || ScreenHeight > kMaxScreenSide ||
+      int64_t(ScreenWidth) * ScreenHeight > kMaxScreenPixels) {
+    Fail(TProjectState::ScreenTooLarge,
+         Format(MsgText(TMsg::ScreenTooLarge).c_str(), kMaxScreenSide, static_cast<int32_t>(kMaxScreenPixels)), false,
+         {});
+    return false;
+  }
   interpreter_.Resume();
   return true;
 }

@@ -51,6 +51,13 @@ struct TScriptPorts;
 inline constexpr int32_t kProjectMinVersion = 103;
 inline constexpr int32_t kProjectMaxVersion = 109;
 
+// The largest screen a project may ask for: each side at most kMaxScreenSide pixels and the whole
+// at most kMaxScreenPixels (4096 x 2048; 3840 x 2160 fits). The screen's two layers, the back
+// buffer and a flip's snapshot, four pictures of 4 bytes a pixel, then take at most 128 MiB. A
+// larger screen fails the open with "画面が大きすぎます".
+inline constexpr int32_t kMaxScreenSide = 8192;
+inline constexpr int64_t kMaxScreenPixels = int64_t(4096) * 2048;
+
 // The project file and the defaults entry, as the game names them.
 inline constexpr std::string_view kProjectFileName = "kova.kpb";
 inline constexpr std::string_view kProjectDefaultsName = "/original_kova.kpb";
@@ -74,6 +81,7 @@ enum class TProjectState {
   Unreadable,      // "kova.kpb" could not be read
   Empty,           // "kova.kpb" is empty
   BadVersion,      // a version outside 103..109
+  ScreenTooLarge,  // a screen beyond kMaxScreenSide or kMaxScreenPixels
   NoStartPage,     // the start page file does not exist
   Failed,          // an error while reading the project or starting the interpreter
 };

@@ -337,23 +337,34 @@ TEST_P(PlayerOnX, PlaysTheDemoInAWindowAndInFullScreen) {
 // The tour in the player: each step's input, then its screen awaited (the background of the title,
 // the settings, the chapters or the story) and the rest of its time waited, as in the recorded
 // tour. Along the way: the choice's links show and the next page replaces them (so the steps
-// stayed in step with the story), the save file is written, the loaded game has the page saved,
-// and Quit ends the player with status 0.
+// stayed in step with the story), the save file is written, Save and Load each leave their notice,
+// the loaded game has the page saved, and Quit ends the player with status 0.
 TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
-  // The notice shows a frame after the save or load is served; a busy machine may grab the screen
-  // before that frame is presented, so the screen is grabbed again until it shows (at most 5 s).
+  // The notice shows for kNoticeFrames of the player's frames (two seconds at full speed) from a
+  // frame after the click, so it is looked for from the click on, in every grab until it shows over
+  // the story's background (Save and Load stay on the story's screen, with no transition): waiting
+  // for the background first, through a transition's time, would take most of the notice's life.
   const auto WaitForNotice = [this](Screen& s) {
-    for (int t = 0; t < 50; ++t) {
-      if (Grab(server_->Display(), tree_.Path("shot.xwd"), s) && CountNear(s, demo::kNotice, demo::kNoticeColour) > 20) {
+    for (int t = 0; t < 100; ++t) {
+      if (Grab(server_->Display(), tree_.Path("shot.xwd"), s) && s.At(ScreenX(10), ScreenY(10)) == demo::kSceneColour &&
+          CountNear(s, demo::kNotice, demo::kNoticeColour) > 20) {
         return true;
       }
-      Pause(100);
+      Pause(50);
     }
     return false;
+  };
+  const auto NoticePixels = [this](const Screen& s) {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = demo::kNotice.top; y < demo::kNotice.bottom; ++y) {
+      for (int32_t x = demo::kNotice.left; x < demo::kNotice.right; ++x) pixels.push_back(s.At(ScreenX(x), ScreenY(y)));
+    }
+    return pixels;
   };
   StartPlayer();
   ASSERT_TRUE(FindWindow()) << "no player window\n" << PlayerErrors();
   const std::string save = tree_.Path("demo/save.dat");
+  std::vector<uint32_t> saved_notice;
   Screen s;
   for (size_t i = 0; i < std::size(demo::kTour); ++i) {
     const demo::TourStep& step = demo::kTour[i];
@@ -366,22 +377,24 @@ TEST_P(PlayerOnX, PlaysTheTourToItsEnd) {
                                 : step.screen == demo::TourScreen::Chapters ? demo::kChaptersColour
                                 : step.screen == demo::TourScreen::Story    ? demo::kSceneColour
                                                                             : 0;
-    if (step.screen != demo::TourScreen::Logo) {
+    const std::string name = step.name;
+    if (name == "save" || name == "load") {
+      ASSERT_TRUE(WaitForNotice(s)) << "no notice\n" << PlayerErrors();
+    } else if (step.screen != demo::TourScreen::Logo) {
       // (The screen grabbed last is the one checked below, from after the transition's time.)
       ASSERT_TRUE(WaitForColour(ScreenX(10), ScreenY(10), background, s)) << PlayerErrors();
     }
-    const std::string name = step.name;
     if (name == "the choice") {
       EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kLinkColour), 100) << PlayerErrors();
     } else if (name == "go to the sea") {
       EXPECT_EQ(CountNear(s, demo::kMessageWindow, demo::kLinkColour), 0) << PlayerErrors();
       EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50) << PlayerErrors();
     } else if (name == "save") {
-      for (int t = 0; t < 100 && !std::filesystem::exists(save); ++t) Pause(100);
+      saved_notice = NoticePixels(s);
+      // The notice that tells of a written save comes once the file holds it.
       EXPECT_TRUE(std::filesystem::exists(save)) << "no save file\n" << PlayerErrors();
-      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
     } else if (name == "load") {
-      EXPECT_TRUE(WaitForNotice(s)) << PlayerErrors();
+      EXPECT_NE(NoticePixels(s), saved_notice) << "the load's notice is the save's";
       EXPECT_GT(CountNear(s, demo::kMessageWindow, demo::kMessageColour), 50);
     }
     // The rest of the step's time.

@@ -235,6 +235,12 @@ TEST_F(ProjectTest, EachBadProjectFormStopsTheGame) {
   const std::string install = InstallSet();
   ProjectBuilder huge = TestGameProject();
   huge.variable_count = 0x7FFFFFFF;
+  ProjectBuilder big_screen = TestGameProject();
+  big_screen.screen_width = 8192;
+  big_screen.screen_height = 8192;
+  ProjectBuilder wide_screen = TestGameProject();
+  wide_screen.screen_width = kMaxScreenSide + 1;
+  wide_screen.screen_height = 1;
 
   const BadForm cases[] = {
       {"no install set", {{"kova.kpb", full}, {"start.ksb", start}}, TProjectState::NoData, TMsg::ReinstallGame,
@@ -253,6 +259,10 @@ TEST_F(ProjectTest, EachBadProjectFormStopsTheGame) {
        TMsg::StreamReadError, TMsg::StreamReadError},
       {"huge variable count", {{"install.dat", install}, {"kova.kpb", AsText(huge.Build())}},
        TProjectState::Failed, TMsg::StreamReadError, TMsg::StreamReadError},
+      {"8192 x 8192 screen", {{"install.dat", install}, {"kova.kpb", AsText(big_screen.Build())}, {"start.ksb", start}},
+       TProjectState::ScreenTooLarge, TMsg::Count_, TMsg::ScreenTooLarge},
+      {"too wide a screen", {{"install.dat", install}, {"kova.kpb", AsText(wide_screen.Build())}, {"start.ksb", start}},
+       TProjectState::ScreenTooLarge, TMsg::Count_, TMsg::ScreenTooLarge},
   };
   for (const BadForm& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +280,9 @@ TEST_F(ProjectTest, EachBadProjectFormStopsTheGame) {
     }
     if (c.error == TMsg::ProjectBadVersion) {
       EXPECT_EQ(project.OpenError(), Format(MsgText(TMsg::ProjectBadVersion).c_str(), project.Version()));
+    } else if (c.error == TMsg::ScreenTooLarge) {
+      EXPECT_EQ(project.OpenError(), Format(MsgText(TMsg::ScreenTooLarge).c_str(), kMaxScreenSide,
+                                            static_cast<int32_t>(kMaxScreenPixels)));
     } else if (c.error != TMsg::Count_) {
       EXPECT_EQ(project.OpenError(), MsgText(c.error));
     } else {

@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -144,8 +144,13 @@ void XServer::Stop() {
 
 bool Grab(const std::string& display, const std::string& file, Screen& screen) {
   if (RunProgram({"xwd", "-root", "-silent", "-display", display, "-out", file}) != 0) return false;
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole and unpacked row by row: a byte-wise read of the 3 MB dump costs most of a second
+  // in the sanitized build, long enough to miss what shows on the screen for a second or two.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
   auto be32 = [&](size_t i) {
     return uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 | uint32_t(bytes[i + 2]) << 8 | bytes[i + 3];
   };
@@ -159,13 +164,13 @@ bool Grab(const std::string& display, const std::string& file, Screen& screen) {
   screen.width = int32_t(width);
   screen.height = int32_t(height);
   screen.pixels.resize(size_t(width) * height);
+  // The offsets of red, green and blue in a pixel's bytes.
+  const uint32_t red = byte_order == 0 ? 2 : step - 3, green = byte_order == 0 ? 1 : step - 2,
+                 blue = byte_order == 0 ? 0 : step - 1;
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &bytes[data + size_t(y) * line + size_t(x) * step];
-      uint32_t v = 0;
-      for (uint32_t k = 0; k < step; ++k) v |= uint32_t(p[byte_order == 0 ? k : step - 1 - k]) << (8 * k);
-      screen.pixels[size_t(y) * width + x] = v & 0xFFFFFF;
-    }
+    const uint8_t* p = bytes.data() + data + size_t(y) * line;
+    uint32_t* out = screen.pixels.data() + size_t(y) * width;
+    for (uint32_t x = 0; x < width; ++x, p += step) out[x] = uint32_t(p[red]) << 16 | uint32_t(p[green]) << 8 | p[blue];
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "script/interpreter/page.h"
 #include "script/ports/script_ports.h"
 #include "script/values/params.h"
+#include "script/variables/param_collection.h"
 
 namespace kova {
 
@@ -105,6 +106,7 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   if (!EvalCondition(Condition, callman) || !callman.PageExistsNow(PageName, exists_)) return;
   // The arguments go through a list of the command's own, which keeps its storage between calls.
   TArgList& args = args_;
+  if (!args.Budget()) args.ChargeTo(&callman.Store().Budget());
   args.Clear();
   for (const auto& arg : Args) {
     const TCustomParam* r = EvalExpr(*arg, callman);
@@ -132,11 +134,11 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {
   // The frame takes the caller's arguments and the called page the new ones, each list as it
   // stands (the storage of the lists goes round between the frames, the interpreter and this
   // command).
-  std::swap(frame.Args, callman.Args());
-  std::swap(callman.Args(), args);
+  frame.Args.Swap(callman.Args());
+  callman.Args().Swap(args);
   page = called;
   pc = Target;
-  frame.NewResult(page->ResultType);
+  frame.NewResult(page->ResultType, callman.Store());
 }
 
 void TComExit::LoadFromStream(TStream& stream) {

@@ -14,16 +14,19 @@ void StoreConcat(const TCustomParam& a, const TCustomParam& b, TCustomParam& des
   if (va.size() + vb.size() > sysfunc::kMaxBuiltString)
     Raise<EScriptError>(TMsg::SysFuncStringTooLong, std::string(OpCodeName(code)).c_str());
   if (dest.PlainType() == PT_STR && static_cast<TParamStr&>(dest).IsScalar()) {
-    std::string& d = static_cast<TParamStr&>(dest).SetFirst();
+    auto& str = static_cast<TParamStr&>(dest);
+    const std::string& d = str.First();
     const bool a_is_d = va.data() == d.data() && va.size() == d.size();
     const bool b_in_d = vb.data() >= d.data() && vb.data() < d.data() + d.size();
     if (a_is_d) {
-      d.append(vb.data(), vb.size());
+      str.AppendFirst(vb);
       return;
     }
     if (!b_in_d) {
-      d.assign(va.data(), va.size());
-      d.append(vb.data(), vb.size());
+      str.ReserveFirst(va.size() + vb.size());
+      std::string& out = str.SetFirst();
+      out.assign(va.data(), va.size());
+      out.append(vb.data(), vb.size());
       return;
     }
   }

@@ -49,7 +49,7 @@ const TCustomParam* Operand(const TPlace& p, TCustomParam* scratch, const TFastR
     case PT_INT: static_cast<TParamInt*>(scratch)->SetFirst() = ItemAt<TParamInt>(p, r); break;
     case PT_FLOAT: static_cast<TParamFloat*>(scratch)->SetFirst() = ItemAt<TParamFloat>(p, r); break;
     case PT_BOOL: static_cast<TParamFlag*>(scratch)->SetFirst() = ItemAt<TParamFlag>(p, r); break;
-    default: static_cast<TParamStr*>(scratch)->SetFirst() = ItemAt<TParamStr>(p, r); break;
+    default: static_cast<TParamStr*>(scratch)->PutFirst(ItemAt<TParamStr>(p, r)); break;
   }
   return scratch;
 }
@@ -60,7 +60,16 @@ void StoreElement(const TPlace& p, TCustomParam& scratch, const TFastRun& r) {
     case PT_INT: Out<TParamInt>(p, r) = static_cast<TParamInt&>(scratch).First(); break;
     case PT_FLOAT: Out<TParamFloat>(p, r) = static_cast<TParamFloat&>(scratch).First(); break;
     case PT_BOOL: Out<TParamFlag>(p, r) = static_cast<TParamFlag&>(scratch).First(); break;
-    default: Out<TParamStr>(p, r) = std::move(static_cast<TParamStr&>(scratch).SetFirst()); break;
+    default: {
+      auto* d = static_cast<TParamStr*>(p.value);
+      const std::string& s = static_cast<TParamStr&>(scratch).First();
+      if (p.elem < 0) {
+        d->PutFirst(s);
+      } else {
+        d->PutAt(r.elems[p.elem], s);
+      }
+      break;
+    }
   }
 }
 
@@ -118,13 +127,14 @@ void RunStrCompare(const TFastOp& o, TFastRun& r) {
 template <class P, bool kElems>
 void RunCopy(const TFastOp& o, TFastRun& r) {
   if constexpr (std::is_same_v<P, TParamStr>) {
-    // The destination may drop the dimension list holding the source's element: copy first then.
-    if (o.d.elem < 0 && static_cast<TParamStr*>(o.d.value)->HasDims()) {
-      std::string s = ItemAt<TParamStr>(o.a, r);
-      Out<TParamStr>(o.d, r) = std::move(s);
-      return;
+    // PutFirst drops the destination's dimension list the way SetStr does, the source's element
+    // copied first.
+    auto* d = static_cast<TParamStr*>(o.d.value);
+    if (o.d.elem < 0) {
+      d->PutFirst(ItemAt<TParamStr>(o.a, r));
+    } else {
+      d->PutAt(r.elems[o.d.elem], ItemAt<TParamStr>(o.a, r));
     }
-    Out<TParamStr>(o.d, r) = ItemAt<TParamStr>(o.a, r);
   } else {
     const auto v = ItemAt<P, kElems>(o.a, r);
     Out<P, kElems>(o.d, r) = v;
@@ -222,21 +232,23 @@ TFastFn Choose(uint8_t code, uint32_t count, const TPlace& a, const TPlace& b, c
 TFastExpr::TFastExpr() = default;
 TFastExpr::~TFastExpr() = default;
 
-TCustomParam* TFastExpr::TempValue(size_t slot, int32_t type) {
+TCustomParam* TFastExpr::TempValue(size_t slot, int32_t type, TDataBudget* budget) {
   const size_t at = slot * kTypes + size_t(type);
   if (temp_values_.size() <= at) temp_values_.resize(at + 1);
   if (!temp_values_[at]) temp_values_[at] = CreateParamByType(type);
+  temp_values_[at]->ChargeTo(budget);
   return temp_values_[at].get();
 }
 
-TCustomParam* TFastExpr::Scratch(int32_t type) {
+TCustomParam* TFastExpr::Scratch(int32_t type, TDataBudget* budget) {
   if (scratch_used_ == scratch_.size()) scratch_.emplace_back();
   std::unique_ptr<TCustomParam>& s = scratch_[scratch_used_++];
   if (!s || s->PlainType() != type) s = CreateParamByType(type);
+  s->ChargeTo(budget);
   return s.get();
 }
 
-bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_result) {
+bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_result, TDataBudget* budget) {
   linked_ = false;
   settled_ = false;
   ops_.clear();
@@ -313,7 +325,7 @@ bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_
     } else if (dest_new) {
       const int32_t type = OperatorTempType(code, f.a.type);
       if (type == PT_NONE) return false;
-      f.d = TPlace{TempValue(size_t(dn.temp), type), -1, uint8_t(type)};
+      f.d = TPlace{TempValue(size_t(dn.temp), type, budget), -1, uint8_t(type)};
       f.creates = dn.temp;
       temps[size_t(dn.temp)] = TTemp{f.d, k, true};
     } else {
@@ -321,9 +333,9 @@ bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_
     }
     f.run = Choose(code, c.count, f.a, f.b, f.d);
     if (f.run == &RunMixed) {
-      if (f.a.elem >= 0) f.scratch[0] = Scratch(f.a.type);
-      if (c.count > 1 && f.b.elem >= 0) f.scratch[1] = Scratch(f.b.type);
-      if (f.d.elem >= 0) f.scratch[2] = Scratch(f.d.type);
+      if (f.a.elem >= 0) f.scratch[0] = Scratch(f.a.type, budget);
+      if (c.count > 1 && f.b.elem >= 0) f.scratch[1] = Scratch(f.b.type, budget);
+      if (f.d.elem >= 0) f.scratch[2] = Scratch(f.d.type, budget);
     }
     ops_.push_back(f);
   }
@@ -342,7 +354,7 @@ bool TFastExpr::Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_
     }
   }
   result_late_ = false;
-  FuseAssignments();
+  FuseAssignments(budget);
   constant_ = !ops_.empty();
   for (const TFastOp& f : ops_) {
     const auto own = [&](const TPlace& p) { return p.elem < 0 && IsOwnTemp(p.value); };
@@ -362,7 +374,7 @@ bool TFastExpr::IsOwnTemp(const TCustomParam* value) const {
   return false;
 }
 
-void TFastExpr::FuseAssignments() {
+void TFastExpr::FuseAssignments(TDataBudget* budget) {
   for (size_t k = 1; k < ops_.size(); ++k) {
     TFastOp& prev = ops_[k - 1];
     const TFastOp& to = ops_[k];
@@ -392,7 +404,7 @@ void TFastExpr::FuseAssignments() {
     prev.d = to.d;
     prev.creates = -1;
     prev.run = Choose(prev.code, prev.count, prev.a, prev.b, prev.d);
-    if (prev.run == &RunMixed && prev.d.elem >= 0 && !prev.scratch[2]) prev.scratch[2] = Scratch(prev.d.type);
+    if (prev.run == &RunMixed && prev.d.elem >= 0 && !prev.scratch[2]) prev.scratch[2] = Scratch(prev.d.type, budget);
     ops_.erase(ops_.begin() + std::ptrdiff_t(k));
     --k;
   }

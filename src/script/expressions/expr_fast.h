@@ -69,7 +69,8 @@ class TFastExpr {
   // Links the compiled operations as their names were last looked up (the plan's TNameRefs must
   // be current). `temp_count` is the number of temporary slots; `has_result` tells that the last
   // operation assigns "____arg". False when the expression needs the general engine.
-  bool Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_result);
+  // The temporaries and scratch values are charged to `budget`.
+  bool Link(std::vector<TCompiledOp>& ops, size_t temp_count, bool has_result, TDataBudget* budget);
   bool Linked() const { return linked_; }
   void Unlink() { linked_ = false; }
 
@@ -85,6 +86,10 @@ class TFastExpr {
     const TFastOp* op = first;
     try {
       for (; op != end; ++op) op->run(*op, r);
+    } catch (const EScriptDataLimit&) {
+      // Past the script data budget: the command fails with the budget's error.
+      Failed(size_t(op - first));
+      throw;
     } catch (const std::exception&) {
       return Failed(size_t(op - first));
     }
@@ -97,18 +102,18 @@ class TFastExpr {
 
  private:
   // The value a temporary of that slot and type lives in (kept across links when the type stays).
-  TCustomParam* TempValue(size_t slot, int32_t type);
+  TCustomParam* TempValue(size_t slot, int32_t type, TDataBudget* budget);
   // True for a value of this expression's own temporaries.
   bool IsOwnTemp(const TCustomParam* value) const;
   // A scratch value of the type for element operands of the general operator code.
-  TCustomParam* Scratch(int32_t type);
+  TCustomParam* Scratch(int32_t type, TDataBudget* budget);
   // The end of a run whose operation i raised: "____arg" as it then is.
   TCustomParam* Failed(size_t i);
   // "____arg" after operation `last` completed (or, with `failed`, raised).
   TCustomParam* ResultAfter(size_t last, bool failed) const;
   // Lets an operation write straight into the destination of the assignment that follows it when
   // that assignment only copies the operation's new temporary (read by nothing else) unconverted.
-  void FuseAssignments();
+  void FuseAssignments(TDataBudget* budget);
 
   bool linked_ = false;
   std::vector<TFastOp> ops_;

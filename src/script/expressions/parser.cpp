@@ -55,7 +55,9 @@ class TKovaParser::TTempSlots {
 
   // Creates the temporary of slot s: named `name`, holding the default value of the type code
   // (0: an unbound element reference).
-  [[gnu::always_inline]] TParamCollectionItem* Create(int32_t s, const std::string& name, int32_t type) {
+  // Its values are charged to `budget`.
+  [[gnu::always_inline]] TParamCollectionItem* Create(int32_t s, const std::string& name, int32_t type,
+                                                      TDataBudget* budget) {
     TSlot& slot = slots_[static_cast<size_t>(s)];
     // The common case: the slot's last temporary had the same name and a value of the type.
     if (slot.named == &name) {
@@ -66,7 +68,7 @@ class TKovaParser::TTempSlots {
         return slot.item.get();
       }
     }
-    return CreateAnew(slot, name, type);
+    return CreateAnew(slot, name, type, budget);
   }
 
   // Ends the evaluation: the temporaries leave, and references they hold are dropped.
@@ -100,9 +102,11 @@ class TKovaParser::TTempSlots {
     }
   }
 
-  [[gnu::noinline]] TParamCollectionItem* CreateAnew(TSlot& slot, const std::string& name, int32_t type) {
+  [[gnu::noinline]] TParamCollectionItem* CreateAnew(TSlot& slot, const std::string& name, int32_t type,
+                                                     TDataBudget* budget) {
     if (!slot.item) slot.item = std::make_unique<TParamCollectionItem>();
     TParamCollectionItem* item = slot.item.get();
+    item->ChargeTo(budget);
     if (slot.named != &name) {
       slot.named = nullptr;
       item->SetName(name);
@@ -237,7 +241,7 @@ inline TCustomParam* PlainDestination(TCompiledOp& c, TEval& e, Type type) {
     if (TParamCollectionItem* t = e.temps.Active(c.dest.temp)) {
       value = &t->Value();
     } else if (!value) {
-      return &e.temps.Create(c.dest.temp, c.op->DestName, type())->Value();
+      return &e.temps.Create(c.dest.temp, c.op->DestName, type(), &e.store.Budget())->Value();
     }
   }
   return value && value->PlainType() ? value : nullptr;
@@ -282,10 +286,10 @@ inline TCustomParam* PlainDestination(TCompiledOp& c, TEval& e, Type type) {
       std::vector<int32_t> indices;
       indices.reserve(n - 1);
       for (size_t i = 1; i < n; ++i) indices.push_back(op.Operands[i]->GetInt());
-      dest = e.temps.Create(c.dest.temp, op.DestName, PT_NONE);
+      dest = e.temps.Create(c.dest.temp, op.DestName, PT_NONE, &e.store.Budget());
       dest->BindElement(*array->BoundItem(), indices);
     } else {
-      dest = e.temps.Create(c.dest.temp, op.DestName, type);
+      dest = e.temps.Create(c.dest.temp, op.DestName, type, &e.store.Budget());
     }
   }
   if (code == ocFunc) {
@@ -675,7 +679,7 @@ namespace {
   plan.link.store = &store;
   plan.link.stamp = store.Stamp();
   plan.link.depth = store.CurrentDepth;
-  plan.fast.Link(plan.ops, plan.temps.Size(), plan.has_result);
+  plan.fast.Link(plan.ops, plan.temps.Size(), plan.has_result, &store.Budget());
 }
 
 // The same when the store's names or its current depth changed since the last time.
@@ -706,6 +710,8 @@ inline void CheckLookups(TKovaParser::TPlan& plan, const TParamCollection& store
         RunGeneral(c, e);
       }
     }
+  } catch (const EScriptDataLimit&) {
+    throw;  // past the script data budget: the command fails with the budget's error
   } catch (const std::exception&) {
     unsure = true;  // an error ends the expression silently
   }
@@ -726,6 +732,8 @@ void TKovaParser::TakeResult(const TCustomParam& value, const std::string& name)
   if (!result_ || result_->PlainType() != type ||
       !(value.PlainType() == type && CopyScalar(value, *result_, type))) {
     if (!result_ || result_->PlainType() != type) result_ = CreateParamByType(type);
+    // The copy counts where the value it copies counts (a page's constant: nowhere).
+    result_->ChargeTo(value.Budget());
     result_->Assign(value);
   }
   result_view_ = result_.get();

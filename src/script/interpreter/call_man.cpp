@@ -125,7 +125,12 @@ void TStack::Reset() {
   Hint = {};
 }
 
-void TStack::NewResult(int32_t type) {
+void TStack::ChargeTo(TDataBudget* budget) {
+  Args.ChargeTo(budget);
+  if (Result) Result->ChargeTo(budget);
+}
+
+void TStack::NewResult(int32_t type, const TParamCollection& store) {
   if (old_result_ && old_result_->PlainType() == type) {
     // A value of the type with its default element, as a new one would be.
     TCustomParam& v = *old_result_;
@@ -139,7 +144,9 @@ void TStack::NewResult(int32_t type) {
     Result = std::move(old_result_);
     return;
   }
-  Result = CreateParamByType(type);
+  std::unique_ptr<TCustomParam> result = CreateParamByType(type);
+  if (result) result->ChargeTo(&store.Budget());
+  Result = std::move(result);
 }
 
 // ---- TStackList ----
@@ -150,6 +157,7 @@ TStack& TStackList::Items(int32_t i) const {
 }
 
 TStack& TStackList::Push() {
+  if (count_ >= kMaxCallDepth) [[unlikely]] Raise<EScriptError>(TMsg::CallTooDeep, kMaxCallDepth);
   if (static_cast<size_t>(count_) == frames_.size()) {
     frames_.push_back(std::make_unique<TStack>());
   } else {
@@ -440,15 +448,16 @@ int32_t TCallMan::DispatchEvent(int32_t level) {
   const std::string file = HandlerPageFile(handler);
   // An event whose page is missing or cannot be loaded is dropped with the error, so it never
   // blocks the events behind it.
+  // So is one that would pass the call stack's depth.
   TPage* target = nullptr;
   try {
     if (!FileExists(file)) Raise<EReadError>(TMsg::FileNotFound, file.c_str());
     target = FetchPage(file);
+    PushCurrentPlace();
   } catch (...) {
     queue_->Remove(event);
     throw;
   }
-  PushCurrentPlace();
   page_ = target;
   pc_ = 0;
   if (!label.empty()) {
@@ -473,6 +482,9 @@ void TCallMan::TraceEvent(const std::string& file) const {
 bool TCallMan::Step() {
   main_.Check("TCallMan::Step");
   log_ = &ports_.log;
+  // The running page's arguments count with the script data (the store's ports are there by the
+  // first step).
+  args_.ChargeTo(&store_.Budget());
   ++moment_;
   out_of_time_ = false;
   // The budget is looked at every kBudgetStride turns of the loop: the loop itself only counts
@@ -665,6 +677,7 @@ void TransferSection(IO& io, S& section, const TScenePort* scene) {
   int32_t count = static_cast<int32_t>(section.Frames.size());
   io.Count(count, kMinFrameRecord);
   if constexpr (IO::kLoading) {
+    if (count > kMaxCallDepth) Raise<EReadError>(TMsg::InterpreterStateError);
     for (int32_t i = 0; i < count; ++i) section.Frames.push_back(std::make_unique<TStack>());
   }
   for (const auto& frame : section.Frames) TransferFrame(io, *frame, scene);
@@ -694,6 +707,11 @@ void TCallMan::LoadFromStream(TStream& stream, int32_t version) {
   // The entered command's state follows without a length: a page that no longer has that
   // command cannot be read further.
   if (section.Entered && !has_command) Raise<EReadError>(TMsg::InterpreterStateError);
+  // The section's arguments and results join the script data (past its budget, nothing changes).
+  TDataBudget* budget = &store_.Budget();
+  section.Args.ChargeTo(budget);
+  section.Spare.ChargeTo(budget);
+  for (auto& f : section.Frames) f->ChargeTo(budget);
 
   page_ = page;
   pc_ = section.PC;

@@ -42,6 +42,11 @@ class IClock;
 
 // The most pages the cache keeps (more only while the current page is the oldest).
 inline constexpr int32_t kPageCacheLimit = 10;
+// The most frames the call stack holds: a Call (or an event handler) past it raises
+// "呼び出しが深すぎます" and pushes nothing, and a saved interpreter with more is refused. A
+// page that calls itself without end thus fails after this many levels instead of growing the
+// stack until memory runs out.
+inline constexpr int32_t kMaxCallDepth = 10000;
 
 // A page the interpreter found in its cache, to be found again without comparing names while no
 // page has left the cache since (TCallMan::FetchPage with a hint).
@@ -80,9 +85,11 @@ class TStack {
   // Every field back to its default (a frame kept for reuse); the result value is kept aside for
   // NewResult.
   void Reset();
-  // Result becomes a new value of the type code (1..4) with its default element; the value a reset
-  // put aside serves when it is of that type.
-  void NewResult(int32_t type);
+  // Result becomes a new value of the type code (1..4) with its default element, charged to the
+  // store's budget; the value a reset put aside serves when it is of that type.
+  void NewResult(int32_t type, const TParamCollection& store);
+  // Charges the frame's arguments and result value to `budget` (a frame read from a save).
+  void ChargeTo(TDataBudget* budget);
 
  private:
   std::unique_ptr<TCustomParam> old_result_;
@@ -98,7 +105,8 @@ class TStackList {
   int32_t Count() const { return count_; }
   TStack& Items(int32_t i) const;
   TStack* Top() const { return count_ ? frames_[static_cast<size_t>(count_ - 1)].get() : nullptr; }
-  // A new top frame with every field at its default.
+  // A new top frame with every field at its default; raises "呼び出しが深すぎます" (and pushes
+  // nothing) when the stack already holds kMaxCallDepth frames.
   TStack& Push();
   // Moves the top frame into the spare frame and returns the spare; raises "スタックエラー" when
   // the stack is empty.

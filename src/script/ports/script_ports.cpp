@@ -30,6 +30,6 @@ std::vector<std::string> TScriptPorts::ListFonts(bool fixed_pitch_only) const {
 
 TNullScriptParts::TNullScriptParts()
     : random(RandomSeed()),
-      ports{scene, input, screen, media, history, project, platform, clock, log, tables, files, random} {}
+      ports{scene, input, screen, media, history, project, platform, clock, log, tables, files, random, budget} {}
 
 }  // namespace kova

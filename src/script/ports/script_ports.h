@@ -25,6 +25,7 @@
 #include "script/ports/scene_port.h"
 #include "script/ports/screen_port.h"
 #include "script/tables/db_manager.h"
+#include "script/values/data_budget.h"
 
 namespace kova {
 
@@ -66,6 +67,8 @@ struct TScriptPorts {
   TVrFileManager& files;
   // The generator of the Random function.
   std::mt19937_64& random;
+  // The budget of all script data (the store's values, the running pages' arguments, the tables).
+  TDataBudget& budget;
 
   // The existence test of the interpreter's pages (event pages, Jump and Call): the project's,
   // else the file manager's.
@@ -97,7 +100,8 @@ class TNullScriptParts {
   plat::THeadlessServices platform;
   TFrameClock clock;
   TDebugLog log;
-  TDBManager tables;
+  TDataBudget budget;
+  TDBManager tables{&budget};
   // No folder, no archives, no discs.
   TVrFileManager files{TVrFileManagerOptions{{}, std::vector<std::string>{}, nullptr}};
   std::mt19937_64 random;

@@ -261,6 +261,8 @@ TCustomParam& TSysCall::Var(int32_t i) {
   }
   std::unique_ptr<TCustomParam> copy = CloneParamValue(arg);
   if (!copy) copy = std::make_unique<TParamInt>();
+  // What the function writes into the copy counts with the script data while the call lasts.
+  copy->ChargeTo(&store_.Budget());
   scratch_.emplace_back(i, std::move(copy));
   return *scratch_.back().second;
 }

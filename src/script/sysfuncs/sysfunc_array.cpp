@@ -107,6 +107,19 @@ void MoveWithin(TCustomParam& v, int32_t from, int32_t to, int32_t count) {
   }
 }
 
+// Raises the budget's error unless the texts' buffers of `values`, moved into v as they are, fit
+// v's script data budget.
+template <class T>
+void CheckTexts(const TCustomParam& v, const std::vector<T>& values) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    const TCustomParam* target = Underlying(v);
+    if (!target || !target->Budget()) return;
+    int64_t bytes = 0;
+    for (const std::string& s : values) bytes += TextBytes(s);
+    target->CheckRoom(bytes);
+  }
+}
+
 // Makes v one-dimensional with n elements (the dimension error for n below 1 or too large).
 void SetLength(TCustomParam& v, int64_t n) {
   const int32_t size[] = {static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX))};
@@ -167,7 +180,9 @@ void ArrayToString(TSysCall& call) {
 void StringToArray(TSysCall& call) {
   const std::string s = call.Str(0);
   const std::string delim = call.Has(2) ? call.Str(2) : std::string("\r\n");
-  std::vector<std::string> pieces = delim == "\r\n" ? SplitLines(s) : SplitAtChars(s, delim);
+  const TCustomParam* target = Underlying(call.Var(1));
+  TPieceMeter meter(target ? target->Budget() : nullptr);
+  std::vector<std::string> pieces = delim == "\r\n" ? SplitLines(s, &meter) : SplitAtChars(s, delim, &meter);
   StoreStrings(call.Var(1), std::move(pieces));
 }
 
@@ -229,6 +244,7 @@ void SortStr(TSysCall& call) {
   } else {
     *items = std::move(sorted);
   }
+  v.Recount();
 }
 
 void VarExists(TSysCall& call) {
@@ -248,9 +264,11 @@ void AddArray(TSysCall& call) {
   ByType(dest.TypeCode(), [&](auto tag) {
     using T = decltype(tag);
     std::vector<T> added = ReadRange<T>(src, 0, c2);
+    CheckTexts(dest, added);
     SetLength(dest, int64_t(c1) + c2);
     WriteRange<T>(dest, c1, std::move(added));
   });
+  dest.Recount();
   call.Dest().SetInt(c1 + c2);
 }
 
@@ -267,10 +285,12 @@ void InsertArray(TSysCall& call) {
   ByType(dest.TypeCode(), [&](auto tag) {
     using T = decltype(tag);
     std::vector<T> inserted = ReadRange<T>(src, 0, c2);
+    CheckTexts(dest, inserted);
     SetLength(dest, int64_t(c1) + c2);
     MoveWithin<T>(dest, i, i + c2, c1 - i);
     WriteRange<T>(dest, i, std::move(inserted));
   });
+  dest.Recount();
   call.Dest().SetInt(c1 + c2);
 }
 
@@ -293,6 +313,7 @@ void DeleteArray(TSysCall& call) {
     MoveWithin<T>(v, i + n, i, c - i - n);
   });
   SetLength(v, c - n);
+  v.Recount();
   call.Dest().SetInt(c - n);
 }
 
@@ -305,10 +326,12 @@ void CopyArray(TSysCall& call) {
   ByType(dest.TypeCode(), [&](auto tag) {
     using T = decltype(tag);
     std::vector<T> values = ReadRange<T>(src, 0, src.Count());
+    CheckTexts(dest, values);
     dest.SetDims(sizes);
     values.resize(std::min(values.size(), static_cast<size_t>(dest.Count())));
     WriteRange<T>(dest, 0, std::move(values));
   });
+  dest.Recount();
   call.Dest().SetFlag(true);
 }
 

@@ -1,5 +1,7 @@
 // The database system functions (ids 87 to 124): the scripts' access to the table manager. Every
-// failure is the function's answer (False, -1, 0 or the empty string); none raises of its own.
+// failure is the function's answer (False, -1, 0 or the empty string); none raises of its own. A
+// table that would grow past the script data budget is left as it was, and the function that
+// asked answers False.
 #include <string>
 #include <vector>
 
@@ -28,6 +30,17 @@ TDBCustomTable* NamedOrActive(const TSysCall& call, int32_t i) {
 
 bool OptFlag(const TSysCall& call, int32_t i) { return call.Has(i) && call.Flag(i); }
 
+// Runs the body of a function that makes a table grow: past the script data budget its answer is
+// False.
+template <class Body>
+void Growing(TSysCall& call, Body&& body) {
+  try {
+    body();
+  } catch (const EScriptDataLimit&) {
+    call.Dest().SetFlag(false);
+  }
+}
+
 // The records of `table` that match the condition of arguments first (columns), first + 1
 // (values), first + 2 (nocase) and first + 3 (partial); every record when columns or values is
 // missing.
@@ -43,7 +56,7 @@ std::vector<int32_t> SelectByArgs(const TSysCall& call, const TDBCustomTable& ta
 
 void DBCreateTable(TSysCall& call) {
   const uint8_t kind = call.Flag(1) ? kDBStatusKind : kDBGameKind;
-  call.Dest().SetFlag(call.Ports().tables.CreateTable(call.Str(0), kind) >= 0);
+  Growing(call, [&] { call.Dest().SetFlag(call.Ports().tables.CreateTable(call.Str(0), kind) >= 0); });
 }
 
 void DBSetActive(TSysCall& call) { call.Dest().SetFlag(call.Ports().tables.SetActive(call.Str(0))); }
@@ -51,7 +64,7 @@ void DBSetActive(TSysCall& call) { call.Dest().SetFlag(call.Ports().tables.SetAc
 void DBAddField(TSysCall& call) {
   TDBCustomTable* t = Active(call);
   const int32_t length = call.Has(2) ? call.Int(2) : 0;
-  call.Dest().SetFlag(t && t->Fields().AddField(call.Str(0), call.Int(1), length) >= 0);
+  Growing(call, [&] { call.Dest().SetFlag(t && t->Fields().AddField(call.Str(0), call.Int(1), length) >= 0); });
 }
 
 void DBSetRecNo(TSysCall& call) {
@@ -66,7 +79,9 @@ void DBInsert(TSysCall& call) {
     call.Dest().SetFlag(false);
     return;
   }
-  t->Append();
+  bool appended = false;
+  Growing(call, [&] { appended = t->Append(); });
+  if (!appended) return;
   const int32_t rec = t->RecNo();
   const int32_t columns = t->Fields().Count();
   for (int32_t i = 0; i < call.ArgCount() && i < columns; ++i) {
@@ -184,7 +199,8 @@ void DBLoadTsvFile(TSysCall& call) {
     return;
   }
   const auto bytes = contents.Bytes();
-  t->LoadTsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Past the budget the load ends with the records read so far.
+  Growing(call, [&] { t->LoadTsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())); });
 }
 
 // DBDirectGet...(table, columns, values, nocase, partial, column, default) and
@@ -233,7 +249,7 @@ void DBDirectSetStr(TSysCall& call) {
 // the active table's matching records.
 void DBCopyTable(TSysCall& call) {
   const TDBCustomTable* t = Active(call);
-  call.Dest().SetFlag(t && call.Ports().tables.CopyTable(call.Str(0), SelectByArgs(call, *t, 1)));
+  Growing(call, [&] { call.Dest().SetFlag(t && call.Ports().tables.CopyTable(call.Str(0), SelectByArgs(call, *t, 1))); });
 }
 
 void DBDeleteTable(TSysCall& call) {
@@ -250,7 +266,9 @@ void DBDeleteTable(TSysCall& call) {
 void DBInsertTable(TSysCall& call) {
   const std::string name = call.Str(0);
   const TDBCustomTable* source = call.Ports().tables.FindTable(name);
-  call.Dest().SetFlag(Active(call) && source && call.Ports().tables.InsertTable(name, SelectByArgs(call, *source, 1)));
+  Growing(call, [&] {
+    call.Dest().SetFlag(Active(call) && source && call.Ports().tables.InsertTable(name, SelectByArgs(call, *source, 1)));
+  });
 }
 
 // DBCopy(table): a copy of the active table's current record is appended to the named table.
@@ -265,7 +283,7 @@ void DBCopy(TSysCall& call) {
   // the active table itself.
   const uint8_t* current = t->CurrentRecord();
   const std::vector<uint8_t> bytes(current, current + t->Fields().RecordSize());
-  call.Dest().SetFlag(target->AppendCopy(bytes.data()));
+  Growing(call, [&] { call.Dest().SetFlag(target->AppendCopy(bytes.data())); });
 }
 
 void DBClearTable(TSysCall& call) { call.Ports().tables.Clear(); }

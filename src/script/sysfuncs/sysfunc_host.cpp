@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files/desktop.h"
@@ -188,8 +189,10 @@ void LoadTextFile(TSysCall& call) {
   TMemoryStream contents;
   files.LoadFile(contents, name);
   const std::span<const uint8_t> bytes = contents.Bytes();
+  const TCustomParam* target = Underlying(call.Var(0));
+  TPieceMeter meter(target ? target->Budget() : nullptr);
   std::vector<std::string> lines =
-      SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &meter);
   if (lines.empty()) {
     call.Dest().SetFlag(false);
     return;
@@ -215,11 +218,22 @@ void SetWallPaper(TSysCall& call) {
   call.Dest().SetFlag(result);
 }
 
-// OpenUrl(url): an address that begins with "http" or "ftp" (with regard to case) goes to the
-// desktop's URL handler; other text is ignored.
+// True for an absolute address of a web scheme: "http://", "https://" or "ftp://" (with regard to
+// case) followed by a host. A local path that merely begins with those letters ("http.html",
+// "ftp/../x") is none.
+namespace {
+bool IsWebAddress(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
+    if (url.starts_with(scheme)) return url.size() > scheme.size() && url[scheme.size()] != '/';
+  }
+  return false;
+}
+}  // namespace
+
+// OpenUrl(url): an absolute web address goes to the desktop's URL handler; other text is ignored.
 void OpenUrl(TSysCall& call) {
   const std::string url = call.Str(0);
-  if (url.starts_with("http") || url.starts_with("ftp")) call.Ports().platform.urls->OpenUrl(plat::Cp932ToUtf8(url));
+  if (IsWebAddress(url)) call.Ports().platform.urls->OpenUrl(plat::Cp932ToUtf8(url));
 }
 
 }  // namespace sysfunc

@@ -33,27 +33,42 @@ size_t LastSingleByteOf(std::string_view s, std::string_view chars) {
   return found;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+void TPieceMeter::Add(const std::string& piece) {
+  if (++count_ > kMaxParamElements) Raise<EScriptError>(TMsg::ParamSizeError);
+  bytes_ += int64_t(sizeof(std::string)) + TextBytes(piece);
+  if (budget_) budget_->Check(bytes_);
+}
+
+namespace {
+
+void AddPiece(std::vector<std::string>& pieces, std::string_view piece, TPieceMeter* meter) {
+  pieces.emplace_back(piece);
+  if (meter) meter->Add(pieces.back());
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(std::string_view text, TPieceMeter* meter) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t brk = text.find_first_of("\r\n", pos);
     if (brk == std::string_view::npos) {
-      lines.emplace_back(text.substr(pos));
+      AddPiece(lines, text.substr(pos), meter);
       break;
     }
-    lines.emplace_back(text.substr(pos, brk - pos));
+    AddPiece(lines, text.substr(pos, brk - pos), meter);
     pos = brk + 1;
     if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
   }
   return lines;
 }
 
-std::vector<std::string> SplitAtChars(std::string_view text, std::string_view delims) {
+std::vector<std::string> SplitAtChars(std::string_view text, std::string_view delims, TPieceMeter* meter) {
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;
   if (delims.empty()) {
-    pieces.emplace_back(text);
+    AddPiece(pieces, text, meter);
     return pieces;
   }
   // The delimiter characters: single bytes in a table, double-byte ones as codes.
@@ -80,22 +95,30 @@ std::vector<std::string> SplitAtChars(std::string_view text, std::string_view de
       cut = single[c];
     }
     if (cut) {
-      pieces.emplace_back(text.substr(begin, i - begin));
+      AddPiece(pieces, text.substr(begin, i - begin), meter);
       begin = i + width;
     }
     i += width;
   }
-  if (begin < text.size()) pieces.emplace_back(text.substr(begin));
+  if (begin < text.size()) AddPiece(pieces, text.substr(begin), meter);
   return pieces;
 }
 
 void StoreStrings(TCustomParam& v, std::vector<std::string>&& items) {
   const int32_t size[] = {static_cast<int32_t>(std::min<size_t>(items.size(), INT32_MAX))};
-  v.SetDims(size);
   if (auto* typed = dynamic_cast<TParamStr*>(Underlying(v))) {
+    // The texts move in with their buffers: checked before anything changes.
+    if (typed->Budget()) {
+      int64_t bytes = int64_t(items.size()) * int64_t(sizeof(std::string));
+      for (const std::string& s : items) bytes += TextBytes(s);
+      typed->CheckRoom(bytes);
+    }
+    typed->SetDims(size);
     std::move(items.begin(), items.end(), typed->Items().begin());
+    typed->Recount();
     return;
   }
+  v.SetDims(size);
   for (size_t i = 0; i < items.size(); ++i) v.SetStrAt(static_cast<int32_t>(i), items[i]);
 }
 

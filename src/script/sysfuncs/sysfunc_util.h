@@ -14,8 +14,9 @@
 
 namespace kova::sysfunc {
 
-// The longest string a system function builds; a longer one raises "Name:文字列が長すぎます".
-inline constexpr size_t kMaxBuiltString = size_t(64) << 20;
+// The longest string a system function or a join builds; a longer one raises
+// "Name:文字列が長すぎます". No variable could take more than the script data budget anyway.
+inline constexpr size_t kMaxBuiltString = size_t(kScriptDataBudget);
 // Raises the length error of function `id` when `size` exceeds kMaxBuiltString.
 void CheckBuiltSize(int32_t id, uint64_t size);
 
@@ -51,13 +52,29 @@ bool IsCharStart(std::string_view s, size_t p);
 // The offset of the last single-byte character of s that occurs in `chars`, or npos.
 size_t LastSingleByteOf(std::string_view s, std::string_view chars);
 
+// Counts the pieces a splitter makes for the elements of an array, as it makes them: a piece past
+// kMaxParamElements raises the dimension error, and pieces (each an element with its text) past
+// what `budget` has room for raise the budget's error, so that no split costs far more than the
+// array it may become.
+class TPieceMeter {
+ public:
+  explicit TPieceMeter(const TDataBudget* budget) : budget_(budget) {}
+  void Add(const std::string& piece);
+
+ private:
+  const TDataBudget* budget_;
+  int64_t count_ = 0;
+  int64_t bytes_ = 0;
+};
+
 // Splits text into lines at CR LF, LF or CR; a break at the very end gives no empty last line,
-// and empty text gives no line.
-std::vector<std::string> SplitLines(std::string_view text);
+// and empty text gives no line. Each line goes through `meter` when one is given.
+std::vector<std::string> SplitLines(std::string_view text, TPieceMeter* meter = nullptr);
 // Cuts text at every character that is one of the characters of `delims` (whole characters,
 // double-byte ones included); two delimiters in a row give an empty piece, a delimiter at the
 // end gives no empty last piece, and empty text gives no piece. Empty `delims`: the whole text.
-std::vector<std::string> SplitAtChars(std::string_view text, std::string_view delims);
+// Each piece goes through `meter` when one is given.
+std::vector<std::string> SplitAtChars(std::string_view text, std::string_view delims, TPieceMeter* meter = nullptr);
 
 // Makes v one-dimensional with one element per item and stores the items as strings (converted
 // to v's own type). No item is the dimension error, raised before v changes.

@@ -22,7 +22,9 @@ TDBCustomTable* TDBManager::FindTable(std::string_view name) const {
 
 int32_t TDBManager::CreateTable(std::string_view name, uint8_t kind) {
   if (name.empty() || IndexOfTable(name) >= 0) return -1;
-  active_ = Add(std::make_unique<TDBTable>(std::string(name), kind));
+  auto table = std::make_unique<TDBTable>(std::string(name), kind);
+  table->ChargeTo(budget_);
+  active_ = Add(std::move(table));
   return active_;
 }
 
@@ -58,6 +60,8 @@ bool TDBManager::CopyTable(std::string_view name, const std::vector<int32_t>& li
   TDBCustomTable* source = ActiveTable();
   TDBCustomTable* target = FindTable(name);
   if (!source || !target || target == source) return false;
+  // The copies are checked before the target gives up what it holds.
+  target->CheckRoom(int64_t(list.size()) * (HeapBlockBytes(source->Fields().RecordSize()) + 8));
   target->ClearAll();
   target->Fields().AssignLayout(source->Fields());
   for (int32_t n : list) {
@@ -70,6 +74,7 @@ bool TDBManager::InsertTable(std::string_view name, const std::vector<int32_t>& 
   TDBCustomTable* active = ActiveTable();
   TDBCustomTable* source = FindTable(name);
   if (!active || !source || !active->Fields().SameLayout(source->Fields())) return false;
+  active->CheckRecords(int64_t(list.size()));
   for (int32_t n : list) {
     // The source may be the active table: its records keep their numbers while others are
     // appended behind them.
@@ -164,6 +169,7 @@ void TDBManager::TransferSection(IO& io, M& m, uint8_t kind) {
       uint8_t type = 0;  // the table's class: every table is a TDBTable
       io.Byte(type);
       auto table = std::make_unique<TDBTable>();
+      table->ChargeTo(m.budget_);
       table->LoadFromStream(io.Stream(), version);
       if (table->Fields().RecordSize() == 0) {
         empty_records += table->RecordCount();

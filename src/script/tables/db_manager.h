@@ -25,7 +25,8 @@ inline constexpr int32_t kDBFirstStatusVersion = 103;
 
 class TDBManager : private TObjList<TDBCustomTable> {
  public:
-  TDBManager() = default;
+  // Tables are charged to `budget` (none: not charged).
+  explicit TDBManager(TDataBudget* budget = nullptr) : budget_(budget) {}
 
   using TObjList<TDBCustomTable>::Count;
   // Table i (EListError out of range).
@@ -106,6 +107,7 @@ class TDBManager : private TObjList<TDBCustomTable> {
                 bool partial, std::string_view column, TDBCustomTable*& found, int32_t& rec, int32_t& col) const;
 
   int32_t active_ = -1;
+  TDataBudget* budget_;
 };
 
 }  // namespace kova

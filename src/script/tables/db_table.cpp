@@ -92,6 +92,7 @@ void TDBFieldList::Recalc() {
     offset += Items(i).Size;
   }
   offsets_.back() = offset;
+  if (owner_) owner_->Settle();
 }
 
 void TDBFieldList::Append(std::unique_ptr<TDBField> field) {
@@ -102,7 +103,11 @@ void TDBFieldList::Append(std::unique_ptr<TDBField> field) {
 int32_t TDBFieldList::AddField(std::string_view name, int32_t type, int32_t length) {
   const int32_t size = DBFieldSize(type, length);
   if (size <= 0 || RecordSize() > kDBMaxRecordSize - size) return -1;
-  if (owner_) owner_->ColumnAdded(type, size);
+  if (owner_) {
+    // Every record grows by the cell: checked before any of them does.
+    owner_->CheckRoom(int64_t(owner_->RecordCount()) * size + kDBFieldBytes + int64_t(name.size()));
+    owner_->ColumnAdded(type, size);
+  }
   Append(std::make_unique<TDBField>(std::string(name), size, static_cast<uint8_t>(type)));
   return Count() - 1;
 }
@@ -133,6 +138,11 @@ bool TDBFieldList::SameLayout(const TDBFieldList& other) const {
 
 void TDBFieldList::AssignLayout(const TDBFieldList& other) {
   if (&other == this) return;
+  if (owner_) {
+    int64_t bytes = 0;
+    for (const auto& f : other) bytes += kDBFieldBytes + int64_t(f->Name.size());
+    owner_->CheckRoom(bytes);
+  }
   Clear();
   for (const auto& f : other) Append(std::make_unique<TDBField>(f->Name, f->Size, f->Type));
 }
@@ -302,6 +312,20 @@ TDBCustomTable::TDBCustomTable(std::string name, uint8_t kind) : Name(std::move(
 
 TDBCustomTable::~TDBCustomTable() = default;
 
+int64_t TDBCustomTable::Footprint() const {
+  int64_t bytes = kDBTableBytes + TextBytes(Name);
+  for (const auto& f : fields_) bytes += kDBFieldBytes + TextBytes(f->Name);
+  return bytes;
+}
+
+void TDBCustomTable::Settle() {
+  if (charge_.Budget()) charge_.Settle(Footprint());
+}
+
+void TDBCustomTable::ChargeTo(TDataBudget* budget) {
+  if (budget != charge_.Budget()) charge_.Attach(budget, budget ? Footprint() : 0);
+}
+
 bool TDBCustomTable::GetInt(std::string_view column, int32_t& out) const {
   return GetIntAt(RecNo(), fields_.IndexOf(column), out);
 }
@@ -327,11 +351,26 @@ bool TDBCustomTable::SetStr(std::string_view column, std::string_view v) {
 
 TDBTable::~TDBTable() = default;
 
+int64_t TDBTable::Footprint() const {
+  return TDBCustomTable::Footprint() + int64_t(records_.capacity()) * int64_t(sizeof(TRecord)) +
+         int64_t(records_.size()) * HeapBlockBytes(fields_.RecordSize());
+}
+
+void TDBTable::CheckRecords(int64_t count) const {
+  if (!charge_.Budget() || count <= 0) return;
+  const int64_t size = int64_t(records_.size());
+  const int64_t capacity = int64_t(records_.capacity());
+  // The record array at least doubles when it grows.
+  const int64_t growth = size + count > capacity ? std::max(size + count, 2 * size) - capacity : 0;
+  charge_.Check(count * HeapBlockBytes(fields_.RecordSize()) + growth * int64_t(sizeof(TRecord)));
+}
+
 TDBTable::TRecord TDBTable::NewRecord() const {
   return TRecord(new uint8_t[static_cast<size_t>(fields_.RecordSize())]());
 }
 
 void TDBTable::ColumnAdded(int32_t /*type*/, int32_t size) {
+  // (The table is counted anew once the column has joined the list.)
   const size_t old_size = static_cast<size_t>(fields_.RecordSize());
   for (TRecord& record : records_) {
     TRecord grown(new uint8_t[old_size + static_cast<size_t>(size)]());
@@ -353,16 +392,20 @@ void TDBTable::ColumnRemoved(int32_t i) {
 }
 
 bool TDBTable::Append() {
+  CheckRecords(1);
   records_.push_back(NewRecord());
   rec_no_ = RecordCount() - 1;
+  Settle();
   return true;
 }
 
 bool TDBTable::AppendCopy(const uint8_t* bytes) {
+  CheckRecords(1);
   TRecord record = NewRecord();
   if (fields_.RecordSize() > 0) std::memcpy(record.get(), bytes, static_cast<size_t>(fields_.RecordSize()));
   records_.push_back(std::move(record));
   rec_no_ = RecordCount() - 1;
+  Settle();
   return true;
 }
 
@@ -370,6 +413,7 @@ bool TDBTable::Delete() {
   if (rec_no_ < 0 || rec_no_ >= RecordCount()) return false;
   records_.erase(records_.begin() + rec_no_);
   if (rec_no_ >= RecordCount()) rec_no_ = RecordCount() - 1;
+  Settle();
   return false;
 }
 
@@ -391,8 +435,9 @@ bool TDBTable::Next() { return rec_no_ >= 0 && rec_no_ < RecordCount() - 1 && Se
 bool TDBTable::Prior() { return rec_no_ >= 1 && SetRecNo(rec_no_ - 1); }
 
 void TDBTable::ClearRecords() {
-  records_.clear();
+  std::vector<TRecord>().swap(records_);
   rec_no_ = -1;
+  Settle();
 }
 
 void TDBTable::ClearAll() {
@@ -460,7 +505,7 @@ namespace {
 // against kDBMaxRecordSize and the record count against the bytes left (or kDBMaxEmptyRecords for
 // records of no bytes); a record number that names no record loads as -1.
 template <class IO, class T>
-void TransferTable(IO& io, T& t) {
+void TransferTable(IO& io, T& t, const TDataBudget* budget = nullptr) {
   io.Str(t.name);
   io.Byte(t.kind);
   io.List(t.fields, TMsg::DBDataCorrupt, [&t](auto& io, auto& field) {
@@ -479,6 +524,11 @@ void TransferTable(IO& io, T& t) {
     const int64_t room = io.Stream().Remaining() - 4;  // the current record number follows the records
     const bool fits = t.record_size > 0 ? count <= room / t.record_size : count <= kDBMaxEmptyRecords;
     if (count < 0 || !fits) Raise<EReadError>(TMsg::DBDataCorrupt);
+    // The table read is charged besides the one it replaces until it takes its place.
+    if (budget) {
+      budget->Check(int64_t(count) * (HeapBlockBytes(t.record_size) + int64_t(sizeof(std::unique_ptr<uint8_t[]>))) +
+                    int64_t(t.fields.size()) * kDBFieldBytes);
+    }
     t.records.resize(static_cast<size_t>(count));
   }
   for (auto& record : t.records) {
@@ -520,7 +570,7 @@ void TDBTable::LoadFromStream(TStream& stream, int32_t version) {
     int32_t rec_no = -1;
   } read;
   TRecordLoader io(stream, version);
-  TransferTable(io, read);
+  TransferTable(io, read, charge_.Budget());
 
   ClearAll();
   Name = std::move(read.name);
@@ -529,6 +579,7 @@ void TDBTable::LoadFromStream(TStream& stream, int32_t version) {
   fields_.Recalc();
   records_ = std::move(read.records);
   rec_no_ = read.rec_no;
+  Settle();
 }
 
 }  // namespace kova

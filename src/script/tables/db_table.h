@@ -15,6 +15,7 @@
 
 #include "core/lists.h"
 #include "core/streams/stream.h"
+#include "script/values/data_budget.h"
 
 namespace kova {
 
@@ -41,6 +42,10 @@ inline constexpr int64_t kDBMaxEmptyRecords = int64_t(1) << 16;
 inline constexpr int64_t kDBRecordOverhead = 16;
 inline constexpr int64_t kDBTsvBytesPerByte = 128;
 inline constexpr int64_t kDBTsvSlack = int64_t(64) << 10;
+// What a table and each of its columns cost the script data budget besides the records (the
+// objects, the name's bytes aside).
+inline constexpr int64_t kDBTableBytes = 128;
+inline constexpr int64_t kDBFieldBytes = 64;
 // The declared length of a string column whose tab-separated header gives none.
 inline constexpr int32_t kDBDefaultStrLength = 80;
 // The version the manager writes in front of its tables.
@@ -121,6 +126,19 @@ class TDBCustomTable {
   virtual ~TDBCustomTable();
   TDBCustomTable(const TDBCustomTable&) = delete;
   TDBCustomTable& operator=(const TDBCustomTable&) = delete;
+
+  // ---- The script data budget (script/data_budget.h) ----
+  // Charges the table's bytes to `budget` from now on (all it holds now at once; raises the
+  // budget's error, leaving the table uncharged, when they do not fit). Every growth of its
+  // records and columns is checked first: past the budget it raises and changes nothing.
+  void ChargeTo(TDataBudget* budget);
+  TDataBudget* Budget() const { return charge_.Budget(); }
+  // Raises the budget's error unless `bytes` more fit (nothing without a budget).
+  void CheckRoom(int64_t bytes) const { charge_.Check(bytes); }
+  // Raises the budget's error unless `count` more records fit.
+  virtual void CheckRecords(int64_t /*count*/) const {}
+  // Counts the table's bytes anew (after its columns or records changed).
+  void Settle();
 
   TDBFieldList& Fields() { return fields_; }
   const TDBFieldList& Fields() const { return fields_; }
@@ -203,7 +221,11 @@ class TDBCustomTable {
   virtual void Sort(const TCustomParam* /*columns*/, const TCustomParam* /*descending*/) {}
 
  protected:
+  // The bytes the table holds: kDBTableBytes, the columns and (TDBTable) the records.
+  virtual int64_t Footprint() const;
+
   TDBFieldList fields_;
+  TDataCharge charge_;
 };
 
 class TDBTable final : public TDBCustomTable {
@@ -212,6 +234,7 @@ class TDBTable final : public TDBCustomTable {
   ~TDBTable() override;
 
   uint8_t TypeCode() const override { return 0; }
+  void CheckRecords(int64_t count) const override;
   int32_t RecordCount() const override { return static_cast<int32_t>(records_.size()); }
   int32_t RecNo() const override { return rec_no_; }
   uint8_t* CurrentRecord() const override { return RecordData(rec_no_); }
@@ -248,6 +271,9 @@ class TDBTable final : public TDBCustomTable {
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, int32_t version) override;
   void Sort(const TCustomParam* columns, const TCustomParam* descending) override;
+
+ protected:
+  int64_t Footprint() const override;
 
  private:
   using TRecord = std::unique_ptr<uint8_t[]>;

@@ -289,6 +289,7 @@ void TDBTable::Sort(const TCustomParam* columns, const TCustomParam* descending)
   sorted.reserve(records_.size());
   for (const TItem& item : items) sorted.push_back(std::move(records_[item.index]));
   records_ = std::move(sorted);
+  Settle();
 }
 
 bool TDBTable::LoadTsv(std::string_view text) {

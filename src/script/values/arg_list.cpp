@@ -16,9 +16,21 @@ const std::string& TArgList::Get(int index) const {
 }
 
 TArgList& TArgList::operator=(const TArrayString& strings) {
-  items_.clear();
+  Clear();
   for (const std::string& s : strings) Add(s);
   return *this;
+}
+
+void TArgList::ChargeTo(TDataBudget* budget) {
+  if (budget != Budget()) charge_.Attach(budget, Footprint());
+}
+
+void TArgList::CopyItems(const TArgList& other) {
+  charge_.Check(other.Footprint());
+  items_ = other.items_;
+  texts_ = 0;
+  for (const TItem& item : items_) texts_ += TextBytes(item.text);
+  Settle();
 }
 
 TArrayString TArgList::Strings() const {

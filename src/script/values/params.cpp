@@ -61,14 +61,6 @@ template <> struct From<std::string> {
   static std::string Str(std::string_view v) { return std::string(v); }
 };
 
-// Stores text converted to the element type; a string element takes the bytes into the storage
-// it already has (the text may be that element itself).
-template <class T>
-inline void StoreStr(T& dst, std::string_view v) {
-  dst = From<T>::Str(v);
-}
-inline void StoreStr(std::string& dst, std::string_view v) { dst.assign(v.data(), v.size()); }
-
 // ---- stream forms ----
 
 // One element in its type's form.
@@ -93,7 +85,7 @@ void TransferElement(IO& io, T& v) {
 // least 1, and the elements fit in the bytes left. N = 0 without sizes loads one default element
 // (a value is never left without element 0).
 template <class IO, class D, class V, class Product>
-void TransferValues(IO& io, D& dims, V& items, Product product) {
+void TransferValues(IO& io, D& dims, V& items, Product product, const TDataBudget* budget = nullptr) {
   using T = typename std::remove_const_t<V>::value_type;
   TransferDims(io, dims);
   [[maybe_unused]] int32_t expected = 1;
@@ -110,9 +102,24 @@ void TransferValues(IO& io, D& dims, V& items, Product product) {
     const int64_t least = LeastBytes(io.Version(), T{}, [](auto& sizer, auto& v) { TransferElement(sizer, v); });
     if (n < 0 || n > kMaxParamElements || n * least > io.Stream().Remaining()) RaiseDataError();
     if (!dims.empty() && n != expected) RaiseDataError();
+    // The loaded value is charged besides the one it replaces until it takes its place.
+    int64_t bytes = kParamBaseBytes + int64_t(dims.size()) * 4 + int64_t(std::max(n, 1)) * int64_t(sizeof(T));
+    if (budget) budget->Check(bytes);
     items.resize(static_cast<size_t>(n));
+    if constexpr (std::is_same_v<T, std::string>) {
+      for (auto& v : items) {
+        TransferElement(io, v);
+        if (budget) {
+          bytes += TextBytes(v);
+          budget->Check(bytes);
+        }
+      }
+    } else {
+      for (auto& v : items) TransferElement(io, v);
+    }
+  } else {
+    for (auto& v : items) TransferElement(io, v);
   }
-  for (auto& v : items) TransferElement(io, v);
   if constexpr (IO::kLoading) {
     if (items.empty()) items.resize(1);
   }
@@ -164,17 +171,27 @@ int32_t TCustomParam::CheckedProduct(std::span<const int32_t> sizes) {
 
 void TCustomParam::SetDims(std::span<const int32_t> sizes) {
   const int32_t product = CheckedProduct(sizes);
+  CheckRoom(int64_t(sizes.size()) * 4);
   std::vector<int32_t> dims(sizes.begin(), sizes.end());
   SetCount(product);
   dims_.swap(dims);
+  Settle();
 }
 
 void TCustomParam::CopyMem(const TCustomParam& source) {
   if (typeid(source) != typeid(*this)) Raise<EScriptError>(TMsg::ParamCopyMemTypeError);
   std::vector<int32_t> dims(static_cast<size_t>(source.DimCount()));
   for (size_t k = 0; k < dims.size(); ++k) dims[k] = source.Dim(static_cast<int32_t>(k));
+  CheckRoom(int64_t(dims.size()) * 4);
   SetCount(source.Count());
   dims_.swap(dims);
+  Settle();
+}
+
+void TCustomParam::ChargeTo(TDataBudget* budget) {
+  if (budget == charge_.Budget()) return;
+  if (budget) CountTexts();
+  charge_.Attach(budget, budget ? Footprint() : 0);
 }
 
 void TCustomParam::SaveToStream(TStream& stream) const {
@@ -189,8 +206,9 @@ void TCustomParam::LoadFromStream(TStream& stream) {
 
 void TCustomParam::ResetDims() {
   if (dims_.empty()) return;
-  dims_.clear();
+  std::vector<int32_t>().swap(dims_);
   SetCount(1);
+  Settle();
 }
 
 // Partial: an element matches when it contains s; without case both are lower-cased first.
@@ -227,7 +245,72 @@ void TCustomParam::AssignConverted(const TCustomParam& source) {
 template <class T, int32_t kCode>
 void TTypedParam<T, kCode>::SetCount(int32_t n) {
   TCustomParam::SetCount(n);
-  items_.resize(static_cast<size_t>(n));
+  Resize(static_cast<size_t>(n));
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::Resize(size_t n) {
+  TDataBudget* const budget = charge_.Budget();
+  if (!budget) {
+    items_.resize(n);
+    return;
+  }
+  const size_t capacity = items_.capacity();
+  if (n > capacity) {
+    constexpr auto kSize = int64_t(sizeof(T));
+    size_t want = std::max(n, std::min(2 * items_.size(), static_cast<size_t>(kMaxParamElements)));
+    if (!budget->Fits(int64_t(want - capacity) * kSize)) want = n;
+    budget->Check(int64_t(want - capacity) * kSize);
+    items_.reserve(want);
+  }
+  if constexpr (std::is_same_v<T, std::string>) {
+    for (size_t i = n; i < items_.size(); ++i) text_bytes_ -= TextBytes(items_[i]);
+  }
+  items_.resize(n);
+  if (items_.capacity() > 64 && n < items_.capacity() / 4) items_.shrink_to_fit();
+  Settle();
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::CountTexts() {
+  if constexpr (std::is_same_v<T, std::string>) {
+    int64_t bytes = 0;
+    for (const std::string& s : items_) bytes += TextBytes(s);
+    text_bytes_ = bytes;
+  }
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::PutText(T& dst, std::string_view v) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!charge_.Budget() || v.size() <= dst.capacity()) {
+      dst.assign(v.data(), v.size());
+      return;
+    }
+    const int64_t before = TextBytes(dst);
+    charge_.Check(GrownTextBytes(dst, v.size()) - before);
+    dst.assign(v.data(), v.size());
+    text_bytes_ += TextBytes(dst) - before;
+    Settle();
+  } else {
+    dst = From<T>::Str(v);
+  }
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::CopyFrom(const std::vector<T>& items, const std::vector<int32_t>& dims) {
+  // The copy is checked in full: it is made before the old elements go.
+  int64_t bytes = int64_t(items.size()) * int64_t(sizeof(T)) + int64_t(dims.size()) * 4;
+  if constexpr (std::is_same_v<T, std::string>) {
+    const size_t inline_capacity = std::string().capacity();
+    for (const std::string& s : items) bytes += s.size() > inline_capacity ? HeapBlockBytes(int64_t(s.size()) + 1) : 0;
+  }
+  CheckRoom(bytes);
+  std::vector<T> copy(items);
+  std::vector<int32_t> dims_copy(dims);
+  items_.swap(copy);
+  dims_.swap(dims_copy);
+  if (charge_.Budget()) Recount();
 }
 
 template <class T, int32_t kCode> bool TTypedParam<T, kCode>::GetFlag() const { return ToFlag(items_[0]); }
@@ -246,14 +329,14 @@ void TTypedParam<T, kCode>::SetStr(std::string_view v) {
   if constexpr (std::is_same_v<T, std::string>) {
     // The text may be one of this value's own elements, which dropping the dimensions frees.
     if (!dims_.empty()) {
-      std::string copy(v);
+      const std::string copy(v);
       ResetDims();
-      items_[0] = std::move(copy);
+      PutText(items_[0], copy);
       return;
     }
   }
   ResetDims();
-  StoreStr(items_[0], v);
+  PutText(items_[0], v);
 }
 
 #define KOVA_AT(i) items_[static_cast<size_t>(i)]
@@ -272,7 +355,7 @@ void TTypedParam<T, kCode>::SetFlagAt(int32_t i, bool v) { CheckIndex(i); KOVA_A
 template <class T, int32_t kCode>
 std::string TTypedParam<T, kCode>::GetStrAt(int32_t i) const { CheckIndex(i); return ToStr(KOVA_AT(i)); }
 template <class T, int32_t kCode>
-void TTypedParam<T, kCode>::SetStrAt(int32_t i, std::string_view v) { CheckIndex(i); StoreStr(KOVA_AT(i), v); }
+void TTypedParam<T, kCode>::SetStrAt(int32_t i, std::string_view v) { CheckIndex(i); PutText(KOVA_AT(i), v); }
 #undef KOVA_AT
 
 template <class T, int32_t kCode>
@@ -280,8 +363,18 @@ void TTypedParam<T, kCode>::Assign(const TCustomParam& source) {
   if (&source == this) return;
   if (typeid(source) == typeid(*this)) {
     const auto& same = static_cast<const TTypedParam&>(source);
-    items_ = same.items_;  // reuses the storage already held
-    dims_ = same.dims_;
+    if (!charge_.Budget()) {
+      items_ = same.items_;  // reuses the storage already held
+      dims_ = same.dims_;
+    } else if (IsScalar() && same.IsScalar()) {
+      if constexpr (std::is_same_v<T, std::string>) {
+        PutText(items_[0], same.items_[0]);
+      } else {
+        items_[0] = same.items_[0];
+      }
+    } else {
+      CopyFrom(same.items_, same.dims_);
+    }
   } else {
     AssignConverted(source);
   }
@@ -292,11 +385,9 @@ void TTypedParam<T, kCode>::CopyMem(const TCustomParam& source) {
   if (&source == this) return;
   auto* same = dynamic_cast<const TTypedParam*>(&source);
   if (!same) Raise<EScriptError>(TMsg::ParamCopyMemTypeError);
-  std::vector<T> items = same->items_;
   std::vector<int32_t> dims(static_cast<size_t>(same->DimCount()));
   for (size_t k = 0; k < dims.size(); ++k) dims[k] = same->Dim(static_cast<int32_t>(k));
-  items_.swap(items);
-  dims_.swap(dims);
+  CopyFrom(same->items_, dims);
 }
 
 template <class T, int32_t kCode>
@@ -310,16 +401,21 @@ void TTypedParam<T, kCode>::LoadFromStream(TStream& stream) {
   TRecordLoader io(stream);
   std::vector<int32_t> dims;
   std::vector<T> items;
-  TransferValues(io, dims, items, [](const std::vector<int32_t>& d) { return CheckedProduct(d); });
+  TransferValues(io, dims, items, [](const std::vector<int32_t>& d) { return CheckedProduct(d); }, charge_.Budget());
   items_.swap(items);
   dims_.swap(dims);
+  if (charge_.Budget()) Recount();
 }
 
 template <class T, int32_t kCode>
 void TTypedParam<T, kCode>::ResetDims() {
-  if (dims_.empty()) return;
-  dims_.clear();
-  items_.resize(1);
+  if (!dims_.empty()) DropDims();
+}
+
+template <class T, int32_t kCode>
+void TTypedParam<T, kCode>::DropDims() {
+  std::vector<int32_t>().swap(dims_);
+  Resize(1);
 }
 
 template class TTypedParam<int32_t, PT_INT>;
@@ -331,7 +427,37 @@ void TParamInt::FillInt(int32_t v) { std::fill(items_.begin(), items_.end(), v);
 void TParamFloat::FillFloat(long double v) { std::fill(items_.begin(), items_.end(), v); }
 void TParamFlag::FillFlag(bool v) { std::fill(items_.begin(), items_.end(), uint8_t(v ? 1 : 0)); }
 void TParamStr::FillStr(std::string_view v) {
+  if (charge_.Budget()) {
+    int64_t growth = 0;
+    for (const std::string& s : items_) growth += GrownTextBytes(s, v.size()) - TextBytes(s);
+    charge_.Check(growth);
+  }
   for (std::string& s : items_) s.assign(v);
+  if (charge_.Budget()) Recount();
+}
+
+void TParamStr::ReserveFirst(size_t n) {
+  std::string& d = items_[0];
+  if (!charge_.Budget() || n <= d.capacity()) return;
+  const int64_t before = TextBytes(d);
+  charge_.Check(GrownTextBytes(d, n) - before);
+  d.reserve(std::max(n, 2 * d.capacity()));
+  text_bytes_ += TextBytes(d) - before;
+  Settle();
+}
+
+void TParamStr::AppendFirst(std::string_view v) {
+  std::string& d = items_[0];
+  const size_t n = d.size() + v.size();
+  if (n > d.capacity() && v.data() >= d.data() && v.data() <= d.data() + d.size()) {
+    // The text is this element's own, which growing moves: appended from a copy.
+    const std::string copy(v);
+    ReserveFirst(n);
+    d.append(copy);
+    return;
+  }
+  ReserveFirst(n);
+  d.append(v.data(), v.size());
 }
 
 int64_t FlatIndex(std::span<const int32_t> sizes, std::span<const int32_t> indices) {

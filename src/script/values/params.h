@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
+#include "script/values/data_budget.h"
 
 namespace kova {
 
@@ -22,6 +23,9 @@ class TParamVar;
 
 // The most elements one value may hold; larger dimension products raise the dimension error.
 inline constexpr int64_t kMaxParamElements = int64_t(1) << 24;
+// What a value costs the script data budget besides its elements and texts: the value object, its
+// variable item and name.
+inline constexpr int64_t kParamBaseBytes = 128;
 
 class TCustomParam {
  public:
@@ -100,8 +104,35 @@ class TCustomParam {
   bool HasDims() const { return !dims_.empty(); }
   const std::vector<int32_t>& DimList() const { return dims_; }
 
+  // ---- The script data budget (script/data_budget.h) ----
+  // The budget the value's bytes are charged to; nullptr for none (a page's constants, whose
+  // bytes the page file describes).
+  virtual TDataBudget* Budget() const { return charge_.Budget(); }
+  // Charges the value's bytes to `budget` from now on: what it holds now at once (released from
+  // the budget it had). Raises the budget's error, leaving the value uncharged, when they do not
+  // fit; nullptr only releases the value.
+  void ChargeTo(TDataBudget* budget);
+  // Raises the budget's error unless `bytes` more fit the value's budget (nothing without one).
+  void CheckRoom(int64_t bytes) const { charge_.Check(bytes); }
+  // Counts the value's bytes anew after its elements were changed in place (moved, swapped or
+  // replaced through Items()); a reference counts its variable's.
+  virtual void Recount() {
+    CountTexts();
+    Settle();
+  }
+  // The bytes the value holds: kParamBaseBytes, the dimension list, the element array and the
+  // texts' buffers (as last counted).
+  virtual int64_t Footprint() const { return kParamBaseBytes + int64_t(dims_.capacity()) * 4; }
+
  protected:
   explicit TCustomParam(int32_t plain_type) : plain_type_(static_cast<uint8_t>(plain_type)) {}
+
+  // Counts the texts' buffers anew (values of texts).
+  virtual void CountTexts() {}
+  // Brings the budget to the value's Footprint (the growth was checked before it was made).
+  void Settle() {
+    if (charge_.Budget()) charge_.Settle(Footprint());
+  }
 
   // Raises the index error unless 0 <= i < Count().
   void CheckIndex(int32_t i) const;
@@ -109,6 +140,7 @@ class TCustomParam {
   static int32_t CheckedProduct(std::span<const int32_t> sizes);
 
   std::vector<int32_t> dims_;
+  TDataCharge charge_;
 
  private:
   uint8_t plain_type_ = 0;
@@ -147,8 +179,12 @@ class TTypedParam : public TCustomParam {
   void SaveToStream(TStream& stream) const final;
   void LoadFromStream(TStream& stream) final;
   void ResetDims() final;
+  int64_t Footprint() const final {
+    return TCustomParam::Footprint() + int64_t(items_.capacity()) * int64_t(sizeof(T)) + text_bytes_;
+  }
 
-  // Direct element access for the engine's own fast paths.
+  // Direct element access for the engine's own fast paths. Code that changes texts through
+  // Items() counts them with Recount afterwards (and checks the room for growth before).
   const std::vector<T>& Items() const { return items_; }
   std::vector<T>& Items() { return items_; }
   // Element 0 as stored: what the scalar getter of the own type reads.
@@ -163,7 +199,20 @@ class TTypedParam : public TCustomParam {
   bool IsScalar() const { return dims_.empty() && items_.size() == 1; }
 
  protected:
+  void CountTexts() final;
+  // ResetDims with a dimension list to drop.
+  [[gnu::cold, gnu::noinline]] void DropDims();
+  // Resizes the elements: growth is checked against the budget first and at least doubles the
+  // storage where the budget allows; a value that shrinks far gives its storage back.
+  void Resize(size_t n);
+  // Takes a copy of `items` and `dims` (copies of their own, the storage sized to them).
+  void CopyFrom(const std::vector<T>& items, const std::vector<int32_t>& dims);
+  // Stores text into one of the elements (a string element: its texts counted).
+  void PutText(T& dst, std::string_view v);
+
   std::vector<T> items_;
+  // The texts' buffers as last counted (string values with a budget; 0 otherwise).
+  int64_t text_bytes_ = 0;
 };
 
 extern template class TTypedParam<int32_t, PT_INT>;
@@ -189,6 +238,14 @@ class TParamFlag final : public TTypedParam<uint8_t, PT_BOOL> {
 class TParamStr final : public TTypedParam<std::string, PT_STR> {
  public:
   void FillStr(std::string_view v) override;
+  // The expression engine's writes: element i (within Count) takes v; element 0 of a scalar (the
+  // dimension list dropped first, as SetStr does) takes v, or v appended. Each counts the text.
+  void PutAt(int32_t i, std::string_view v) { PutText(items_[static_cast<size_t>(i)], v); }
+  void PutFirst(std::string_view v) { SetStr(v); }
+  void AppendFirst(std::string_view v);
+  // Makes element 0 of a scalar hold `n` bytes without growing (writing up to that many through
+  // SetFirst then counts nothing new).
+  void ReserveFirst(size_t n);
   const std::string* StrRef() const override { return &items_[0]; }
   const std::string* StrRefAt(int32_t i) const override {
     return (i >= 0 && static_cast<size_t>(i) < items_.size()) ? &items_[static_cast<size_t>(i)] : nullptr;

@@ -64,12 +64,14 @@ TSavedRecord SavedRecord(const TParamCollectionItem& item) {
 
 // A variable record: type (1), name, the value's form (that of the type), StatusFlag (1),
 // ReservedByte (1), FrameDepth (4), LocalFlag (1). An unknown type is refused.
+// A loaded value is charged to `budget` as it is read.
 template <class IO, class R>
-void TransferRecord(IO& io, R& r) {
+void TransferRecord(IO& io, R& r, TDataBudget* budget = nullptr) {
   io.Byte(r.type);
   if constexpr (IO::kLoading) {
     r.value = CreateParamByType(r.type);
     if (!r.value) Raise<EReadError>(TMsg::ParamDataError);
+    r.value->ChargeTo(budget);
   }
   io.Str(r.name);
   io.Object(*r.value);
@@ -142,6 +144,7 @@ void TParamCollectionItem::SetName(std::string_view name) {
 
 // A new value object makes the store's remembered lookups stale, as they may keep the value too.
 void TParamCollectionItem::ReplaceValue(std::unique_ptr<TCustomParam> value) {
+  if (budget_) value->ChargeTo(budget_);
   value_ = std::move(value);
   if (TParamCollection* store = StoreOf(*this)) store->Touch();
 }
@@ -202,7 +205,24 @@ TParamCollection::TParamCollection()
   RegisterSystemVariables();
 }
 
-TParamCollection::~TParamCollection() { Clear(); }
+TDataBudget& TParamCollection::Budget() const { return ports_.budget; }
+
+TParamCollection::~TParamCollection() {
+  Clear();
+  Budget().Count(-texts_charged_);
+}
+
+void TParamCollection::StoreText(std::string& text, std::string_view v) {
+  Budget().Check(GrownTextBytes(text, v.size()) - TextBytes(text));
+  text.assign(v.data(), v.size());
+  SettleTexts();
+}
+
+void TParamCollection::SettleTexts() {
+  const int64_t now = TextBytes(Globals.Cursor) + TextBytes(Globals.TempTarget) + TextBytes(SelStr);
+  Budget().Count(now - texts_charged_);
+  texts_charged_ = now;
+}
 
 void TParamCollection::RegisterSystemVariables() {
   for (int32_t id = 0; id < kSysVarCount; ++id) Add()->SetSystem(*this, id);
@@ -211,8 +231,10 @@ void TParamCollection::RegisterSystemVariables() {
 TParamCollectionItem* TParamCollection::AddParam(int32_t type_code) {
   std::unique_ptr<TCustomParam> value = CreateParamByType(type_code);
   if (!value) Raise<EScriptError>(TMsg::ParamBadTypeCode, type_code);
+  value->ChargeTo(&Budget());
   TParamCollectionItem* item = Add();
   item->SetValue(std::move(value));
+  item->ChargeTo(&Budget());
   return item;
 }
 
@@ -293,15 +315,16 @@ void TParamCollection::ClearGame() {
     if (IsGameItem(*Items(i))) Delete(i);
   }
   Globals.TextDelay = 50;
-  Globals.Cursor.clear();
+  std::string().swap(Globals.Cursor);
   Globals.HistFormat = {};
+  SettleTexts();
 }
 
 bool TParamCollection::AssignTemp(std::string_view name) {
   if (name.empty()) return false;
   TParamCollectionItem* item = FindParam(name);
   if (!item || item->SystemId() == static_cast<int32_t>(TSysVar::Temp)) return false;
-  Globals.TempTarget.assign(name);
+  StoreText(Globals.TempTarget, name);
   return true;
 }
 
@@ -385,7 +408,7 @@ void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t ver
   records.reserve(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     TLoadedRecord r;
-    TransferRecord(io, r);
+    TransferRecord(io, r, &Budget());
     if (r.name.empty()) continue;
     CheckVarName(r.name);
     records.push_back(std::move(r));
@@ -393,7 +416,10 @@ void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t ver
   TScriptGlobals globals = Globals;
   std::string sel_str = SelStr;
   int32_t sel_index = SelIndex;
-  if (replace_game) TransferTrailer(io, globals, sel_str, sel_index);
+  if (replace_game) {
+    TransferTrailer(io, globals, sel_str, sel_index);
+    Budget().Check(TextBytes(globals.Cursor) + TextBytes(globals.TempTarget) + TextBytes(sel_str));
+  }
 
   // Commit.
   if (replace_game) {
@@ -405,7 +431,8 @@ void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t ver
   for (TLoadedRecord& r : records) {
     TParamCollectionItem* item = Add();
     if (auto* ref = dynamic_cast<TParamVar*>(r.value.get())) references.push_back(ref);
-    item->SetValue(std::move(r.value));
+    item->SetValue(std::move(r.value));  // charged as it was read
+    item->ChargeTo(&Budget());
     item->SetName(r.name);
     item->StatusFlag = r.status;
     item->ReservedByte = r.reserved;
@@ -417,6 +444,7 @@ void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t ver
   Globals = std::move(globals);
   SelStr = std::move(sel_str);
   SelIndex = sel_index;
+  SettleTexts();
 }
 
 void TParamCollection::LoadFromStream(TStream& stream, int32_t version) { LoadItems(stream, true, version); }

@@ -84,6 +84,13 @@ class TParamCollectionItem : public THashCollectionItem {
     return value_->IndexOfStr(s, case_sensitive, partial);
   }
 
+  // Charges the item's value, and every value it takes later, to `budget` (raises the budget's
+  // error, leaving the item uncharged, when the value does not fit).
+  void ChargeTo(TDataBudget* budget) {
+    value_->ChargeTo(budget);
+    budget_ = budget;
+  }
+
   // Makes the value system variable `id` of `store` and names the item after it.
   void SetSystem(TParamCollection& store, int32_t id);
   // Replaces the value by a new value of that type code (raises for an unknown code).
@@ -103,6 +110,7 @@ class TParamCollectionItem : public THashCollectionItem {
   void ReplaceValue(std::unique_ptr<TCustomParam> value);
   std::unique_ptr<TCustomParam> value_;
   TParamVar* refs_ = nullptr;  // references bound to this item; unbound when it goes
+  TDataBudget* budget_ = nullptr;
 };
 
 // The flat index of `indices` into `target`'s elements (row by row, the last index fastest).
@@ -138,6 +146,10 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   const TScriptPorts& Ports() const { return ports_; }
   // The interpreter whose running call the system variables read, or nullptr.
   const IInterpreterPort* Interpreter() const { return interpreter_; }
+  // The budget of all script data, which the store's variables are charged to.
+  TDataBudget& Budget() const;
+  // Stores `v` into one of the store's own texts ("@SelStr", "@Cursor"), charged to the budget.
+  void StoreText(std::string& text, std::string_view v);
 
   // The number of frames on the interpreter's call stack.
   int32_t CurrentDepth = 0;
@@ -213,6 +225,9 @@ class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
   // The deepest FrameDepth of the items as FreeDepth last found it, at that stamp.
   int32_t deepest_ = -1;
   uint64_t depth_stamp_ = 0;
+  // What the store's own texts (the globals' texts and "@SelStr") are charged.
+  int64_t texts_charged_ = 0;
+  void SettleTexts();
 };
 
 }  // namespace kova

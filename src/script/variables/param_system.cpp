@@ -250,8 +250,8 @@ void TParamSystem::WriteFlag(bool v) {
 void TParamSystem::WriteStr(std::string_view v) {
   const TScriptPorts& ports = store_->Ports();
   switch (static_cast<V>(SystemId)) {
-    case V::Cursor: store_->Globals.Cursor.assign(v); return;
-    case V::SelStr: store_->SelStr.assign(v); return;
+    case V::Cursor: store_->StoreText(store_->Globals.Cursor, v); return;
+    case V::SelStr: store_->StoreText(store_->SelStr, v); return;
     case V::ActiveCompo:
       if (!v.empty()) ports.scene.FocusCompo(v);
       return;

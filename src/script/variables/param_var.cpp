@@ -97,6 +97,8 @@ void TParamVar::FillFloat(long double v) { KOVA_FWD(t->FillFloat(v), void()); }
 void TParamVar::FillFlag(bool v) { KOVA_FWD(t->FillFlag(v), void()); }
 void TParamVar::FillStr(std::string_view v) { KOVA_FWD(t->FillStr(v), void()); }
 void TParamVar::ResetDims() { KOVA_FWD(t->ResetDims(), void()); }
+void TParamVar::Recount() { KOVA_FWD(t->Recount(), void()); }
+TDataBudget* TParamVar::Budget() const { KOVA_FWD(t->Budget(), nullptr); }
 int32_t TParamVar::IndexOfStr(std::string_view s, bool case_sensitive, bool partial) const {
   KOVA_FWD(t->IndexOfStr(s, case_sensitive, partial), -1);
 }

@@ -69,6 +69,8 @@ class TParamVar final : public TCustomParam {
   void LoadFromStream(TStream& stream) override;
   void ResetDims() override;
   int32_t IndexOfStr(std::string_view s, bool case_sensitive, bool partial) const override;
+  void Recount() override;
+  TDataBudget* Budget() const override;
   TParamVar* AsVar() override { return this; }
   const TParamVar* AsVar() const override { return this; }
   const std::string* StrRef() const override;

@@ -42,13 +42,13 @@ TEST(ExpressionStream, WorkedBytesRoundTrip) {
       "02 05000000 5F5F5F5F30 02000000 01 01000000 01 02000000"
       "01 07000000 5F5F5F5F617267 01000000 00 05000000 5F5F5F5F30");
   TSpanStream in(bytes);
+  TParamCollection store;  // made first: the expression's temporaries count with its data
   TKovaParser p;
   p.LoadFromStream(in);
   ASSERT_EQ(p.Count(), 2);
   EXPECT_EQ(p.Items(0)->OpCode, ocPlus);
   EXPECT_EQ(p.Items(1)->DestName, "____arg");
   EXPECT_EQ(Saved(p), bytes);
-  TParamCollection store;
   p.Execute(store);
   ASSERT_NE(p.Result(), nullptr);
   EXPECT_EQ(p.Result()->TypeCode(), PT_INT);
@@ -221,18 +221,29 @@ TEST(ExpressionEval, EarlierAssignmentsStayLaterOnesDoNotRun) {
 
 // Joining strings is held to the cap of built strings (64 MiB): doubling a string stops there,
 // with either join operator, instead of growing without end.
-TEST(ExpressionEval, JoinedStringsStopAtTheBuiltStringCap) {
-  TParamCollection store;
-  store.Declare("s", PT_STR, TVarScope::Global);
+// A join longer than the built-string cap (the script data budget) ends the expression silently;
+// one within the cap that would pass the budget fails with the budget's error, which, unlike the
+// expression's other errors, reaches the caller. The variable keeps its text either way.
+TEST(ExpressionEval, JoinedStringsStopAtTheCapAndTheBudget) {
   for (uint8_t op : {E::Plus, E::ComboStr}) {
-    store.FindParam("s")->SetStr(std::string(size_t(32) << 20, 'x'));
     E twice;
     twice.Op(op, "s", {V("s"), V("s")});
+    {
+      TParamCollection store;
+      store.Declare("s", PT_STR, TVarScope::Global)->SetStr(std::string(size_t(20) << 20, 'x'));
+      auto p = LoadExpr(twice);
+      EXPECT_NO_THROW(p->Execute(store));  // 40 MiB
+      EXPECT_EQ(store.FindParam("s")->GetStr().size(), size_t(20) << 20);
+    }
+    TParamCollection store;
+    store.Declare("s", PT_STR, TVarScope::Global)->SetStr(std::string(size_t(6) << 20, 'x'));
+    store.Declare("t", PT_STR, TVarScope::Global)->SetStr(std::string(size_t(12) << 20, 'y'));
     auto p = LoadExpr(twice);
-    p->Execute(store);  // 64 MiB: exactly the cap
-    EXPECT_EQ(store.FindParam("s")->GetStr().size(), size_t(64) << 20);
-    p->Execute(store);  // 128 MiB would be over it: the expression ends, s stays
-    EXPECT_EQ(store.FindParam("s")->GetStr().size(), size_t(64) << 20);
+    p->Execute(store);  // 12 MiB
+    EXPECT_EQ(store.FindParam("s")->GetStr().size(), size_t(12) << 20);
+    EXPECT_THROW(p->Execute(store), EScriptDataLimit);  // 24 MiB beside t's 12
+    EXPECT_EQ(store.FindParam("s")->GetStr().size(), size_t(12) << 20);
+    EXPECT_LE(store.Budget().Used(), store.Budget().Limit());
   }
 }
 

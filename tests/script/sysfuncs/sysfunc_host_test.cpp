@@ -301,13 +301,16 @@ TEST(SysFuncShell, OpenUrlOnlyForWebAddresses) {
   FakeScriptHost host;
   host.Services().urls = &opener;
   SysFuncRig rig(&host);
-  for (const char* url : {"www.example.com", "HTTP://EXAMPLE.COM", "mailto:x", "", " http://x"}) {
+  for (const char* url : {"www.example.com", "HTTP://EXAMPLE.COM", "mailto:x", "", " http://x", "http.html", "ftp/../x",
+                          "http:x", "https:/x", "http://", "ftp:///etc/passwd", "httpx://x", "file:///x"}) {
     EXPECT_EQ(rig.Call(F::OpenUrl, {As(url)}), "FALSE");
   }
   EXPECT_TRUE(opener.Urls().empty());
   rig.Call(F::OpenUrl, {As("http://example.com/?q=\x95\x5C")});
   rig.Call(F::OpenUrl, {As("ftp://host/a b;c")});
-  EXPECT_EQ(opener.Urls(), (std::vector<std::string>{"http://example.com/?q=\xE8\xA1\xA8", "ftp://host/a b;c"}));
+  rig.Call(F::OpenUrl, {As("https://h")});
+  EXPECT_EQ(opener.Urls(),
+            (std::vector<std::string>{"http://example.com/?q=\xE8\xA1\xA8", "ftp://host/a b;c", "https://h"}));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Archives: reading a 4 MiB compressed entry against zlib's uncompress, loading a 50,000-entry
-// directory against a bare parse of the same bytes, and the stream CRC against zlib's crc32.
+// Archives: reading a 4 MiB compressed entry against zlib's uncompress, loading a directory of
+// 12,500 to 200,000 entries against a bare parse of the same bytes, and the stream CRC against
+// zlib's crc32.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@ namespace {
 using namespace kova;
 
 constexpr size_t kEntrySize = 4 << 20;
-constexpr int kDirectoryEntries = 50000;
 
 std::vector<uint8_t> MixedData(size_t n) {
   std::mt19937 rng(7);
@@ -97,35 +98,45 @@ void BM_Zlib_Uncompress_4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_Zlib_Uncompress_4MiB)->Unit(benchmark::kMicrosecond);
 
-// A 50,000-entry directory ("cg\ev0001.png" and so on, with empty data).
-const std::vector<uint8_t>& BigDirectory() {
-  static const std::vector<uint8_t> bytes = [] {
+// A directory of `entries` entries ("cg\ev000001_b.png" and so on, with empty data), made once
+// per size.
+const std::vector<uint8_t>& Directory(int entries) {
+  static std::map<int, std::vector<uint8_t>> made;
+  std::vector<uint8_t>& bytes = made[entries];
+  if (bytes.empty()) {
     TVrFileCollection arc;
     char name[64];
-    for (int i = 0; i < kDirectoryEntries; ++i) {
-      std::snprintf(name, sizeof name, "cg\\ev%05d_%c.png", i, 'a' + i % 26);
+    for (int i = 0; i < entries; ++i) {
+      std::snprintf(name, sizeof name, "cg\\ev%06d_%c.png", i, 'a' + i % 26);
       arc.AddData(name);
     }
-    return SaveBytes(arc);
-  }();
+    bytes = SaveBytes(arc);
+  }
   return bytes;
 }
 
-void BM_Archive_LoadDirectory_50000(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = BigDirectory();
+// The row "loading an archive directory": 12,500 entries at 1x, 25,000 at 2x, 125,000 at 10x, and
+// 200,000 beside them, each beside the bare parse of the same bytes below.
+void DirectorySizes(benchmark::internal::Benchmark* b) {
+  for (int entries : {12500, 25000, 50000, 125000, 200000}) b->Arg(entries);
+  b->ArgName("entries")->Unit(benchmark::kMillisecond);
+}
+
+void BM_Archive_LoadDirectory(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = Directory(int(state.range(0)));
   for (auto _ : state) {
     TVrFileCollection arc;
     TSpanStream source(bytes);
     arc.LoadDirectory(source);
     benchmark::DoNotOptimize(arc.Count());
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kDirectoryEntries);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Archive_LoadDirectory_50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Archive_LoadDirectory)->Apply(DirectorySizes);
 
 // The floor: unscramble the names and offsets of the same bytes into plain vectors.
-void BM_RawParse_Directory_50000(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = BigDirectory();
+void BM_RawParse_Directory(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = Directory(int(state.range(0)));
   auto u32 = [&](size_t at) {
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
            uint32_t(bytes[at + 3]) << 24;
@@ -157,9 +168,9 @@ void BM_RawParse_Directory_50000(benchmark::State& state) {
     benchmark::DoNotOptimize(names.data());
     benchmark::DoNotOptimize(offsets.data());
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kDirectoryEntries);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_RawParse_Directory_50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawParse_Directory)->Apply(DirectorySizes);
 
 void BM_StreamCrc32_4MiB(benchmark::State& state) {
   TMemoryStream s(BigEntry().contents);

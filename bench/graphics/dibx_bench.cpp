@@ -1,4 +1,5 @@
-// The 32-bit drawing-surface rows against their natural yardsticks, at 1920 x 1080 and 64 x 64:
+// The 32-bit drawing-surface rows against their natural yardsticks, at 1920 x 1080 and 64 x 64
+// (and 64 x 64's work twice and ten times over: 64 x 128 and 64 x 640):
 // FillRect against memset, Draw against memcpy, and the blends against pixman's OVER and ADD with
 // solid and a8 masks. Our operations take a second argument, the instruction set (0 scalar,
 // 1 SSE2, 2 AVX2; capped at what the processor runs).
@@ -18,7 +19,7 @@ namespace {
 struct TSize {
   int32_t w, h;
 };
-constexpr TSize kSizes[] = {{1920, 1080}, {64, 64}};
+constexpr TSize kSizes[] = {{1920, 1080}, {64, 64}, {64, 128}, {64, 640}};
 
 TSize SizeOf(const benchmark::State& state) { return kSizes[state.range(0)]; }
 
@@ -83,7 +84,7 @@ void Pixels(benchmark::State& state) {
     }                                                               \
     Pixels(state);                                                  \
   }                                                                 \
-  BENCHMARK(Name)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"size", "simd"})->Unit(benchmark::kMicrosecond);
+  BENCHMARK(Name)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->ArgNames({"size", "simd"})->Unit(benchmark::kMicrosecond);
 
 KOVA_OUR_OP(BM_FillRect, dst.FillRect(r, 0x123456))
 KOVA_OUR_OP(BM_FillRectAlpha, dst.FillRectAlpha(r, 0x123456, 128))
@@ -129,7 +130,7 @@ void BM_Memset(benchmark::State& state) {
   }
   Pixels(state);
 }
-BENCHMARK(BM_Memset)->Arg(0)->Arg(1)->ArgName("size")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memset)->DenseRange(0, 3)->ArgName("size")->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy(benchmark::State& state) {
   const TSize sz = SizeOf(state);
@@ -141,7 +142,7 @@ void BM_Memcpy(benchmark::State& state) {
   }
   Pixels(state);
 }
-BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("size")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy)->DenseRange(0, 3)->ArgName("size")->Unit(benchmark::kMicrosecond);
 
 // pixman over copies of the same pixels: 32-bit source and destination, an a8 mask of the same
 // coverage, or a solid mask / solid source of alpha 0x80.
@@ -188,7 +189,7 @@ struct TPixman {
     }                                                                                      \
     Pixels(state);                                                                         \
   }                                                                                        \
-  BENCHMARK(Name)->Arg(0)->Arg(1)->ArgName("size")->Unit(benchmark::kMicrosecond);
+  BENCHMARK(Name)->DenseRange(0, 3)->ArgName("size")->Unit(benchmark::kMicrosecond);
 
 KOVA_PIXMAN_OP(BM_PixmanFillSolid, PIXMAN_x8r8g8b8, PIXMAN_OP_SRC, solid_src, none)
 KOVA_PIXMAN_OP(BM_PixmanOverSolid, PIXMAN_x8r8g8b8, PIXMAN_OP_OVER, solid_src, none)

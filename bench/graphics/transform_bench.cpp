@@ -50,24 +50,44 @@ struct PixmanImage {
 
 constexpr int32_t kSrcW = 640, kSrcH = 480, kDstW = 1920, kDstH = 1080;
 
+// The stretch at k times the work (the second argument): both sizes by the square root of k.
+struct TStretchSizes {
+  int32_t sw, sh, dw, dh;
+};
+TStretchSizes StretchSizes(int64_t k) {
+  const double f = std::sqrt(double(k));
+  const auto of = [f](int32_t v) { return int32_t(std::lround(v * f)); };
+  return {of(kSrcW), of(kSrcH), of(kDstW), of(kDstH)};
+}
+
 void BM_StretchDraw(benchmark::State& state) {
-  TDIBX& src = Surface(kSrcW, kSrcH, 1);
-  TDIBX& dst = Surface(kDstW, kDstH, 2);
+  const TStretchSizes z = StretchSizes(state.range(1));
+  TDIBX src, dst;
+  src.SetSize(z.sw, z.sh, 32);
+  dst.SetSize(z.dw, z.dh, 32);
+  FillNoise(src, 1);
+  FillNoise(dst, 2);
   const int32_t mode = int32_t(state.range(0));  // 0 copy, 1 keyed copy, 2 blend 128
   src.TransparentColor = mode == 1 ? int32_t(src.GetPixel(3, 3)) : -1;
   for (auto _ : state) {
     dst.StretchDraw(dst.BoundsRect(), src, src.BoundsRect(), mode == 1, false, false, mode == 2 ? 128 : 255);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kDstW * kDstH);
+  state.SetItemsProcessed(int64_t(state.iterations()) * z.dw * z.dh);
 }
-BENCHMARK(BM_StretchDraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchDraw)
+    ->ArgsProduct({{0, 1, 2}, {1}})
+    ->Args({0, 2})
+    ->Args({0, 10})
+    ->ArgNames({"mode", "k"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PixmanNearestScale(benchmark::State& state) {
-  PixmanImage src(kSrcW, kSrcH, PIXMAN_x8r8g8b8, 1), dst(kDstW, kDstH, PIXMAN_x8r8g8b8, 2);
+  const TStretchSizes z = StretchSizes(state.range(1));
+  PixmanImage src(z.sw, z.sh, PIXMAN_x8r8g8b8, 1), dst(z.dw, z.dh, PIXMAN_x8r8g8b8, 2);
   pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kSrcW) / kDstW),
-                              pixman_double_to_fixed(double(kSrcH) / kDstH));
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(z.sw) / z.dw),
+                              pixman_double_to_fixed(double(z.sh) / z.dh));
   pixman_image_set_transform(src.image, &t);
   pixman_image_set_filter(src.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
   const bool blend = state.range(0) == 2;
@@ -75,13 +95,18 @@ void BM_PixmanNearestScale(benchmark::State& state) {
   pixman_image_t* mask = blend ? pixman_image_create_solid_fill(&half) : nullptr;
   for (auto _ : state) {
     pixman_image_composite32(blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src.image, mask, dst.image, 0, 0, 0, 0, 0, 0,
-                             kDstW, kDstH);
+                             z.dw, z.dh);
     benchmark::ClobberMemory();
   }
   if (mask) pixman_image_unref(mask);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kDstW * kDstH);
+  state.SetItemsProcessed(int64_t(state.iterations()) * z.dw * z.dh);
 }
-BENCHMARK(BM_PixmanNearestScale)->Arg(0)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanNearestScale)
+    ->ArgsProduct({{0, 2}, {1}})
+    ->Args({0, 2})
+    ->Args({0, 10})
+    ->ArgNames({"mode", "k"})
+    ->Unit(benchmark::kMicrosecond);
 
 constexpr int32_t kRotSize = 256, kRotDstW = 800, kRotDstH = 600, kAngle = 37, kScale = 384;
 constexpr int32_t kX = 400, kY = 300, kPivot = 128;

@@ -6,6 +6,7 @@
 // nothing) reports an error for its benchmark and the others still run. The position moves on
 // each iteration, so the mask kinds rebuild their mask and compose again every step (their length
 // is their number of steps) and the others draw a new picture each time.
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -21,8 +22,25 @@ namespace {
 
 constexpr int32_t kW = 1280, kH = 720;
 
+// The screen at k times the pixels of 1280 x 720 (the second argument), of the same shape.
+struct TScreenSize {
+  int32_t w, h;
+};
+TScreenSize ScreenOf(int64_t k) {
+  const double f = std::sqrt(double(k));
+  return {int32_t(std::lround(kW * f)), int32_t(std::lround(kH * f))};
+}
+// The arguments of every frame-sized benchmark: 32 bits at 1, 2 and 10 times the work, 16 bits at 1.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "k"});
+  for (int64_t k : {1, 2, 10}) b->Args({32, k});
+  b->Args({16, 1});
+  b->Unit(benchmark::kMicrosecond);
+}
+
 void BM_FrameMemcpy(benchmark::State& state) {
-  const size_t bytes = size_t(kW) * kH * size_t(state.range(0) / 8);
+  const TScreenSize sz = ScreenOf(state.range(1));
+  const size_t bytes = size_t(sz.w) * size_t(sz.h) * size_t(state.range(0) / 8);
   std::vector<uint8_t> from(bytes, 0x30), to(bytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), bytes);
@@ -31,12 +49,13 @@ void BM_FrameMemcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t(bytes));
 }
-BENCHMARK(BM_FrameMemcpy)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpy)->Apply(Sizes);
 
 // The memory bound of the mask composition: per pixel three 32-bit frames read (old, new and a
 // selector of the same size) and one written, by a plain loop the compiler vectorises.
 void BM_FourStreamBound(benchmark::State& state) {
-  const size_t n = size_t(kW) * kH;
+  const TScreenSize sz = ScreenOf(state.range(1));
+  const size_t n = size_t(sz.w) * size_t(sz.h);
   std::vector<uint32_t> old_frame(n, 0x102030), new_frame(n, 0x405060), select(n), out(n);
   for (size_t i = 0; i < n; ++i) select[i] = (i / 7) % 2 ? 0xFFFFFFFFu : 0u;
   for (auto _ : state) {
@@ -50,16 +69,35 @@ void BM_FourStreamBound(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t(n * 4));
 }
-BENCHMARK(BM_FourStreamBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourStreamBound)->Args({32, 1})->Args({32, 2})->Args({32, 10})->ArgNames({"bits", "k"})->Unit(benchmark::kMicrosecond);
+
+// The fade's memory bound: per pixel two 32-bit frames read (old and new) and one written, by a
+// plain loop the compiler vectorises (the mean of the two).
+void BM_ThreeStreamBound(benchmark::State& state) {
+  const TScreenSize sz = ScreenOf(state.range(1));
+  const size_t n = size_t(sz.w) * size_t(sz.h);
+  std::vector<uint32_t> old_frame(n, 0x102030), new_frame(n, 0x405060), out(n);
+  for (auto _ : state) {
+    const uint32_t* o = old_frame.data();
+    const uint32_t* nw = new_frame.data();
+    uint32_t* d = out.data();
+    for (size_t i = 0; i < n; ++i) d[i] = ((o[i] >> 1) & 0x7F7F7F) + ((nw[i] >> 1) & 0x7F7F7F);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(n * 4));
+}
+BENCHMARK(BM_ThreeStreamBound)->Args({32, 1})->Args({32, 2})->Args({32, 10})->ArgNames({"bits", "k"})->Unit(benchmark::kMicrosecond);
 
 // The two layers: horizontal bands of colours (the old picture) and vertical ones (the new), so
 // no pixel of one equals the other's.
 void PaintLayers(TDIBX& from, TDIBX& to) {
-  for (int32_t y = 0; y < kH; y += 8) {
-    from.FillRect(TRect{0, y, kW, y + 8}, uint32_t(from.ColorToPixel(0x102040 + (y & 0xF8))));
+  const int32_t w = from.Width(), h = from.Height();
+  for (int32_t y = 0; y < h; y += 8) {
+    from.FillRect(TRect{0, y, w, y + 8}, uint32_t(from.ColorToPixel(0x102040 + (y & 0xF8))));
   }
-  for (int32_t x = 0; x < kW; x += 8) {
-    to.FillRect(TRect{x, 0, x + 8, kH}, uint32_t(to.ColorToPixel(0xE0C000 + ((x >> 3) & 0x7F))));
+  for (int32_t x = 0; x < w; x += 8) {
+    to.FillRect(TRect{x, 0, x + 8, h}, uint32_t(to.ColorToPixel(0xE0C000 + ((x >> 3) & 0x7F))));
   }
 }
 
@@ -77,10 +115,11 @@ TWipeCase Plain(int32_t kind) {
 
 void RunWipeStep(benchmark::State& state, TWipeCase c) {
   const int32_t bits = int32_t(state.range(0));
+  const TScreenSize sz = ScreenOf(state.range(1));
   TDIBX dest, from, to;
-  dest.SetSize(kW, kH, bits);
-  from.SetSize(kW, kH, bits);
-  to.SetSize(kW, kH, bits);
+  dest.SetSize(sz.w, sz.h, bits);
+  from.SetSize(sz.w, sz.h, bits);
+  to.SetSize(sz.w, sz.h, bits);
   PaintLayers(from, to);
   dest.Assign(from);
   const auto wipe = CreateWipe(c.kind, TWipeEnv{}, dest, from, to);
@@ -110,29 +149,20 @@ void RunWipeStep(benchmark::State& state, TWipeCase c) {
     benchmark::DoNotOptimize(wipe->Step());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * (bits / 8));
+  state.SetBytesProcessed(state.iterations() * int64_t(sz.w) * sz.h * (bits / 8));
 }
 
-BENCHMARK_CAPTURE(RunWipeStep, fade, Plain(WP_FADE))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunWipeStep, fade, Plain(WP_FADE))->Apply(Sizes);
 // Blinds of 20 columns: hard edges (p1 = 1, 39 steps) and soft ones over 64 steps (102 steps).
-BENCHMARK_CAPTURE(RunWipeStep, blind_hard, TWipeCase{WP_BLINDH, 39, 20, 1})
-    ->Arg(32)
-    ->Arg(16)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, blind_soft, TWipeCase{WP_BLINDH, 102, 20, 64})
-    ->Arg(32)
-    ->Arg(16)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, scroll, Plain(WP_SCROLLH))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunWipeStep, blind_hard, TWipeCase{WP_BLINDH, 39, 20, 1})->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, blind_soft, TWipeCase{WP_BLINDH, 102, 20, 64})->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, scroll, Plain(WP_SCROLLH))->Apply(Sizes);
 // Zooming into the screen's centre.
-BENCHMARK_CAPTURE(RunWipeStep, zoomin, TWipeCase{WP_ZOOMIN, 1000, 640, 360})
-    ->Arg(32)
-    ->Arg(16)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, mosaic, Plain(WP_MOSAIC))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, spot, Plain(WP_SPOT))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, ripple, Plain(WP_RIPPLE))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RunWipeStep, crack, Plain(WP_CRACK))->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunWipeStep, zoomin, TWipeCase{WP_ZOOMIN, 1000, 640, 360})->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, mosaic, Plain(WP_MOSAIC))->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, spot, Plain(WP_SPOT))->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, ripple, Plain(WP_RIPPLE))->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, crack, Plain(WP_CRACK))->Apply(Sizes);
 
 }  // namespace
 }  // namespace kova

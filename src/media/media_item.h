@@ -5,11 +5,35 @@
 // The base answers 0 or false and does nothing. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace kova {
 
 class TMediaManager;
+
+// Where the media layer says that it refused a medium at one of its bounds (the system's message,
+// code page 932). Whoever holds a bound says each cause once; the session shows the message as it
+// shows a failed command's error. Empty: nothing is said.
+using TMediaNotice = std::function<void(const std::string& message)>;
+
+// The bound on the sounds that live at once (each voice of the backend has a decoder thread of its
+// own; each source of the wave-out mixer is read and mixed in every block). At the bound a new
+// sound is refused and plays nothing; the first refusal is said, once in the holder's life.
+class TSoundLimit {
+ public:
+  static constexpr size_t kMaxSounds = 128;
+
+  explicit TSoundLimit(TMediaNotice notice = {}) : notice_(std::move(notice)) {}
+  // Whether one more sound may live beside `living`.
+  bool Admit(size_t living);
+
+ private:
+  TMediaNotice notice_;
+  bool said_ = false;
+};
 
 class TDMediaItem {
  public:

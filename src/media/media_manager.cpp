@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "core/format.h"
+#include "core/messages.h"
+
 namespace kova {
+
+bool TSoundLimit::Admit(size_t living) {
+  if (living < kMaxSounds) return true;
+  if (!said_ && notice_) notice_(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
+  said_ = true;
+  return false;
+}
 
 TMediaManager::~TMediaManager() { Clear(); }
 

@@ -57,7 +57,7 @@ void TMediaSubsystem::Start(const TMediaSettings& settings) {
     bus_->Open(error);
   }
   caller_pulled_ = bus_->PulledByCaller();
-  backend_ = std::make_unique<TMediaBackend>(*bus_, BusVoiceDecoders(*inputs_.codecs));
+  backend_ = std::make_unique<TMediaBackend>(*bus_, BusVoiceDecoders(*inputs_.codecs), inputs_.notice);
   wave_out_ = std::make_unique<TBusWaveOut>(*bus_);
   TSoundManagerParts parts;
   parts.files = inputs_.files;
@@ -68,6 +68,7 @@ void TMediaSubsystem::Start(const TMediaSettings& settings) {
   parts.delay_time = settings.delay_time;
   parts.mixer_thread = !caller_pulled_;
   parts.use_direct_sound = settings.use_direct_sound;
+  parts.notice = inputs_.notice;
   TVideoManagerParts video;
   video.files = inputs_.files;
   video.codecs = inputs_.video_codecs;
@@ -75,6 +76,7 @@ void TMediaSubsystem::Start(const TMediaSettings& settings) {
   video.clock_ms = parts.clock_ms;
   video.wait_for_pictures = caller_pulled_;
   video.max_pixels = inputs_.max_video_pixels;
+  video.notice = inputs_.notice;
   layer_.Install(TMediaKind::Video, std::make_unique<TVideoManager>(std::move(video)));
   layer_.Install(TMediaKind::Wmp, std::make_unique<TWmpManager>(parts));
   layer_.Install(TMediaKind::Ogg, std::make_unique<TOggManager>(parts));

@@ -56,6 +56,9 @@ struct TMediaInputs {
   std::function<std::string()> cd_drive;
   // Where a line about a missing sound device goes (standard error by default).
   std::function<void(std::string_view)> warn;
+  // Where a medium refused at one of the media bounds is said (the system's message; each cause
+  // once): too many sounds at once, a video's pictures too large. Empty: nothing is said.
+  TMediaNotice notice;
 };
 
 class TMediaSubsystem : public TSubsystem, public ISceneMedia, public TMediaPort {

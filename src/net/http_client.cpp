@@ -59,7 +59,10 @@ void Append(TSlist& list, const std::string& line) {
 class THttpCli::TTransfer {
  public:
   // Why a transfer ended before libcurl finished it.
-  enum class TStop { None, Aborted, Stalled, LineTooLong, HeaderTooLong, BodyTooLarge, Relocate, HttpError, WriteFailed };
+  enum class TStop {
+    None, Aborted, Stalled, TooSlow, TooLong, LineTooLong, HeaderTooLong, BodyTooLarge, Relocate, HttpError,
+    WriteFailed
+  };
 
   struct TOutcome {
     CURLcode code = CURLE_OK;
@@ -88,16 +91,18 @@ class THttpCli::TTransfer {
   // Any thread: ends the wait for the socket.
   void Wake() { curl_.curl_multi_wakeup(multi_); }
 
-  TOutcome Run(THttpCli& client, const THttpUrl& url) {
+  // One request and its response, to be over by `deadline`.
+  TOutcome Run(THttpCli& client, const THttpUrl& url, TClock::time_point deadline) {
     client_ = &client;
     request_url_ = url.request;
+    deadline_ = deadline;
     outcome_ = TOutcome{};
     connected_ = false;
     expect_status_ = true;
     header_bytes_ = 0;
     body_bytes_ = 0;
     prefix_.clear();
-    Touch();
+    Restart();
 
     TSlist headers(nullptr, TSlistFree{&curl_});
     if (!client.accept_.empty()) {
@@ -155,9 +160,26 @@ class THttpCli::TTransfer {
     easy_ = nullptr;
   }
 
-  void Touch() { last_ = TClock::now(); }
+  // The rate's count starts again (the request is sent, the connection opened).
+  void Restart() {
+    last_ = due_at_ = TClock::now();
+    since_due_ = 0;
+  }
+  // `bytes` of the response came: a transfer that got its due (min_rate x stall time since the
+  // last time it did) has it again from now.
+  void Credit(size_t bytes) {
+    const THttpLimits& limits = client_->limits_;
+    last_ = TClock::now();
+    since_due_ += int64_t(bytes);
+    const int64_t due = std::max<int64_t>(int64_t(limits.min_rate) * std::max(limits.stall_ms, 1) / 1000, 1);
+    if (since_due_ >= due) {
+      due_at_ = last_;
+      since_due_ = 0;
+    }
+  }
 
-  // Drives the transfer until libcurl has finished it, the client aborts, or the connection stalls.
+  // Drives the transfer until libcurl has finished it, the client aborts, the deadline passes, or
+  // the open connection stalls or falls below the least rate for the stall time.
   void Wait() {
     const auto stall = std::chrono::milliseconds(std::max(client_->limits_.stall_ms, 1));
     for (;;) {
@@ -168,17 +190,26 @@ class THttpCli::TTransfer {
         outcome_.stop = TStop::Aborted;
         return;
       }
-      int wait_ms = kConnectingWaitMs;
+      const TClock::time_point now = TClock::now();
+      if (now >= deadline_) {
+        outcome_.stop = TStop::TooLong;
+        return;
+      }
+      TClock::time_point wake = std::min(deadline_, now + std::chrono::milliseconds(kConnectingWaitMs));
       if (connected_) {
-        const auto idle = TClock::now() - last_;
-        if (idle >= stall) {
+        if (now - last_ >= stall) {
           outcome_.stop = TStop::Stalled;
           return;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stall - idle).count();
-        wait_ms = static_cast<int>(std::clamp<long long>(left, 1, kConnectingWaitMs));
+        if (now - due_at_ >= stall) {
+          outcome_.stop = TStop::TooSlow;
+          return;
+        }
+        wake = std::min({wake, last_ + stall, due_at_ + stall});
       }
-      curl_.curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+      curl_.curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, kConnectingWaitMs)),
+                            nullptr);
     }
   }
 
@@ -191,7 +222,7 @@ class THttpCli::TTransfer {
   static int OnConnected(void* self, char*, char*, int, int) {
     auto* t = static_cast<TTransfer*>(self);
     t->connected_ = true;
-    t->Touch();
+    t->Restart();
     return CURL_PREREQFUNC_OK;
   }
 
@@ -208,7 +239,7 @@ class THttpCli::TTransfer {
     // libcurl goes on only when it is given back the whole length it offered.
     const size_t offered = line.size();
     if (client.abort_.load()) return Stop(TStop::Aborted);
-    Touch();
+    Credit(line.size());
     header_bytes_ += int64_t(line.size());
     if (header_bytes_ > client.limits_.max_header_bytes) return Stop(TStop::HeaderTooLong);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -283,7 +314,7 @@ class THttpCli::TTransfer {
   size_t Body(std::string_view bytes) {
     THttpCli& client = *client_;
     if (client.abort_.load()) return Stop(TStop::Aborted);
-    Touch();
+    Credit(bytes.size());
     outcome_.responded = true;
     if (prefix_.size() < 6) prefix_.append(bytes.substr(0, 6 - prefix_.size()));
     const int64_t room = client.limits_.max_body_bytes - body_bytes_;
@@ -314,7 +345,10 @@ class THttpCli::TTransfer {
   std::string location_;
   // The first bytes of the body (a response without a header is recognised by them).
   std::string prefix_;
-  TClock::time_point last_;
+  TClock::time_point deadline_;
+  TClock::time_point last_;    // when the last bytes came
+  TClock::time_point due_at_;  // when the transfer last had its due of the least rate
+  int64_t since_due_ = 0;      // bytes since then
 };
 
 THttpCli::THttpCli(plat::TCurlLibrary* curl, THttpLimits limits) : limits_(limits) {
@@ -344,6 +378,7 @@ void THttpCli::Get() {
   rcvd_header_.clear();
 
   std::string target = url_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limits_.deadline_ms, 1));
   for (int32_t relocations = 0;; ++relocations) {
     if (abort_.load()) throw EHttpException(MsgText(TMsg::HttpAborted), status_);
     THttpUrl url;
@@ -356,7 +391,7 @@ void THttpCli::Get() {
       reason_ = MsgText(TMsg::NetLibraryMissing);
       throw EHttpException(reason_, status_);
     }
-    const TTransfer::TOutcome outcome = transfer_->Run(*this, url);
+    const TTransfer::TOutcome outcome = transfer_->Run(*this, url, deadline);
     using TStop = TTransfer::TStop;
     switch (outcome.stop) {
       case TStop::Relocate:
@@ -380,6 +415,10 @@ void THttpCli::Get() {
             status_);
       case TStop::WriteFailed:
         std::rethrow_exception(outcome.write_error);
+      case TStop::TooSlow:
+        FailUnanswered(outcome.responded, Format(MsgText(TMsg::HttpTooSlow).c_str(), limits_.min_rate));
+      case TStop::TooLong:
+        FailUnanswered(outcome.responded, Format(MsgText(TMsg::HttpTooLong).c_str(), std::max(limits_.deadline_ms, 1)));
       case TStop::Stalled:
       case TStop::None:
         break;
@@ -390,15 +429,18 @@ void THttpCli::Get() {
     if (code == CURLE_OUT_OF_MEMORY && !outcome.header_done) {
       throw EHttpException(MsgText(TMsg::HttpLineTooLong), status_);
     }
-    const std::string reason =
-        Format(MsgText(TMsg::HttpFailure).c_str(), NetFailureText(code, outcome.os_errno).c_str(), int(code));
-    if (!outcome.responded) {
-      // Nothing came: the request fails as a missing document.
-      status_ = 404;
-      reason_ = reason;
-    }
-    throw EHttpException(reason, status_);
+    FailUnanswered(outcome.responded,
+                   Format(MsgText(TMsg::HttpFailure).c_str(), NetFailureText(code, outcome.os_errno).c_str(), int(code)));
   }
+}
+
+void THttpCli::FailUnanswered(bool responded, const std::string& reason) {
+  if (!responded) {
+    // Nothing came: the request fails as a missing document.
+    status_ = 404;
+    reason_ = reason;
+  }
+  throw EHttpException(reason, status_);
 }
 
 }  // namespace kova

@@ -10,8 +10,10 @@
 //   status is then 404 and the reason the failure's text with " (Error #n)", n being libcurl's
 //   result code);
 // - EHttpException "HTTP line too long" for a header line of 8,192 bytes or more, and for the
-//   client's bounds: the header (all its lines), the body, the number of relocations, and a
-//   connection that stalls (nothing received for the stall time) or takes too long to open;
+//   client's bounds: the header (all its lines), the body, the number of relocations, a
+//   connection that stalls (nothing received for the stall time) or takes too long to open, a
+//   transfer slower than the least rate for the stall time, and a request (relocations and all)
+//   that outlives its deadline;
 // - ESocketException "DNS lookup: invalid host name." for a URL without a host;
 // - EHttpException "HTTP component is busy" when Get runs already.
 // What arrived of the body before a failure stays in the receive stream.
@@ -63,6 +65,12 @@ struct THttpLimits {
   // may then send nothing, in milliseconds.
   int32_t connect_ms = 20000;
   int32_t stall_ms = 30000;
+  // The least rate of an open connection, in bytes a second: in every stall time since the last
+  // time the transfer had its due, at least min_rate x stall time of the response must come, or
+  // the request fails as too slow (a server that sends a byte now and then holds it no longer).
+  int32_t min_rate = 256;
+  // The longest one Get may take, relocations and all, in milliseconds.
+  int32_t deadline_ms = 300000;
   // Relocations followed before the request fails.
   int32_t max_relocations = 10;
   // Bytes of header lines (status line included) and of body.
@@ -125,6 +133,9 @@ class THttpCli {
  private:
   class TTransfer;
   friend class TTransfer;
+  // Raises `reason` with the status received; a request that got no response at all fails as a
+  // missing document (status 404, the reason as its phrase).
+  [[noreturn]] void FailUnanswered(bool responded, const std::string& reason);
 
   THttpLimits limits_;
   std::string url_;

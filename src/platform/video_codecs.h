@@ -44,13 +44,21 @@ class IVideoDecoder {
   virtual bool Seek(int64_t ms) = 0;
 };
 
+// The size of a video's pictures.
+struct TVideoSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 class IVideoCodecs {
  public:
   virtual ~IVideoCodecs() = default;
   // The pictures of the video read from `source` (owned from now on); nullptr when it holds no
   // video stream that can be decoded, or when a picture would have more than `max_pixels` pixels
-  // (or a side longer than 32767).
-  virtual std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels) = 0;
+  // (or a side longer than 32767): that picture size then goes to `too_large` (when given), which
+  // is left alone for every other refusal.
+  virtual std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels,
+                                                   TVideoSize* too_large = nullptr) = 0;
   // The sound track of the video read from `source` (owned), in 44100 Hz 16-bit stereo; nullptr
   // when it has none that can be decoded.
   virtual std::unique_ptr<IPcmDecoder> OpenVideoSound(std::unique_ptr<IByteSource> source) = 0;
@@ -60,7 +68,9 @@ class IVideoCodecs {
 
 class TNoVideoCodecs : public IVideoCodecs {
  public:
-  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource>, int64_t) override { return nullptr; }
+  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource>, int64_t, TVideoSize*) override {
+    return nullptr;
+  }
   std::unique_ptr<IPcmDecoder> OpenVideoSound(std::unique_ptr<IByteSource>) override { return nullptr; }
 };
 

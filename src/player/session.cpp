@@ -50,7 +50,11 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                     .game_ms = [this] { return uint32_t(clock_.GameClock); },
                                     .cd_drives = services_.cd_drives,
                                     .cd_drive = [this] { return CdDriveSetting(); },
-                                    .warn = {}}),
+                                    .warn = {},
+                                    // Said as a failed command's error is.
+                                    .notice = [this](const std::string& text) {
+                                      if (error_sink_) error_sink_(text, {});
+                                    }}),
       screen_(screen ? screen : &scene_host_),
       scene_parts_(TSceneInputs{.host = screen_,
                                 .events = &events_,

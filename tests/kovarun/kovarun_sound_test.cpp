@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
+#include "core/messages.h"
 #include "core/vocabulary.h"
+#include "media/media_item.h"
 #include "script/test_game.h"
 #include "support/expr_builder.h"
 #include "support/game_tree.h"
+#include "support/media_cost_fixtures.h"
 #include "support/page_writer.h"
 #include "support/run_program.h"
 #include "support/sound_writer.h"
@@ -216,6 +220,37 @@ TEST_F(KovarunSoundTest, DamagedSoundDataIsReportedAndTheGamePlaysOnSilently) {
   // Either the decoder refused the data at once, or it played what it could and stopped.
   EXPECT_FALSE(played.empty());
   EXPECT_NE(err.find("terminated"), std::string::npos) << err;
+}
+
+// The hostile reproducer: a small page makes 5,000 repeating sounds of one short WAVE at once.
+// The first of the bound play, the rest play nothing; the bound is said once (never as a lack of
+// memory), and the game goes on to its end. Through the voices and through the wave-out mixer.
+TEST_F(KovarunSoundTest, ThousandsOfSoundsAtOncePlayUpToTheBoundWhichIsSaidOnce) {
+  const std::string bound = Format(MsgTextUtf8(TMsg::TooManySounds), int(TSoundLimit::kMaxSounds));
+  ToneSpec tone = Tone();
+  tone.frames = 4410;
+  tone.amplitude = 0.01;
+  for (const bool mixer : {false, true}) {
+    SCOPED_TRACE(mixer ? "wave-out mixer" : "voices");
+    const std::string folder = mixer ? "many-mixed" : "many-voices";
+    tree.WriteFile(folder + "/kova.kpb", TestGameProject().Build());
+    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
+    tree.WriteFile(folder + "/tone.wav", WavTone(tone));
+    tree.WriteFile(folder + "/start.ksb", ManySoundsPage(5000, "tone.wav", 500).Bytes());
+    if (mixer) tree.WriteFile(folder + "/game.ini", std::string("[Sound]\r\nDirectSound=0\r\nDelayTime=100\r\n"));
+    std::string err;
+    const std::vector<int16_t> played = Play(folder, &err);
+    size_t said = 0;
+    for (size_t at = err.find(bound); at != std::string::npos; at = err.find(bound, at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << err;
+    EXPECT_EQ(err.find(MsgTextUtf8(TMsg::OutOfMemory)), std::string::npos) << err;
+    EXPECT_NE(err.find("terminated"), std::string::npos) << err;
+    // The sounds that play add up: well above one tone's level (327) once they all play.
+    ASSERT_GT(played.size(), size_t(44100));
+    const auto loudest = std::max_element(played.begin() + 4410 * 2, played.begin() + 44100,
+                                          [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_GT(std::abs(int32_t(*loudest)), 327 * 100);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
+#include "core/messages.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "graphics/bitmaps/dib.h"
@@ -19,6 +21,7 @@
 #include "script/test_game.h"
 #include "support/expr_builder.h"
 #include "support/game_tree.h"
+#include "support/media_cost_fixtures.h"
 #include "support/page_writer.h"
 #include "support/run_program.h"
 #include "support/video_writer.h"
@@ -139,6 +142,32 @@ TEST_P(KovarunVideoTest, ItsSoundPlaysWhileItShowsAndItIsGoneAtItsEnd) {
   ASSERT_GE(run.sound.size(), size_t(frames * kFrameMs * 441 / 10 * 2));
   EXPECT_GT(rms(100, 500), 1000.0);  // the tone, at half of full scale
   EXPECT_LT(rms(750, 950), 50.0);    // silence after the end
+}
+
+// The hostile reproducer: a 4000 x 4000 video, far beyond the pictures a game's screen allows,
+// is refused before any picture is decoded; the refusal says why, once, and the game goes on.
+TEST(KovarunVideoBounds, AVideoTooLargeIsRefusedAndSaysWhyOnce) {
+  VideoSpec huge;
+  huge.width = huge.height = 4000;
+  huge.colours = {0x336699};
+  huge.pictures_per_colour = 3;
+  huge.sound = false;
+  const std::vector<uint8_t> clip = VideoBytes(huge);
+  ASSERT_FALSE(clip.empty()) << "the media library has no WMV encoder";
+  GameTree tree;
+  tree.WriteFile("game/kova.kpb", TestGameProject().Build());
+  tree.WriteFile("game/install.dat", TestGameInstallSet());
+  tree.WriteFile("game/huge.wmv", AsText(clip));
+  tree.WriteFile("game/start.ksb", VideoPage("huge.wmv", 2000).Bytes());
+  const std::string err_path = tree.Path("game.err");
+  EXPECT_EQ(RunProgram(KOVARUN_PATH, {"--no-logo", tree.Path("game"), "--frames", "200"}, "", err_path), 0);
+  std::ifstream in(err_path);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string why = Format(MsgTextUtf8(TMsg::VideoTooLarge), "huge.wmv", 4000, 4000, 1920 * 1080);
+  const size_t at = err.find(why);
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(why, at + 1), std::string::npos) << err;
+  EXPECT_NE(err.find("terminated"), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KovarunVideoTest, ::testing::Bool(),

@@ -157,7 +157,8 @@ TEST_F(MissingFfmpegTest, VideosAreMissing) {
                                           .backend = &backend_,
                                           .clock_ms = [] { return 0u; },
                                           .wait_for_pictures = true,
-                                          .max_pixels = 1 << 20});
+                                          .max_pixels = 1 << 20,
+                                          .notice = {}});
   EXPECT_EQ(videos.Add("clip.avi", false), nullptr);
   EXPECT_EQ(videos.Add("clip.avi", true), nullptr);
   EXPECT_TRUE(videos.Items().empty());

@@ -244,13 +244,19 @@ TEST_P(VideoDecoder, AVideoWithoutSoundHasNoSoundTrack) {
   EXPECT_NE(codecs_.OpenVideo(Source(bytes), kBudget), nullptr);
 }
 
+// A refusal for the pictures' size gives that size; any other gives none.
 TEST_P(VideoDecoder, RefusesPicturesOverThePixelBudgetAndFilesWithoutPictures) {
-  EXPECT_EQ(Open(48 * 32 - 1), nullptr);
+  plat::TVideoSize too_large;
+  EXPECT_EQ(codecs_.OpenVideo(Source(bytes_), 48 * 32 - 1, &too_large), nullptr);
+  EXPECT_EQ(too_large.width, 48);
+  EXPECT_EQ(too_large.height, 32);
   EXPECT_EQ(Open(0), nullptr);
   EXPECT_NE(Open(48 * 32), nullptr);
   const Bytes sound_only = WmaTone({2, 44100, 44100, 440.0, 0.5});
   ASSERT_FALSE(sound_only.empty());
-  EXPECT_EQ(codecs_.OpenVideo(Source(sound_only), kBudget), nullptr);
+  too_large = {};
+  EXPECT_EQ(codecs_.OpenVideo(Source(sound_only), kBudget, &too_large), nullptr);
+  EXPECT_EQ(too_large.width, 0);
   EXPECT_NE(codecs_.OpenVideoSound(Source(sound_only)), nullptr) << "a sound in any container opens";
 }
 

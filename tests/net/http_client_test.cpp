@@ -302,6 +302,53 @@ TEST(HttpClient, AStalledConnectionEndsAfterTheStallTime) {
   }
 }
 
+// The hostile reproducers: a server that sends a byte now and then, forever, and one that sends
+// fast enough forever. The first ends once the transfer stayed below the least rate for the stall
+// time, the second at the request's deadline; what came stays in the receive stream.
+TEST(HttpClient, ATrickleBelowTheLeastRateAndAnEndlessTransferEnd) {
+  struct Case {
+    const char* what;
+    LoopbackHttpServer::Handler handler;
+    std::string message;
+    int64_t at_least_ms;
+    int32_t status;
+  };
+  // The body's bytes stay; a header that trickles leaves none.
+  const Case cases[] = {
+      {"a byte now and then in the body",
+       [](Connection& c) {
+         c.Send("HTTP/1.0 200 OK\r\n\r\n");
+         c.Trickle("t", 20);
+       },
+       "HTTP transfer too slow (under 100 bytes a second)", 300, 200},
+      {"a header line now and then",
+       [](Connection& c) {
+         c.Send("HTTP/1.0 200 OK\r\n");
+         c.Trickle("X:1\r\n", 60);
+       },
+       "HTTP transfer too slow (under 100 bytes a second)", 300, 200},
+      {"a fast transfer without end",
+       [](Connection& c) {
+         c.Send("HTTP/1.0 200 OK\r\n\r\n");
+         c.Trickle(std::string(100, 'f'), 20);
+       },
+       "HTTP request took too long (at most 800 ms)", 800, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackHttpServer server(c.handler);
+    Fetch f(THttpLimits{.connect_ms = 2000, .stall_ms = 300, .min_rate = 100, .deadline_ms = 800});
+    const auto start = TClock::now();
+    EXPECT_EQ(f.Get(server.Url()), c.message);
+    EXPECT_GE(MsSince(start), c.at_least_ms - 10);
+    EXPECT_LT(MsSince(start), c.at_least_ms + 700);
+    EXPECT_EQ(f.client.StatusCode(), c.status);
+    const std::string body = f.Body();
+    EXPECT_EQ(body, std::string(body.size(), body.empty() ? 'x' : body[0]));
+    EXPECT_EQ(body.empty(), f.client.RcvdHeader().size() > 1);
+  }
+}
+
 TEST(HttpClient, OneGetAtATimeAndAbortEndsItAtOnce) {
   LoopbackHttpServer server(LoopbackHttpServer::Stalling());
   Fetch f(THttpLimits{.connect_ms = 60000, .stall_ms = 60000});

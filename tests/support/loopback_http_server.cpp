@@ -62,6 +62,23 @@ void LoopbackHttpServer::Connection::SendForever(std::string_view chunk) {
   }
 }
 
+void LoopbackHttpServer::Connection::Trickle(std::string_view chunk, int every_ms) {
+  while (Send(chunk)) {
+    // A wait that only the client's closing or the server's stop cuts short.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(every_ms);
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+      const int left = int(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      if (::poll(fds, 2, left) < 0 && errno != EINTR) return;
+      if (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+      if ((fds[0].revents & POLLIN) != 0) {
+        char scratch[4096];
+        if (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) == 0) return;  // the client closed
+      }
+    }
+  }
+}
+
 void LoopbackHttpServer::Connection::Stall() {
   char scratch[4096];
   for (;;) {

@@ -32,6 +32,9 @@ class LoopbackHttpServer {
     void SendForever(std::string_view chunk);
     // Sends nothing until the client closes the connection or the server stops.
     void Stall();
+    // Sends `chunk` again and again, `every_ms` apart, until the client goes away or the server
+    // stops.
+    void Trickle(std::string_view chunk, int every_ms);
 
    private:
     friend class LoopbackHttpServer;

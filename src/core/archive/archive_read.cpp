@@ -120,18 +120,16 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
   // The directory is valid: build the entries.
   const size_t count = static_cast<size_t>(n);
   Reserve(count + 1);
-  const int32_t first = AddLoadedAll(names);
-  for (size_t i = 0; i < count; ++i) {
-    TVrFile* entry = Items(first + static_cast<int32_t>(i));
-    entry->Offset = offsets[i] + d;
-    entry->Size = offsets[i + 1] - offsets[i];
+  AddLoadedAll(names, [&](TVrFile& entry, size_t i) noexcept {
+    entry.Offset = offsets[i] + d;
+    entry.Size = offsets[i + 1] - offsets[i];
     if (version >= 101) {
-      entry->Stored = arrays[i] != 0;
-      entry->FileAge = static_cast<int32_t>(LoadU32(&arrays[count + 4 * i]));
-      entry->Crc = LoadU32(&arrays[5 * count + 4 * i]);
-      if (version >= 102) entry->CrcOfSource = arrays[9 * count + i] != 0;
+      entry.Stored = arrays[i] != 0;
+      entry.FileAge = static_cast<int32_t>(LoadU32(&arrays[count + 4 * i]));
+      entry.Crc = LoadU32(&arrays[5 * count + 4 * i]);
+      if (version >= 102) entry.CrcOfSource = arrays[9 * count + i] != 0;
     }
-  }
+  });
   loaded_version_ = version;
   TVrFile* eof = AddLoaded(std::string(kVrEofName));
   eof->Offset = offsets[count] + d;

@@ -59,12 +59,33 @@ inline size_t HashWords(std::string_view s, Fold fold) noexcept {
   return FinishHash(h);
 }
 
+// The bucket of a folded name (see HashName).
+int32_t FoldedBucket(std::string_view folded) noexcept {
+  const size_t n = folded.size();
+  uint32_t h = static_cast<uint32_t>(n) * 16u;
+  if (n >= 2) h += static_cast<uint8_t>(folded[n - 2]) + static_cast<uint8_t>(folded[0]);
+  return static_cast<int32_t>(h & 255u);
+}
+
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
-// The name index's code of a name without regard to case: that of its folded bytes.
-size_t NameKeyHash(std::string_view name) {
-  if (IsAscii(name)) return HashWords(name, FoldAsciiWord);
+// The bucket of a name of ASCII bytes only (folded here).
+int32_t AsciiBucket(std::string_view name) noexcept {
+  const size_t n = name.size();
+  uint32_t h = static_cast<uint32_t>(n) * 16u;
+  if (n >= 2) h += static_cast<uint8_t>(AsciiLower(name[n - 2])) + static_cast<uint8_t>(AsciiLower(name[0]));
+  return static_cast<int32_t>(h & 255u);
+}
+
+// The name index's code of a name without regard to case (that of its folded bytes), and its
+// bucket when `bucket` is given, from one look at the name.
+size_t NameKeyHash(std::string_view name, int32_t* bucket = nullptr) {
+  if (IsAscii(name)) {
+    if (bucket) *bucket = AsciiBucket(name);
+    return HashWords(name, FoldAsciiWord);
+  }
   const std::string folded = SjisLowerCase(name);
+  if (bucket) *bucket = FoldedBucket(folded);
   return HashWords(folded, [](uint64_t w) { return w; });
 }
 
@@ -180,38 +201,27 @@ void TCollection::MoveItem(int32_t from, int32_t to) {
 // ---- HashName ----
 
 int32_t HashName(std::string_view name) {
-  const size_t n = name.size();
-  uint32_t h = static_cast<uint32_t>(n) * 16u;
-  if (n >= 2) {
-    uint8_t first, second_last;
-    if (IsAscii(name)) {
-      first = static_cast<uint8_t>(AsciiLower(name[0]));
-      second_last = static_cast<uint8_t>(AsciiLower(name[n - 2]));
-    } else {
-      std::string s = SjisLowerCase(name);
-      first = static_cast<uint8_t>(s[0]);
-      second_last = static_cast<uint8_t>(s[n - 2]);
-    }
-    h += second_last + first;
-  }
-  return static_cast<int32_t>(h & 255u);
+  return IsAscii(name) ? AsciiBucket(name) : FoldedBucket(SjisLowerCase(name));
 }
 
 // ---- THashCollectionItem ----
 
 void THashCollectionItem::OnAdded() {
   hash_ = dynamic_cast<THashCollection*>(Collection());
-  bucket_ = HashName(name_);
   if (hash_) {
-    key_hash_ = NameKeyHash(name_);
+    key_hash_ = NameKeyHash(name_, &bucket_);
     hash_->ReserveSlots(hash_->used_ + 1);
     hash_->Link(this);
+  } else {
+    bucket_ = HashName(name_);
   }
 }
 
 void THashCollectionItem::OnRemoving() noexcept {
-  if (hash_) hash_->Unlink(this);
+  if (hash_ && !hash_->clearing_) hash_->Unlink(this);
   hash_ = nullptr;
+  previous_ = nullptr;
+  next_ = nullptr;
 }
 
 void THashCollectionItem::SetName(std::string_view name) {
@@ -291,14 +301,19 @@ void THashCollection::AdoptLoaded(TItemBlock* block, std::byte* first, size_t st
   std::vector<uint32_t> starts((mask >> shift) + 2, 0);
   std::vector<uint32_t> order(count);
   std::vector<size_t> hashes(count);
-  for (size_t i = 0; i < count; ++i) hashes[i] = NameKeyHash(names[i]);
+  std::vector<uint8_t> buckets(count);
+  for (size_t i = 0; i < count; ++i) {
+    int32_t bucket = 0;
+    hashes[i] = NameKeyHash(names[i], &bucket);
+    buckets[i] = static_cast<uint8_t>(bucket);
+  }
   // From here nothing throws: the items are the collection's.
   for (size_t i = 0; i < count; ++i) {
     auto* item = reinterpret_cast<THashCollectionItem*>(first + i * stride);
     AppendAdopted(item, block);
     item->hash_ = this;
     item->name_ = std::move(names[i]);
-    item->bucket_ = HashName(item->name_);
+    item->bucket_ = buckets[i];
     item->key_hash_ = hashes[i];
     ++starts[((hashes[i] & mask) >> shift) + 1];
   }
@@ -408,15 +423,11 @@ int32_t THashCollection::IndexOf(std::string_view name) const {
 
 void THashCollection::Clear() {
   // Drop the whole name index at once; the items then leave without unlinking one by one.
-  for (const auto& item : ItemList()) {
-    auto* hash_item = static_cast<THashCollectionItem*>(item.get());
-    hash_item->previous_ = nullptr;
-    hash_item->next_ = nullptr;
-    hash_item->hash_ = nullptr;
-  }
-  std::fill(slots_.begin(), slots_.end(), TSlot{});
+  std::vector<TSlot>().swap(slots_);
   used_ = 0;
+  clearing_ = true;
   TCollection::Clear();
+  clearing_ = false;
 }
 
 }  // namespace kova

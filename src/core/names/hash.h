@@ -208,6 +208,7 @@ class THashCollection : public TCollection {
 
   std::vector<TSlot> slots_;
   size_t used_ = 0;  // slots in use
+  bool clearing_ = false;  // Clear runs: the index is gone, the items leave without unlinking
 };
 
 // A hash collection whose items are of class TItem (default-constructible), with typed access.
@@ -224,11 +225,18 @@ class THashCollectionOf : public THashCollection {
   TItem* AddLoaded(std::string&& name) { return static_cast<TItem*>(THashCollection::AddLoaded(std::move(name))); }
   // Appends one new item per name (taken over), in order, all made in one allocation; returns the
   // index of the first. Same rules as AddLoaded, and the items' class must add nothing to OnAdded.
-  int32_t AddLoadedAll(std::vector<std::string>& names);
+  // `fill(item, i)` (which must not throw) sets the rest of item i as it is made, while it is
+  // still in the cache.
+  template <class TFill>
+  int32_t AddLoadedAll(std::vector<std::string>& names, TFill fill);
+  int32_t AddLoadedAll(std::vector<std::string>& names) {
+    return AddLoadedAll(names, [](TItem&, size_t) noexcept {});
+  }
 };
 
 template <class TItem>
-int32_t THashCollectionOf<TItem>::AddLoadedAll(std::vector<std::string>& names) {
+template <class TFill>
+int32_t THashCollectionOf<TItem>::AddLoadedAll(std::vector<std::string>& names, TFill fill) {
   static_assert(alignof(TItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   const int32_t first_index = Count();
   const size_t count = names.size();
@@ -239,7 +247,7 @@ int32_t THashCollectionOf<TItem>::AddLoadedAll(std::vector<std::string>& names) 
   std::byte* first = static_cast<std::byte*>(memory) + kHead;
   size_t made = 0;
   try {
-    for (; made < count; ++made) new (first + made * sizeof(TItem)) TItem();
+    for (; made < count; ++made) fill(*new (first + made * sizeof(TItem)) TItem(), made);
     block->live = count;
     AdoptLoaded(block, first, sizeof(TItem), count, names.data());
   } catch (...) {

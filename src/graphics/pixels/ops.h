@@ -19,6 +19,8 @@
 #include <cstdint>
 
 #include "graphics/pixels/formats.h"
+#include "graphics/pixels/glyph_rows.h"
+#include "graphics/pixels/ring_rows.h"
 #include "graphics/pixels/simd_dispatch.h"
 
 namespace kova::pixels {
@@ -103,6 +105,8 @@ struct TPixelOps {
   TBlockFn blocks[kOpCount][kFormatCount] = {};  // the same rows a block at a time
   TGatherFn gathers[5] = {};  // by bytes per pixel, 1..4
   TWalkFn walks[5] = {};      // by bytes per pixel, 1..4
+  TRingRows rings;            // the ring transitions' rows (ring_rows.h)
+  TGlyphRows glyphs;          // a glyph's whole blocks (glyph_rows.h)
 
   TRowFn Row(TOp op, TFormat f) const { return rows[size_t(op)][size_t(f)]; }
   TBlockFn Block(TOp op, TFormat f) const { return blocks[size_t(op)][size_t(f)]; }

@@ -2,6 +2,7 @@
 // compiled with -mavx2 and used only when the processor has AVX2.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -66,12 +67,50 @@ struct V {
 #include "graphics/pixels/ops_simd32.inl"
 #include "graphics/pixels/ops_simd16.inl"
 
+namespace {
+
+// Across the eight lanes: the least (Max false) or greatest value, in every lane.
+template <bool Max>
+inline __m256i Across(__m256i v) {
+  const auto f = [](__m256i a, __m256i b) { return Max ? _mm256_max_epi32(a, b) : _mm256_min_epi32(a, b); };
+  v = f(v, _mm256_permute2x128_si256(v, v, 1));
+  v = f(v, _mm256_shuffle_epi32(v, 0x4E));
+  return f(v, _mm256_shuffle_epi32(v, 0xB1));
+}
+
+// A stretched row's 32-bit source pixels, eight a turn: where the eight columns lie within eight
+// pixels of each other (a magnified row, or one reduced by less than 8/7) one load from the least
+// and a permute put them in place; elsewhere a pixel at a time. The load reads no column past the
+// greatest the row is gathered from.
+void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
+  int32_t top = 0;
+  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+    const int32_t lo = _mm256_cvtsi256_si32(Across<false>(c)), hi = _mm256_cvtsi256_si32(Across<true>(c));
+    if (hi - lo < 8 && lo + 7 <= top) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + ptrdiff_t(lo) * 4));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + ptrdiff_t(i) * 4),
+                          _mm256_permutevar8x32_epi32(v, _mm256_sub_epi32(c, _mm256_set1_epi32(lo))));
+    } else {
+      for (int32_t k = i; k < i + 8; ++k) std::memcpy(out + ptrdiff_t(k) * 4, row + ptrdiff_t(cols[k]) * 4, 4);
+    }
+  }
+  for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 4, row + ptrdiff_t(cols[i]) * 4, 4);
+}
+
+}  // namespace
+
 }  // namespace avx2
 
 const TPixelOps& Avx2PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
+    t.gathers[4] = avx2::Gather4;
+    t.rings = RingRows(TSimdLevel::Avx2);
+    t.glyphs = GlyphRows(TSimdLevel::Avx2);
     return t;
   }();
   return table;

@@ -81,6 +81,8 @@ TPixelOps MakeScalar() {
   const TWalkFn walks[5] = {nullptr, Walk<1>, Walk<2>, Walk<3>, Walk<4>};
   std::copy_n(gathers, 5, t.gathers);
   std::copy_n(walks, 5, t.walks);
+  t.rings = RingRows(TSimdLevel::Scalar);
+  t.glyphs = GlyphRows(TSimdLevel::Scalar);
   return t;
 }
 

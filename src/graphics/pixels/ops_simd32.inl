@@ -143,6 +143,17 @@ struct KFill {
   static void Run(uint32_t* d, const uint32_t*, const uint8_t*, int32_t n, const TOpArgs& a) {
     const T c = V::set1(a.color);
     int32_t i = 0;
+    // Longer rows: up to a vector-aligned pixel one at a time, then four aligned vectors a turn
+    // (no store crosses a cache line, and the loop's own instructions are few beside them).
+    if (n >= 8 * N) {
+      for (; (reinterpret_cast<uintptr_t>(d + i) & (sizeof(T) - 1)) != 0; ++i) d[i] = a.color;
+      for (; i + 4 * N <= n; i += 4 * N) {
+        V::store(d + i, c);
+        V::store(d + i + N, c);
+        V::store(d + i + 2 * N, c);
+        V::store(d + i + 3 * N, c);
+      }
+    }
     for (; i + N <= n; i += N) V::store(d + i, c);
     for (; i < n; ++i) d[i] = a.color;
   }
@@ -415,9 +426,31 @@ void Entry(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, int32_t di
   }
 }
 
+// A forward copy whose destination lies a little past its source, counted in 4 KB pages, stalls
+// its loads (each seems to depend on a store just made to the same place in a page): such rows,
+// when they do not overlap, are copied from their end, four vectors a turn.
+void CopyForward(uint32_t* d, const uint32_t* s, int32_t n) {
+  const uintptr_t ahead = (reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s)) & 4095;
+  const bool apart = d + n <= s || s + n <= d;
+  if (!apart || n < 128 || ahead >= 512) {
+    std::memmove(d, s, size_t(n) * 4);
+    return;
+  }
+  int32_t i = n;
+  for (; i >= 4 * N; i -= 4 * N) {
+    const T v0 = V::load(s + i - N), v1 = V::load(s + i - 2 * N), v2 = V::load(s + i - 3 * N);
+    const T v3 = V::load(s + i - 4 * N);
+    V::store(d + i - N, v0);
+    V::store(d + i - 2 * N, v1);
+    V::store(d + i - 3 * N, v2);
+    V::store(d + i - 4 * N, v3);
+  }
+  std::memcpy(d, s, size_t(i) * 4);
+}
+
 void CopyEntry(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, int32_t dir, const TOpArgs& a) {
   if (dir > 0) {
-    std::memmove(d, s, size_t(n) * 4);
+    CopyForward(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), n);
     return;
   }
   KCopyRev::Run<true, false>(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), m, n, a);

@@ -68,6 +68,8 @@ const TPixelOps& Sse2PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = sse2::MakeTable();
     sse2::p16::SetFormats(t);
+    t.rings = RingRows(TSimdLevel::Sse2);
+    t.glyphs = GlyphRows(TSimdLevel::Sse2);
     return t;
   }();
   return table;

@@ -90,11 +90,7 @@ inline bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bot
 bool MaskCovers(const TCustomDIBX& mask, const TRect& area);
 
 // One locked surface: pixel (0, 0) and the signed step between rows.
-struct TPlane {
-  uint8_t* base = nullptr;
-  ptrdiff_t pitch = 0;
-  uint8_t* Row(int32_t y) const { return base + ptrdiff_t(y) * pitch; }
-};
+using TPlane = pixels::TPixelPlane;
 
 // The lock-and-dispatch helper of every drawing operation: the row routines of the destination's
 // format at the active instruction set, and the destination, source and mask locked at (0, 0) for

@@ -301,7 +301,8 @@ class TMediaBackend::TVoice : public IAudioInput {
   std::unique_ptr<TWorker<TVoiceSeek>> worker_;  // stopped before anything above is freed
 };
 
-TMediaBackend::TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders) : bus_(bus), decoders_(std::move(decoders)) {}
+TMediaBackend::TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice)
+    : bus_(bus), decoders_(std::move(decoders)), limit_(std::move(notice)) {}
 
 TMediaBackend::~TMediaBackend() {
   while (!voices_.empty()) voices_.pop_back();
@@ -316,7 +317,7 @@ TMediaBackend::TVoice* TMediaBackend::Find(TVoiceHandle voice) const {
 
 TVoiceHandle TMediaBackend::Add(std::unique_ptr<plat::IPcmDecoder> decoder) {
   if (!decoder || !IsBusFormat(decoder->Format())) return 0;
-  if (voices_.size() >= kMaxVoices) Raise<EOutOfMemory>(TMsg::OutOfMemory);
+  if (!Admit()) return 0;
   std::unique_ptr<TVoice> voice;
   try {
     voice = std::make_unique<TVoice>(next_, bus_, std::move(decoder));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/media_item.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
 
@@ -36,6 +37,9 @@ class IMediaBackend {
   virtual TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder>) { return 0; }
   // Stops the voice and its thread and frees its stream; when it returns nothing reads it any more.
   virtual void Del(TVoiceHandle voice) = 0;
+  // Whether one more voice may be made now; false at the bound on living sounds (TSoundLimit),
+  // whose first refusal the backend says. The Add operations give 0 when it is false.
+  virtual bool Admit() { return true; }
 
   virtual bool GetAutoRepeat(TVoiceHandle voice) = 0;
   virtual void SetAutoRepeat(TVoiceHandle voice, bool repeat) = 0;
@@ -70,18 +74,20 @@ TVoiceDecoders BusVoiceDecoders(plat::ISoundCodecs& codecs);
 
 class TMediaBackend : public IMediaBackend {
  public:
-  // The most voices that live at once (each has a thread of its own): one more is refused with
-  // "メモリが不足しています", as is one whose thread the system cannot start.
-  static constexpr size_t kMaxVoices = 128;
+  // The most voices that live at once (each has a thread of its own): beyond them Admit is false
+  // and a new voice is refused (0), the first refusal said through the notice. One whose thread
+  // the system cannot start is refused with "メモリが不足しています".
+  static constexpr size_t kMaxVoices = TSoundLimit::kMaxSounds;
 
   // `bus` must outlive the backend. Every decoder must give the bus's format.
-  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders);
+  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice = {});
   ~TMediaBackend() override;  // every voice is deleted first
 
   TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) override;
   TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) override;
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override { return Add(std::move(decoder)); }
   void Del(TVoiceHandle voice) override;
+  bool Admit() override { return limit_.Admit(voices_.size()); }
   bool GetAutoRepeat(TVoiceHandle voice) override;
   void SetAutoRepeat(TVoiceHandle voice, bool repeat) override;
   int32_t GetPan(TVoiceHandle voice) override;
@@ -107,6 +113,7 @@ class TMediaBackend : public IMediaBackend {
   TAudioBus& bus_;
   TVoiceDecoders decoders_;
   std::vector<std::unique_ptr<TVoice>> voices_;
+  TSoundLimit limit_;
   TVoiceHandle next_ = 1;
 };
 

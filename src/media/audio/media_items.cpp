@@ -213,10 +213,11 @@ void TWmpManager::Restore() {
 }
 
 std::unique_ptr<TDMediaItem> TWmpManager::CreateItem(const std::string& name) {
+  if (parts_.backend && !parts_.backend->Admit()) return nullptr;
   return std::make_unique<TWmpItem>(*this, parts_, name);
 }
 
-TOggManager::TOggManager(const TSoundManagerParts& parts) : parts_(parts) {
+TOggManager::TOggManager(const TSoundManagerParts& parts) : parts_(parts), mixer_limit_(parts.notice) {
   if (parts_.wave_out) {
     mixer_ = std::make_unique<TWavOut>(*parts_.wave_out, parts_.clock_ms, parts_.delay_time, parts_.mixer_thread);
   }
@@ -232,7 +233,11 @@ void TOggManager::Restore() {
 }
 
 std::unique_ptr<TDMediaItem> TOggManager::CreateItem(const std::string& name) {
-  if (parts_.use_direct_sound || !mixer_) return std::make_unique<TOggItem>(*this, parts_, name);
+  if (parts_.use_direct_sound || !mixer_) {
+    if (parts_.backend && !parts_.backend->Admit()) return nullptr;
+    return std::make_unique<TOggItem>(*this, parts_, name);
+  }
+  if (!mixer_limit_.Admit(mixer_->SourceCount())) return nullptr;
   mixer_->Open();  // false when it is open already
   return std::make_unique<TOggWaveItem>(*this, parts_, name);
 }

@@ -5,7 +5,9 @@
 //   TWmpManager, TOggManager (which owns the mixer) make them.
 // A name is read from the game's files (a range stream wherever the game keeps it); a name that
 // begins with a path delimiter is a disk file. Errors making an item (no such file, data that is
-// no sound: "サウンドデータが不正です") pass to the caller of the manager's Add.
+// no sound: "サウンドデータが不正です") pass to the caller of the manager's Add. At the bound on
+// living sounds (TSoundLimit: the backend's voices, or the mixer's sources) Add makes nothing and
+// gives nullptr; the first such refusal is said through the notice.
 #pragma once
 
 #include <functional>
@@ -31,6 +33,8 @@ struct TSoundManagerParts {
   int32_t delay_time = 500;
   bool mixer_thread = true;  // false: the session pumps the mixer once a frame
   bool use_direct_sound = true;
+  // Where a refusal at the mixer's bound on sources is said.
+  TMediaNotice notice;
 };
 
 class TWmpManager : public TMediaManager {
@@ -57,6 +61,7 @@ class TOggManager : public TMediaManager {
 
  private:
   TSoundManagerParts parts_;
+  TSoundLimit mixer_limit_;
   std::unique_ptr<TWavOut> mixer_;
 };
 

@@ -231,8 +231,7 @@ void TBusWaveOut::MixInto(std::span<int16_t> samples, bool /*wait*/) {
 // ---- one source
 
 TWavBuffer::TWavBuffer(TWavOut& owner, const plat::TPcmFormat& format, TStream& stream)
-    : owner_(owner), format_(format), stream_(stream), widen_(WidenRow(format)),
-      scratch_(size_t(owner.BlockSize()) / 2) {
+    : owner_(owner), format_(format), stream_(stream), widen_(WidenRow(format)) {
   silent_ = widen_ < 0;
   exhausted_ = widen_ < 0;
   last_mix_ = owner.Now();
@@ -320,7 +319,8 @@ void TWavBuffer::Replay() {
 
 TWavOut::TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread)
     : device_(device), clock_ms_(std::move(clock_ms)), delay_time_(HeldDelay(delay_time)),
-      block_size_(delay_time_ * kOutBytesPerSecond / 1000 / 8 * 8), own_thread_(own_thread) {}
+      block_size_(delay_time_ * kOutBytesPerSecond / 1000 / 8 * 8), own_thread_(own_thread),
+      scratch_(size_t(block_size_) / 2) {}
 
 TWavOut::~TWavOut() { Close(); }
 
@@ -391,6 +391,11 @@ void TWavOut::RemoveBuffer(TWavBuffer* source) {
   sources_.erase(it);
 }
 
+size_t TWavOut::SourceCount() const {
+  std::lock_guard lock(mutex_);
+  return sources_.size();
+}
+
 TWavOut::TPoolEntry& TWavOut::TakeEntry() {
   for (auto& entry : pool_) {
     if (!entry->owned) {
@@ -442,7 +447,7 @@ void TWavOut::Pump() {
 // looping source), widens it and adds it into `block`. Whether anything was added.
 bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
   if (!open_ || !s.playing_ || s.paused_ || s.exhausted_ || s.widen_ < 0) return false;
-  auto* bytes = reinterpret_cast<uint8_t*>(s.scratch_.data());
+  auto* bytes = reinterpret_cast<uint8_t*>(scratch_.data());
   const int32_t align = s.format_.BlockAlign();
   const int32_t repeat = 44100 / s.format_.rate;
   // Each input frame gives `repeat` output frames of 4 bytes.
@@ -474,13 +479,13 @@ bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
     s.exhausted_ = true;
     return false;
   }
-  const size_t values = Widen(s.widen_, s.scratch_.data(), size_t(got / align));
+  const size_t values = Widen(s.widen_, scratch_.data(), size_t(got / align));
   if (values == 0) return false;
   const size_t count = std::min(values, block.size());
   if (s.level_ < 255) {
-    AddLevelled(block.data(), s.scratch_.data(), count, s.level_);
+    AddLevelled(block.data(), scratch_.data(), count, s.level_);
   } else {
-    AddSaturated(block.data(), s.scratch_.data(), count);
+    AddSaturated(block.data(), scratch_.data(), count);
   }
   s.last_mix_ = Now();
   return true;

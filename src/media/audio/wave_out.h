@@ -104,7 +104,6 @@ class TWavBuffer {
   const plat::TPcmFormat format_;
   TStream& stream_;
   const int32_t widen_;            // the row of the widening table, -1 outside it
-  std::vector<int16_t> scratch_;   // one block: the bytes read, widened in place
   // Shared with IsEnd, which reads them without the lock.
   std::atomic<bool> exhausted_{false};
   std::atomic<bool> silent_{false};  // nothing to play: ends at once
@@ -144,6 +143,8 @@ class TWavOut {
   TWavBuffer* AddBuffer(const plat::TPcmFormat& format, TStream& stream);
   // Frees `source`; a source not (or no more) the mixer's is left alone.
   void RemoveBuffer(TWavBuffer* source);
+  // The sources added and not removed.
+  size_t SourceCount() const;
 
   // One pump: reclaims the played blocks and queues up to two new ones.
   void Pump();
@@ -173,6 +174,9 @@ class TWavOut {
   std::vector<TWavBuffer*> active_;                   // played and not paused
   std::vector<std::unique_ptr<TPoolEntry>> pool_;
   std::vector<TPoolEntry*> queued_;  // written to the device, oldest first
+  // One block: a source's bytes read, widened in place (the sources are mixed one at a time, so
+  // one buffer serves them all and stays in the cache).
+  std::vector<int16_t> scratch_;
   std::unique_ptr<TPumpWorker> pump_;  // last: stopped before the rest goes
 };
 

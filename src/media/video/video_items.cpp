@@ -71,9 +71,12 @@ class TDecodedVideoItem : public TVideoItem {
     host_path_ = source.host_path;
     if (!parts.codecs) return;
     if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
-    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels)) {
+    plat::TVideoSize too_large;
+    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels, &too_large)) {
       pictures_ = std::make_unique<TVideoPictures>(std::move(decoder));
       end_at_ = pictures_->Length();
+    } else if (too_large.width > 0) {
+      owner.SayTooLarge(name, too_large);
     }
     if (pictures_ && parts.backend) {
       if (auto sound = parts.codecs->OpenVideoSound(source.Open(*parts.files))) voice_ = parts.backend->PcmAdd(std::move(sound));
@@ -242,6 +245,12 @@ TRect DrawScaled(const plat::TVideoPicture& picture, TRect source, const TRect& 
 TVideoManager::TVideoManager(TVideoManagerParts parts) : TMediaManager(false), parts_(std::move(parts)) {}
 
 TVideoManager::~TVideoManager() { Clear(); }
+
+void TVideoManager::SayTooLarge(const std::string& name, const plat::TVideoSize& size) {
+  if (!parts_.notice || said_.size() >= kMaxSaid || !said_.insert(name).second) return;
+  const int64_t most = std::min<int64_t>(parts_.max_pixels, INT32_MAX);
+  parts_.notice(Format(MsgText(TMsg::VideoTooLarge).c_str(), name.c_str(), size.width, size.height, int(most)));
+}
 
 TVideoItem* TVideoManager::Add(const std::string& name, bool not_overlay) {
   pending_not_overlay_ = not_overlay;

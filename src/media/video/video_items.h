@@ -7,12 +7,14 @@
 // A video that cannot be decoded (damaged, truncated, of a kind the decoders do not know, or with
 // pictures far larger than the game's screen) still makes an item: it has no picture, a size of
 // 0 x 0, and reports its end at once, so the component's end rules run as for a video played to
-// its end. Main thread only.
+// its end. A video refused for the size of its pictures is said, once per name, through the
+// notice. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,8 @@ struct TVideoManagerParts {
   bool wait_for_pictures = false;
   // The most pixels a picture may have; larger videos are refused (made as undecodable items).
   int64_t max_pixels = int64_t(1920) * 1080 * 4;
+  // Where a video refused for its size is said.
+  TMediaNotice notice;
 };
 
 class TVideoManager : public TMediaManager {
@@ -100,6 +104,10 @@ class TVideoManager : public TMediaManager {
   void DrawOverlays(TCustomDIBX& target, std::vector<TRect>& areas);
 
   const TVideoManagerParts& Parts() const { return parts_; }
+  // Says that the video `name` was refused for its pictures' `size`: once for each name (of the
+  // first kMaxSaid names refused; a game that makes more says no more).
+  void SayTooLarge(const std::string& name, const plat::TVideoSize& size);
+  static constexpr size_t kMaxSaid = 64;
   // The host path a decoded item's bytes are read through (empty when read from the game's files).
   static std::string HostPathOf(const TVideoItem& item);
 
@@ -111,6 +119,7 @@ class TVideoManager : public TMediaManager {
   std::unique_ptr<TDMediaItem> CreateItem(const std::string& name) final;
 
   TVideoManagerParts parts_;
+  std::set<std::string> said_;
   bool pending_not_overlay_ = false;
   bool video_suspended_ = false;
 };

@@ -5,15 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "core/vocabulary.h"
 #include "graphics/pixels/formats.h"
-#include "graphics/pixels/simd_dispatch.h"
+#include "graphics/pixels/ops.h"
+#include "graphics/pixels/ring_rows.h"
 #include "graphics/surfaces/dibx.h"
 #include "graphics/surfaces/dibx_draw.h"
 #include "motion/transitions/wipe_kinds.h"
@@ -29,21 +25,6 @@ int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
 
 int32_t Clamp32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The channel masks of the destination, for the saturating add of a grey.
-struct TMasks {
-  uint32_t r = 0, g = 0, b = 0;
-  static TMasks Of(const TCustomDIBX& s) { return TMasks{s.RedMask(), s.GreenMask(), s.BlueMask()}; }
-};
-
-// Per channel of the masks: (p and c) + (x and c), held at c; the channels or-ed (bits outside
-// every mask come out 0).
-inline uint32_t AddChannels(uint32_t p, uint32_t x, const TMasks& m) {
-  const uint32_t r = std::min((p & m.r) + (x & m.r), m.r);
-  const uint32_t g = std::min((p & m.g) + (x & m.g), m.g);
-  const uint32_t b = std::min((p & m.b) + (x & m.b), m.b);
-  return r | g | b;
 }
 
 // The bytes per pixel of the direct memory path (2 or 4), or 0 when the pixels go through
@@ -68,201 +49,17 @@ struct TCommon {
 
 // ---- Spot ----
 
-// One pixel of the ring of light at ring position t: the new pixel once the crest (d + 256) is
-// reached, else the old one; on the ring (d <= t < d + 512) a grey added that rises to white at
-// the crest and falls again.
-inline uint32_t SpotPixel(int32_t t, int32_t d, uint32_t old_pixel, uint32_t new_pixel,
-                          const std::array<uint32_t, 256>& grey, const TMasks& m) {
-  const int32_t u = t - d;
-  const uint32_t p = u >= 256 ? new_pixel : old_pixel;
-  if (u < 0 || u >= 512) return p;
-  return AddChannels(p, grey[size_t(u < 256 ? u : 511 - u)], m);
-}
-
 // The distances of a row are summed up per block of this many pixels (their least and greatest),
 // so that blocks wholly before, behind or on one side of the crest are done as such.
 constexpr int32_t kSpotBlock = 64;
 
-// What a segment of the ring needs: its pixels' distances, the ring position, the greys.
-struct TSpotArgs {
-  int32_t t = 0;
-  const std::array<uint32_t, 256>* grey = nullptr;
-  TMasks masks;
-  // The vector rows in use: not Scalar when the greys are the plain ones of the masks.
-  TSimdLevel level = TSimdLevel::Scalar;
-};
-
-// n pixels: o and nw are the old and new rows (or one of them twice when every pixel of the
-// segment takes the same layer).
-template <int Bytes>
-void SpotSegment(uint8_t* d, const uint8_t* o, const uint8_t* nw, const int32_t* map, int32_t n, const TSpotArgs& a) {
-  for (int32_t x = 0; x < n; ++x) {
-    const int32_t u = a.t - map[x];
-    uint32_t p = pixels::LoadPixel<Bytes>((u >= 256 ? nw : o) + ptrdiff_t(x) * Bytes);
-    if (u >= 0 && u < 512) p = AddChannels(p, (*a.grey)[size_t(u < 256 ? u : 511 - u)], a.masks);
-    pixels::StorePixel<Bytes>(d + ptrdiff_t(x) * Bytes, p);
-  }
-}
-
-#if defined(__SSE2__)
-// The vector rows. With v := u - 256 and s := the sign of v (the pixel still takes the old
-// layer), k := 255 - (v xor s) is the grey of the ring, u or 511 - u, and negative off the ring.
-
-// 32 bits, four pixels a vector: the grey in each channel byte is a saturating byte add of k,
-// and the top byte (no channel) comes out 0 on the ring.
-void SpotSegment32Sse2(uint8_t* d, const uint8_t* o, const uint8_t* nw, const int32_t* map, int32_t n,
-                       const TSpotArgs& a) {
-  const __m128i vt = _mm_set1_epi32(a.t - 256), v255 = _mm_set1_epi32(255), low = _mm_set1_epi32(0x00FFFFFF);
-  int32_t x = 0;
-  for (; x + 4 <= n; x += 4) {
-    const __m128i v = _mm_sub_epi32(vt, _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x)));
-    const __m128i take_old = _mm_srai_epi32(v, 31);
-    const __m128i k = _mm_sub_epi32(v255, _mm_xor_si128(v, take_old));
-    const __m128i off = _mm_srai_epi32(k, 31);
-    const __m128i kc = _mm_andnot_si128(off, k);
-    const __m128i grey = _mm_or_si128(kc, _mm_or_si128(_mm_slli_epi32(kc, 8), _mm_slli_epi32(kc, 16)));
-    const __m128i po = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + ptrdiff_t(x) * 4));
-    const __m128i pn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nw + ptrdiff_t(x) * 4));
-    const __m128i p = _mm_or_si128(_mm_and_si128(take_old, po), _mm_andnot_si128(take_old, pn));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(x) * 4),
-                     _mm_and_si128(_mm_adds_epu8(p, grey), _mm_or_si128(low, off)));
-  }
-  SpotSegment<4>(d + ptrdiff_t(x) * 4, o + ptrdiff_t(x) * 4, nw + ptrdiff_t(x) * 4, map + x, n - x, a);
-}
-
-// The channels of a 15- or 16-bit pixel for the vector rows: each is shifted to the top of its
-// 16-bit lane, where a saturating add of the grey's channel (the top bits of k) holds it at its
-// maximum.
-struct TChannels16 {
-  uint16_t mask[3], top[3];
-  int32_t shift[3];
-  explicit TChannels16(const TMasks& m) {
-    const uint32_t masks[3] = {m.r, m.g, m.b};
-    for (int32_t c = 0; c < 3; ++c) {
-      const int32_t width = std::popcount(masks[c]);
-      mask[c] = uint16_t(masks[c]);
-      top[c] = uint16_t(0xFFFFu << (16 - width));
-      shift[c] = 16 - width - std::countr_zero(masks[c]);
-    }
-  }
-};
-
-// 15 and 16 bits, eight pixels a vector.
-void SpotSegment16Sse2(uint8_t* d, const uint8_t* o, const uint8_t* nw, const int32_t* map, int32_t n,
-                       const TSpotArgs& a) {
-  const TChannels16 ch(a.masks);
-  __m128i mask[3], top[3], shift[3];
-  for (int32_t c = 0; c < 3; ++c) {
-    mask[c] = _mm_set1_epi16(int16_t(ch.mask[c]));
-    top[c] = _mm_set1_epi16(int16_t(ch.top[c]));
-    shift[c] = _mm_cvtsi32_si128(ch.shift[c]);
-  }
-  const __m128i vt = _mm_set1_epi32(a.t - 256), v255 = _mm_set1_epi16(255);
-  int32_t x = 0;
-  for (; x + 8 <= n; x += 8) {
-    // v held to 16 bits keeps its side of -256, 0 and 256.
-    const __m128i v0 = _mm_sub_epi32(vt, _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x)));
-    const __m128i v1 = _mm_sub_epi32(vt, _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x + 4)));
-    const __m128i v = _mm_packs_epi32(v0, v1);
-    const __m128i take_old = _mm_srai_epi16(v, 15);
-    const __m128i k = _mm_sub_epi16(v255, _mm_xor_si128(v, take_old));
-    const __m128i off = _mm_srai_epi16(k, 15);
-    const __m128i k_top = _mm_slli_epi16(_mm_andnot_si128(off, k), 8);
-    const __m128i po = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + ptrdiff_t(x) * 2));
-    const __m128i pn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nw + ptrdiff_t(x) * 2));
-    const __m128i p = _mm_or_si128(_mm_and_si128(take_old, po), _mm_andnot_si128(take_old, pn));
-    __m128i lit = _mm_setzero_si128();
-    for (int32_t c = 0; c < 3; ++c) {
-      const __m128i pc = _mm_sll_epi16(_mm_and_si128(p, mask[c]), shift[c]);
-      const __m128i sum = _mm_and_si128(_mm_adds_epu16(pc, _mm_and_si128(k_top, top[c])), top[c]);
-      lit = _mm_or_si128(lit, _mm_srl_epi16(sum, shift[c]));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(x) * 2),
-                     _mm_or_si128(_mm_andnot_si128(off, lit), _mm_and_si128(off, p)));
-  }
-  SpotSegment<2>(d + ptrdiff_t(x) * 2, o + ptrdiff_t(x) * 2, nw + ptrdiff_t(x) * 2, map + x, n - x, a);
-}
-
-// The same two with AVX2, twice the pixels a vector (compiled for AVX2 here, called only when
-// the processor has it).
-__attribute__((target("avx2"))) void SpotSegment32Avx2(uint8_t* d, const uint8_t* o, const uint8_t* nw,
-                                                       const int32_t* map, int32_t n, const TSpotArgs& a) {
-  const __m256i vt = _mm256_set1_epi32(a.t - 256), v255 = _mm256_set1_epi32(255);
-  const __m256i low = _mm256_set1_epi32(0x00FFFFFF), zero = _mm256_setzero_si256();
-  int32_t x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256i v = _mm256_sub_epi32(vt, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + x)));
-    const __m256i take_old = _mm256_srai_epi32(v, 31);
-    const __m256i k = _mm256_sub_epi32(v255, _mm256_xor_si256(v, take_old));
-    const __m256i off = _mm256_srai_epi32(k, 31);
-    const __m256i kc = _mm256_max_epi32(k, zero);
-    const __m256i grey = _mm256_or_si256(kc, _mm256_or_si256(_mm256_slli_epi32(kc, 8), _mm256_slli_epi32(kc, 16)));
-    const __m256i po = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + ptrdiff_t(x) * 4));
-    const __m256i pn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nw + ptrdiff_t(x) * 4));
-    const __m256i p = _mm256_blendv_epi8(pn, po, take_old);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + ptrdiff_t(x) * 4),
-                        _mm256_and_si256(_mm256_adds_epu8(p, grey), _mm256_or_si256(low, off)));
-  }
-  SpotSegment32Sse2(d + ptrdiff_t(x) * 4, o + ptrdiff_t(x) * 4, nw + ptrdiff_t(x) * 4, map + x, n - x, a);
-}
-
-__attribute__((target("avx2"))) void SpotSegment16Avx2(uint8_t* d, const uint8_t* o, const uint8_t* nw,
-                                                       const int32_t* map, int32_t n, const TSpotArgs& a) {
-  const TChannels16 ch(a.masks);
-  __m256i mask[3], top[3];
-  __m128i shift[3];
-  for (int32_t c = 0; c < 3; ++c) {
-    mask[c] = _mm256_set1_epi16(int16_t(ch.mask[c]));
-    top[c] = _mm256_set1_epi16(int16_t(ch.top[c]));
-    shift[c] = _mm_cvtsi32_si128(ch.shift[c]);
-  }
-  const __m256i vt = _mm256_set1_epi32(a.t - 256), v255 = _mm256_set1_epi16(255);
-  int32_t x = 0;
-  for (; x + 16 <= n; x += 16) {
-    const __m256i v0 = _mm256_sub_epi32(vt, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + x)));
-    const __m256i v1 = _mm256_sub_epi32(vt, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + x + 8)));
-    // The packing works within each half: put the quarters back in pixel order.
-    const __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
-    const __m256i take_old = _mm256_srai_epi16(v, 15);
-    const __m256i k = _mm256_sub_epi16(v255, _mm256_xor_si256(v, take_old));
-    const __m256i off = _mm256_srai_epi16(k, 15);
-    const __m256i k_top = _mm256_slli_epi16(_mm256_andnot_si256(off, k), 8);
-    const __m256i po = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + ptrdiff_t(x) * 2));
-    const __m256i pn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nw + ptrdiff_t(x) * 2));
-    const __m256i p = _mm256_blendv_epi8(pn, po, take_old);
-    __m256i lit = _mm256_setzero_si256();
-    for (int32_t c = 0; c < 3; ++c) {
-      const __m256i pc = _mm256_sll_epi16(_mm256_and_si256(p, mask[c]), shift[c]);
-      const __m256i sum = _mm256_and_si256(_mm256_adds_epu16(pc, _mm256_and_si256(k_top, top[c])), top[c]);
-      lit = _mm256_or_si256(lit, _mm256_srl_epi16(sum, shift[c]));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + ptrdiff_t(x) * 2), _mm256_blendv_epi8(lit, p, off));
-  }
-  SpotSegment16Sse2(d + ptrdiff_t(x) * 2, o + ptrdiff_t(x) * 2, nw + ptrdiff_t(x) * 2, map + x, n - x, a);
-}
-#endif
-
-template <int Bytes>
-void SpotRun(uint8_t* d, const uint8_t* o, const uint8_t* nw, const int32_t* map, int32_t n, const TSpotArgs& a) {
-#if defined(__SSE2__)
-  if (a.level != TSimdLevel::Scalar) {
-    const bool avx2 = a.level == TSimdLevel::Avx2;
-    if constexpr (Bytes == 4) {
-      avx2 ? SpotSegment32Avx2(d, o, nw, map, n, a) : SpotSegment32Sse2(d, o, nw, map, n, a);
-    } else {
-      avx2 ? SpotSegment16Avx2(d, o, nw, map, n, a) : SpotSegment16Sse2(d, o, nw, map, n, a);
-    }
-    return;
-  }
-#endif
-  SpotSegment<Bytes>(d, o, nw, map, n, a);
-}
-
 // The common part of the screen, block by block: wholly before the ring the old picture and
-// wholly behind it the new one, copied; a block on one side of the crest reads only that layer.
+// wholly behind it the new one, copied; a block on one side of the crest reads only that layer;
+// the ring's blocks go through the pixel table's row.
 template <int Bytes>
 void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const TWipeSpot& spot, int32_t map_w,
-                const int32_t* block_lo, const int32_t* block_hi, const TCommon& c, const TSpotArgs& a) {
+                const int32_t* block_lo, const int32_t* block_hi, const TCommon& c, const pixels::TSpotArgs& a) {
+  const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
   const int32_t blocks = (map_w + kSpotBlock - 1) / kSpotBlock;
   for (int32_t y = 0; y < c.h; ++y) {
     uint8_t* dr = d.Row(y);
@@ -280,33 +77,22 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const TWipeSp
       }
       const uint8_t* from_old = u_min >= 256 ? nrow : orow;
       const uint8_t* from_new = u_max < 256 ? orow : nrow;
-      SpotRun<Bytes>(dr + off, from_old + off, from_new + off, mr + x, count, a);
+      row(dr + off, from_old + off, from_new + off, mr + x, count, a);
     }
   }
 }
 
 // ---- Ripple ----
 
-// Where the pixels of the quarter entry (i, j) and its three mirrors come from.
-struct TRippleGeometry {
-  int32_t w = 0, h = 0;  // the size the tables were built for
-  int32_t hw = 0, hh = 0;
-  int32_t qw = 0, qh = 0;
-};
-
 // The quarter's distances are summed up per block of this many entries of a row.
 constexpr int32_t kRippleBlock = 64;
 
 // Pixel access of the ripple: direct memory, or GetPixel/SetPixel.
 template <int Bytes>
-struct TDirectAccess {
-  TPlane d, o, n;
-  uint32_t Old(int32_t x, int32_t y) const { return pixels::LoadPixel<Bytes>(o.Row(y) + ptrdiff_t(x) * Bytes); }
-  uint32_t New(int32_t x, int32_t y) const { return pixels::LoadPixel<Bytes>(n.Row(y) + ptrdiff_t(x) * Bytes); }
-  void Put(int32_t x, int32_t y, uint32_t v) const { pixels::StorePixel<Bytes>(d.Row(y) + ptrdiff_t(x) * Bytes, v); }
+struct TDirectAccess : pixels::TRippleDirect<Bytes> {
   // count pixels of row y from x, from the old or the new layer's same place.
   void Copy(bool old_layer, int32_t x, int32_t y, int32_t count) const {
-    std::memcpy(d.Row(y) + ptrdiff_t(x) * Bytes, (old_layer ? o : n).Row(y) + ptrdiff_t(x) * Bytes,
+    std::memcpy(this->d.Row(y) + ptrdiff_t(x) * Bytes, (old_layer ? this->o : this->n).Row(y) + ptrdiff_t(x) * Bytes,
                 size_t(count) * Bytes);
   }
 };
@@ -326,290 +112,43 @@ struct TPixelAccess {
 // Entries i0 .. i1 - 1 of quarter row j, and their mirrors, from one layer's own places; with
 // Clip, what lies outside the common size is left.
 template <typename Access, bool Clip>
-void RippleCopy(const Access& a, const TRippleGeometry& g, const TCommon& c, bool old_layer, int32_t i0, int32_t i1,
-                int32_t j) {
+void RippleCopy(const Access& a, const pixels::TRippleArgs& g, bool old_layer, int32_t i0, int32_t i1, int32_t j) {
   const int32_t ys[2] = {j, g.h - 1 - j};
   const int32_t xs[2][2] = {{i0, i1}, {g.w - i1, g.w - i0}};
   for (int32_t y : ys) {
-    if (Clip && y >= c.h) continue;
+    if (Clip && y >= g.ch) continue;
     for (const auto& span : xs) {
-      const int32_t from = span[0], to = Clip ? std::min(span[1], c.w) : span[1];
+      const int32_t from = span[0], to = Clip ? std::min(span[1], g.cw) : span[1];
       if (from < to) a.Copy(old_layer, from, y, to - from);
     }
   }
 }
 
-// What the vector ring rows read: the tables, the ring position and the locked surfaces (32 bits,
-// all of the tables' size, every byte offset of the new layer within 31 bits, every displaced
-// radius below 32768 so that the products with the cosines stay within 32 bits).
-struct TRippleVector {
-  const uint16_t* dist = nullptr;
-  const int32_t* cos_map = nullptr;
-  const int32_t* sin_map = nullptr;
-  const int32_t* wave = nullptr;  // followed by 7 more readable entries
-  int32_t last = 0, t = 0;
-  TPlane d, o, n;
-  TRippleGeometry g;
-};
-
-#if defined(__SSE2__)
-// The small pieces of the AVX2 rows (compiled for AVX2 like them).
-__attribute__((target("avx2"))) inline __m256i Load8(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-__attribute__((target("avx2"))) inline void Store8(uint8_t* p, __m256i x) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
-}
-__attribute__((target("avx2"))) inline __m256i Reverse8(__m256i x, __m256i reverse) {
-  return _mm256_permutevar8x32_epi32(x, reverse);
-}
-// (value x r) div 65536, toward zero.
-__attribute__((target("avx2"))) inline __m256i ScaleQ16(__m256i value, __m256i r, __m256i low16) {
-  const __m256i p = _mm256_mullo_epi32(value, r);
-  return _mm256_srai_epi32(_mm256_add_epi32(p, _mm256_and_si256(_mm256_srai_epi32(p, 31), low16)), 16);
-}
-
-// Entries i_begin.. of quarter row j, eight at a time while eight are left, with AVX2; returns
-// the first entry not done. The pixels of the left half of the row are the entries in order, those
-// of the right half the entries reversed; off the ring each pixel is its own place's, on it the
-// displaced one is gathered from the new layer.
-// The wave at the entries' k (clamped to the wave): neighbouring entries differ by at most 1 in
-// distance, so the eight lie within eight entries of the wave from the least.
-__attribute__((target("avx2"))) inline __m256i WaveOf(const TRippleVector& v, __m128i dist16, __m256i kc) {
-  const int32_t least = _mm_extract_epi16(_mm_minpos_epu16(dist16), 0);
-  const int32_t first = std::clamp(v.last + least - v.t, 0, v.last);
-  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.wave + first));
-  return _mm256_permutevar8x32_epi32(window, _mm256_sub_epi32(kc, _mm256_set1_epi32(first)));
-}
-
-__attribute__((target("avx2"))) int32_t RippleRun32Avx2(const TRippleVector& vector, int32_t j, int32_t i_begin,
-                                                        int32_t i_end) {
-  const TRippleVector v = vector;
-  const int32_t y0 = j, y1 = v.g.h - 1 - j;
-  uint8_t* d0 = v.d.Row(y0);
-  uint8_t* d1 = v.d.Row(y1);
-  const uint8_t* o0 = v.o.Row(y0);
-  const uint8_t* o1 = v.o.Row(y1);
-  const uint8_t* n0 = v.n.Row(y0);
-  const uint8_t* n1 = v.n.Row(y1);
-  const size_t row = size_t(j) * size_t(v.g.qw);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i zero = _mm256_setzero_si256(), minus1 = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i k_base = _mm256_set1_epi32(v.last - v.t), last = _mm256_set1_epi32(v.last);
-  const __m256i hw = _mm256_set1_epi32(v.g.hw), hh = _mm256_set1_epi32(v.g.hh);
-  const __m256i w = _mm256_set1_epi32(v.g.w), h = _mm256_set1_epi32(v.g.h);
-  const __m256i w1 = _mm256_set1_epi32(v.g.w - 1), h1 = _mm256_set1_epi32(v.g.h - 1);
-  const __m256i pitch = _mm256_set1_epi32(int32_t(v.n.pitch)), y0v = _mm256_set1_epi32(y0);
-  int32_t i = i_begin;
-  for (; i + 8 <= i_end; i += 8) {
-    const __m128i dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + row + i));
-    const __m256i dist = _mm256_cvtepu16_epi32(dist16);
-    const __m256i k = _mm256_add_epi32(dist, k_base);
-    const __m256i beyond = _mm256_cmpgt_epi32(k, last), behind = _mm256_cmpgt_epi32(zero, k);
-    const __m256i ring = _mm256_xor_si256(_mm256_or_si256(beyond, behind), minus1);
-    // The own places: the left pixels at i.., the right ones (reversed) at w - 8 - i...
-    const ptrdiff_t left = ptrdiff_t(i) * 4, right = ptrdiff_t(v.g.w - 8 - i) * 4;
-    const __m256i beyond_r = Reverse8(beyond, reverse);
-    __m256i p00 = _mm256_blendv_epi8(Load8(n0 + left), Load8(o0 + left), beyond);
-    __m256i p10 = _mm256_blendv_epi8(Load8(n0 + right), Load8(o0 + right), beyond_r);
-    __m256i p01 = _mm256_blendv_epi8(Load8(n1 + left), Load8(o1 + left), beyond);
-    __m256i p11 = _mm256_blendv_epi8(Load8(n1 + right), Load8(o1 + right), beyond_r);
-    if (!_mm256_testz_si256(ring, ring)) {
-      const __m256i kc = _mm256_min_epi32(_mm256_max_epi32(k, zero), last);
-      const __m256i r = _mm256_add_epi32(dist, WaveOf(v, dist16, kc));
-      const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + row + i));
-      const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + row + i));
-      const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, r, low16), hw);
-      const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, r, low16), hh);
-      const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, minus1), _mm256_cmpgt_epi32(w, sx)),
-                                          _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus1), _mm256_cmpgt_epi32(h, sy)));
-      const __m256i fx0 = _mm256_blendv_epi8(_mm256_add_epi32(_mm256_set1_epi32(i), lanes), sx, in);
-      const __m256i fy0 = _mm256_blendv_epi8(y0v, sy, in);
-      const __m256i fx1 = _mm256_sub_epi32(w1, fx0), fy1 = _mm256_sub_epi32(h1, fy0);
-      const __m256i row0 = _mm256_mullo_epi32(fy0, pitch), row1 = _mm256_mullo_epi32(fy1, pitch);
-      const __m256i col0 = _mm256_slli_epi32(fx0, 2), col1 = _mm256_slli_epi32(fx1, 2);
-      const int* base = reinterpret_cast<const int*>(v.n.base);
-      p00 = _mm256_mask_i32gather_epi32(p00, base, _mm256_add_epi32(row0, col0), ring, 1);
-      const __m256i ring_r = Reverse8(ring, reverse);
-      p10 = _mm256_mask_i32gather_epi32(p10, base, Reverse8(_mm256_add_epi32(row0, col1), reverse), ring_r, 1);
-      p01 = _mm256_mask_i32gather_epi32(p01, base, _mm256_add_epi32(row1, col0), ring, 1);
-      p11 = _mm256_mask_i32gather_epi32(p11, base, Reverse8(_mm256_add_epi32(row1, col1), reverse), ring_r, 1);
-    }
-    Store8(d0 + left, p00);
-    Store8(d0 + right, p10);
-    Store8(d1 + left, p01);
-    Store8(d1 + right, p11);
-  }
-  return i;
-}
-
-// The same at 15 and 16 bits, eight entries a time. A displaced pixel comes from the aligned
-// 32-bit word that holds it (rows start on such words and hold whole ones, so the word stays
-// inside the row).
-__attribute__((target("avx2"))) inline __m128i Pack16(__m256i x) {
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(x, x), 0x08));
-}
-__attribute__((target("avx2"))) inline __m128i Masks16(__m256i x) {
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(x, x), 0x08));
-}
-__attribute__((target("avx2"))) inline __m128i Load4(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-__attribute__((target("avx2"))) inline void Store4(uint8_t* p, __m128i x) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
-}
-
-__attribute__((target("avx2"))) inline __m128i Gather16(const int* base, __m256i offset, __m256i half, __m256i ring) {
-  const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, offset, ring, 1);
-  return Pack16(_mm256_and_si256(_mm256_srlv_epi32(word, half), _mm256_set1_epi32(0xFFFF)));
-}
-
-__attribute__((target("avx2"))) int32_t RippleRun16Avx2(const TRippleVector& vector, int32_t j, int32_t i_begin,
-                                                        int32_t i_end) {
-  const TRippleVector v = vector;
-  const int32_t y0 = j, y1 = v.g.h - 1 - j;
-  uint8_t* d0 = v.d.Row(y0);
-  uint8_t* d1 = v.d.Row(y1);
-  const uint8_t* o0 = v.o.Row(y0);
-  const uint8_t* o1 = v.o.Row(y1);
-  const uint8_t* n0 = v.n.Row(y0);
-  const uint8_t* n1 = v.n.Row(y1);
-  const size_t row = size_t(j) * size_t(v.g.qw);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-  const __m256i zero = _mm256_setzero_si256(), minus1 = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i k_base = _mm256_set1_epi32(v.last - v.t), last = _mm256_set1_epi32(v.last);
-  const __m256i hw = _mm256_set1_epi32(v.g.hw), hh = _mm256_set1_epi32(v.g.hh);
-  const __m256i w = _mm256_set1_epi32(v.g.w), h = _mm256_set1_epi32(v.g.h);
-  const __m256i w1 = _mm256_set1_epi32(v.g.w - 1), h1 = _mm256_set1_epi32(v.g.h - 1);
-  const __m256i pitch = _mm256_set1_epi32(int32_t(v.n.pitch)), y0v = _mm256_set1_epi32(y0);
-  const int* base = reinterpret_cast<const int*>(v.n.base);
-  int32_t i = i_begin;
-  for (; i + 8 <= i_end; i += 8) {
-    const __m128i dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + row + i));
-    const __m256i dist = _mm256_cvtepu16_epi32(dist16);
-    const __m256i k = _mm256_add_epi32(dist, k_base);
-    const __m256i beyond = _mm256_cmpgt_epi32(k, last), behind = _mm256_cmpgt_epi32(zero, k);
-    const __m256i ring = _mm256_xor_si256(_mm256_or_si256(beyond, behind), minus1);
-    const ptrdiff_t left = ptrdiff_t(i) * 2, right = ptrdiff_t(v.g.w - 8 - i) * 2;
-    const __m128i beyond16 = Masks16(beyond), beyond16_r = _mm_shuffle_epi8(beyond16, reverse);
-    __m128i p00 = _mm_blendv_epi8(Load4(n0 + left), Load4(o0 + left), beyond16);
-    __m128i p10 = _mm_blendv_epi8(Load4(n0 + right), Load4(o0 + right), beyond16_r);
-    __m128i p01 = _mm_blendv_epi8(Load4(n1 + left), Load4(o1 + left), beyond16);
-    __m128i p11 = _mm_blendv_epi8(Load4(n1 + right), Load4(o1 + right), beyond16_r);
-    if (!_mm256_testz_si256(ring, ring)) {
-      const __m256i kc = _mm256_min_epi32(_mm256_max_epi32(k, zero), last);
-      const __m256i r = _mm256_add_epi32(dist, WaveOf(v, dist16, kc));
-      const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + row + i));
-      const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + row + i));
-      const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, r, low16), hw);
-      const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, r, low16), hh);
-      const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, minus1), _mm256_cmpgt_epi32(w, sx)),
-                                          _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus1), _mm256_cmpgt_epi32(h, sy)));
-      const __m256i fx0 = _mm256_blendv_epi8(_mm256_add_epi32(_mm256_set1_epi32(i), lanes), sx, in);
-      const __m256i fy0 = _mm256_blendv_epi8(y0v, sy, in);
-      const __m256i fx1 = _mm256_sub_epi32(w1, fx0), fy1 = _mm256_sub_epi32(h1, fy0);
-      const __m256i row0 = _mm256_mullo_epi32(fy0, pitch), row1 = _mm256_mullo_epi32(fy1, pitch);
-      // The word of pixel x is at 4 (x div 2); its pixel is the high half for odd x.
-      const __m256i word0 = _mm256_slli_epi32(_mm256_srli_epi32(fx0, 1), 2);
-      const __m256i word1 = _mm256_slli_epi32(_mm256_srli_epi32(fx1, 1), 2);
-      const __m256i half0 = _mm256_slli_epi32(_mm256_and_si256(fx0, one), 4);
-      const __m256i half1 = _mm256_slli_epi32(_mm256_and_si256(fx1, one), 4);
-      const __m128i ring16 = Masks16(ring), ring16_r = _mm_shuffle_epi8(ring16, reverse);
-      p00 = _mm_blendv_epi8(p00, Gather16(base, _mm256_add_epi32(row0, word0), half0, ring), ring16);
-      const __m128i g10 = Gather16(base, _mm256_add_epi32(row0, word1), half1, ring);
-      p10 = _mm_blendv_epi8(p10, _mm_shuffle_epi8(g10, reverse), ring16_r);
-      p01 = _mm_blendv_epi8(p01, Gather16(base, _mm256_add_epi32(row1, word0), half0, ring), ring16);
-      const __m128i g11 = Gather16(base, _mm256_add_epi32(row1, word1), half1, ring);
-      p11 = _mm_blendv_epi8(p11, _mm_shuffle_epi8(g11, reverse), ring16_r);
-    }
-    Store4(d0 + left, p00);
-    Store4(d0 + right, p10);
-    Store4(d1 + left, p01);
-    Store4(d1 + right, p11);
-  }
-  return i;
-}
-#endif
-
+// The quarter row by row and block by block: a block wholly beyond the ring (k > last: d > t) is
+// the old picture, one wholly behind it (k < 0) the new one, each at its own place; the others go
+// through the pixel table's row when one is given (direct memory, nothing clipped), else through
+// the reference form over the access.
 template <typename Access, bool Clip>
-void RippleQuarters(const Access& access, const TRippleGeometry& geometry, const TCommon& common,
-                    const TWipeRipple& wipe, const int32_t* block_lo, const int32_t* block_hi, int32_t t,
-                    const TRippleVector* vector = nullptr) {
-  // Everything the loops read, in locals: the pixel stores may alias any memory, and would make
-  // the compiler read tables and surfaces through the references again after every pixel.
+void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const int32_t* block_lo,
+                    const int32_t* block_hi, pixels::TRippleFn row = nullptr) {
   const Access a = access;
-  const TRippleGeometry g = geometry;
-  const TCommon c = common;
-  const uint16_t* dist = wipe.DistMap.data();
-  const int32_t* cos_map = wipe.CosMap.data();
-  const int32_t* sin_map = wipe.SinMap.data();
-  const int32_t* wave = wipe.Wave.data();
-  const int32_t last = int32_t(wipe.Wave.size()) - 1;
+  const pixels::TRippleArgs g = args;
   const int32_t blocks = (g.qw + kRippleBlock - 1) / kRippleBlock;
-  const auto inside = [c](int32_t x, int32_t y) { return !Clip || (x < c.w && y < c.h); };
   for (int32_t j = 0; j < g.qh; ++j) {
-    const int32_t y0 = j, y1 = g.h - 1 - j;
-    const size_t row = size_t(j) * size_t(g.qw);
     for (int32_t b = 0; b < blocks; ++b) {
       const int32_t i_begin = b * kRippleBlock, i_end = std::min(g.qw, i_begin + kRippleBlock);
       const size_t at = size_t(j) * size_t(blocks) + size_t(b);
-      // Wholly beyond the ring (k > last: d > t) the old picture; wholly behind it (k < 0) the
-      // new one; each at its own place.
-      if (block_lo[at] > t || block_hi[at] < t - last) {
-        RippleCopy<Access, Clip>(a, g, c, block_lo[at] > t, i_begin, i_end, j);
-        continue;
-      }
-      int32_t i = i_begin;
-#if defined(__SSE2__)
-      if constexpr (!Clip && std::is_same_v<Access, TDirectAccess<4>>) {
-        if (vector) i = RippleRun32Avx2(*vector, j, i_begin, i_end);
-      } else if constexpr (!Clip && std::is_same_v<Access, TDirectAccess<2>>) {
-        if (vector) i = RippleRun16Avx2(*vector, j, i_begin, i_end);
-      }
-#endif
-      for (; i < i_end; ++i) {
-        const int32_t x0 = i, x1 = g.w - 1 - i;
-        const int32_t d = dist[row + size_t(i)];
-        const int32_t k = last + d - t;
-        if (k > last || k < 0) {
-          const bool old_side = k > last;
-          for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1}}) {
-            if (inside(x, y)) a.Put(x, y, old_side ? a.Old(x, y) : a.New(x, y));
-          }
-          continue;
-        }
-        // On the ring: the new picture displaced outward by the wave, or at its own place when
-        // the displaced place lies off the screen.
-        const int64_t r = int64_t(d) + wave[k];
-        const int64_t sx = int64_t(cos_map[row + size_t(i)]) * r / 65536 + g.hw;
-        const int64_t sy = int64_t(sin_map[row + size_t(i)]) * r / 65536 + g.hh;
-        const bool displaced = sx >= 0 && sx < g.w && sy >= 0 && sy < g.h;
-        const int32_t sx0 = displaced ? int32_t(sx) : x0, sy0 = displaced ? int32_t(sy) : y0;
-        const int32_t sx1 = g.w - 1 - sx0, sy1 = g.h - 1 - sy0;
-        if (!Clip) {
-          a.Put(x0, y0, a.New(sx0, sy0));
-          a.Put(x1, y0, a.New(sx1, sy0));
-          a.Put(x0, y1, a.New(sx0, sy1));
-          a.Put(x1, y1, a.New(sx1, sy1));
-          continue;
-        }
-        const std::pair<int32_t, int32_t> to[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-        const std::pair<int32_t, int32_t> from[4] = {{sx0, sy0}, {sx1, sy0}, {sx0, sy1}, {sx1, sy1}};
-        for (int32_t q = 0; q < 4; ++q) {
-          const auto [x, y] = to[q];
-          if (!inside(x, y)) continue;
-          const auto [fx, fy] = from[q];
-          // A source outside the common size: the pixel's own place.
-          a.Put(x, y, inside(fx, fy) ? a.New(fx, fy) : a.New(x, y));
-        }
+      if (block_lo[at] > g.t || block_hi[at] < g.t - g.last) {
+        RippleCopy<Access, Clip>(a, g, block_lo[at] > g.t, i_begin, i_end, j);
+      } else if (row) {
+        row(g, j, i_begin, i_end);
+      } else {
+        pixels::RippleEntries<Access, Clip>(a, g, j, i_begin, i_end);
       }
     }
   }
 }
 
-// The least and greatest value of each block of `block` entries of each row of a table.
 template <typename T>
 void SumUpBlocks(const std::vector<T>& table, int32_t w, int32_t h, int32_t block, std::vector<int32_t>& lo,
                  std::vector<int32_t>& hi) {
@@ -713,19 +252,21 @@ bool TWipeSpot::Step() {
   if (BeginStep()) return true;
   const TCommon c = TCommon::Of(*this, map_width_, map_height_);
   if (c.Empty()) return false;
-  TSpotArgs a;
+  pixels::TSpotArgs a;
   a.t = int32_t(int64_t(Position) * Radius / Length);
-  a.grey = &greys_.For(Dest);
-  a.masks = TMasks::Of(Dest);
+  a.grey = greys_.For(Dest).data();
+  a.r = Dest.RedMask();
+  a.g = Dest.GreenMask();
+  a.b = Dest.BlueMask();
   if (const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer)) {
     draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
     if (!scope.Ok()) return false;
     // The vector rows compute the greys from the masks: only for the plain greys of byte-wide
     // channels at 32 bits, of channels within the 16-bit word at 15 and 16 bits.
-    const uint32_t all = a.masks.r | a.masks.g | a.masks.b;
+    const uint32_t all = a.r | a.g | a.b;
     const auto byte_wide = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
-    const bool bytes_wide = byte_wide(a.masks.r) && byte_wide(a.masks.g) && byte_wide(a.masks.b) && all == 0xFFFFFF;
-    if (greys_.Plain() && (bytes == 4 ? bytes_wide : all <= 0xFFFF)) a.level = ActiveSimdLevel();
+    const bool bytes_wide = byte_wide(a.r) && byte_wide(a.g) && byte_wide(a.b) && all == 0xFFFFFF;
+    a.plain = greys_.Plain() && (bytes == 4 ? bytes_wide : all <= 0xFFFF);
     if (bytes == 2) {
       SpotDirect<2>(scope.dst, scope.src, scope.mask, *this, map_width_, block_lo_.data(), block_hi_.data(), c, a);
     } else {
@@ -736,7 +277,7 @@ bool TWipeSpot::Step() {
   for (int32_t y = 0; y < c.h; ++y) {
     for (int32_t x = 0; x < c.w; ++x) {
       const int32_t d = DistMap[size_t(y) * size_t(map_width_) + size_t(x)];
-      Dest.SetPixel(x, y, SpotPixel(a.t, d, OldLayer.GetPixel(x, y), NewLayer.GetPixel(x, y), *a.grey, a.masks));
+      Dest.SetPixel(x, y, pixels::SpotPixel(d, OldLayer.GetPixel(x, y), NewLayer.GetPixel(x, y), a));
     }
   }
   return false;
@@ -794,33 +335,39 @@ bool TWipeRipple::Step() {
   const int32_t t = int32_t(int64_t(Position) * Reach() / Length);
   const TCommon c = TCommon::Of(*this, width_, height_);
   if (c.Empty()) return false;
-  const TRippleGeometry g{width_, height_, hw_, hh_, qw_, qh_};
+  pixels::TRippleArgs g;
+  g.dist = DistMap.data();
+  g.cos_map = CosMap.data();
+  g.sin_map = SinMap.data();
+  g.wave = padded_wave_.data();
+  g.last = int32_t(Wave.size()) - 1;
+  g.t = t;
+  g.w = width_, g.h = height_, g.hw = hw_, g.hh = hh_, g.qw = qw_, g.qh = qh_;
+  g.cw = c.w, g.ch = c.h;
   const bool clip = c.w != width_ || c.h != height_;
   const int32_t* lo = block_lo_.data();
   const int32_t* hi = block_hi_.data();
   if (const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer)) {
     draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
     if (!scope.Ok()) return false;
-    const TDirectAccess<2> a2{scope.dst, scope.src, scope.mask};
-    const TDirectAccess<4> a4{scope.dst, scope.src, scope.mask};
+    g.d = scope.dst, g.o = scope.src, g.n = scope.mask;
+    const TDirectAccess<2> a2{{g.d, g.o, g.n}};
+    const TDirectAccess<4> a4{{g.d, g.o, g.n}};
     if (clip) {
-      bytes == 2 ? RippleQuarters<TDirectAccess<2>, true>(a2, g, c, *this, lo, hi, t)
-                 : RippleQuarters<TDirectAccess<4>, true>(a4, g, c, *this, lo, hi, t);
+      bytes == 2 ? RippleQuarters<TDirectAccess<2>, true>(a2, g, lo, hi) : RippleQuarters<TDirectAccess<4>, true>(a4, g, lo, hi);
       return false;
     }
     // The vector rows where their products and byte offsets stay within 32 bits (and, at 16
     // bits, the new layer's rows start on 32-bit words).
-    const int64_t span = std::abs(int64_t(scope.mask.pitch)) * height_ + int64_t(width_) * bytes;
-    const bool words = (reinterpret_cast<uintptr_t>(scope.mask.base) | uintptr_t(scope.mask.pitch)) % 4 == 0;
-    const bool vectors = ActiveSimdLevel() == TSimdLevel::Avx2 && displaced_max_ < 32768 &&
-                         span < (int64_t(1) << 31) && words;
-    const TRippleVector vector{DistMap.data(), CosMap.data(), SinMap.data(), padded_wave_.data(),
-                               int32_t(Wave.size()) - 1, t, scope.dst, scope.src, scope.mask, g};
-    bytes == 2 ? RippleQuarters<TDirectAccess<2>, false>(a2, g, c, *this, lo, hi, t, vectors ? &vector : nullptr)
-               : RippleQuarters<TDirectAccess<4>, false>(a4, g, c, *this, lo, hi, t, vectors ? &vector : nullptr);
+    const int64_t span = std::abs(int64_t(g.n.pitch)) * height_ + int64_t(width_) * bytes;
+    const bool words = (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
+    g.vectors = displaced_max_ < 32768 && span < (int64_t(1) << 31) && words;
+    const pixels::TRippleFn row = pixels::PixelOps().rings.ripple[bytes];
+    bytes == 2 ? RippleQuarters<TDirectAccess<2>, false>(a2, g, lo, hi, row)
+               : RippleQuarters<TDirectAccess<4>, false>(a4, g, lo, hi, row);
     return false;
   }
-  RippleQuarters<TPixelAccess, true>(TPixelAccess{&Dest, &OldLayer, &NewLayer}, g, c, *this, lo, hi, t);
+  RippleQuarters<TPixelAccess, true>(TPixelAccess{&Dest, &OldLayer, &NewLayer}, g, lo, hi);
   return false;
 }
 
@@ -905,16 +452,48 @@ bool TWipeCrack::Step() {
   if (BeginStep()) return true;
   const int64_t t = (int64_t(FallTime) + TotalDelay) * Position / Length;
   ClipWhole();
-  Dest.Assign(NewLayer);
-  // Chips still waiting first, in place; then the moving ones, the last started drawn first.
-  for (const auto& chip : Pieces) {
-    if (chip && t < chip->Delay) chip->Draw(t);
+  // The new picture with the chips still waiting over it, in place; then the moving ones, the last
+  // started drawn first.
+  if (!ComposeWaiting(t)) {
+    Dest.Assign(NewLayer);
+    for (const auto& chip : Pieces) {
+      if (chip && t < chip->Delay) chip->Draw(t);
+    }
   }
   for (size_t k = Pieces.size(); k-- > 0;) {
     auto& chip = Pieces[k];
     if (chip && t >= chip->Delay && chip->Draw(t)) chip.reset();
   }
   return false;
+}
+
+bool TWipeCrack::ComposeWaiting(int64_t t) {
+  const int32_t w = Dest.Width(), h = Dest.Height();
+  const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer);
+  if (!bytes || OldLayer.Width() != w || OldLayer.Height() != h || NewLayer.Width() != w || NewLayer.Height() != h ||
+      Dest.IsEmpty())
+    return false;
+  const int64_t p0 = Params[0];
+  const int64_t cols = (int64_t(w) + p0 - 1) / p0, rows = (int64_t(h) + p0 - 1) / p0;
+  waiting_.assign(size_t(cols * rows), 0);
+  for (const auto& chip : Pieces) {
+    if (chip && t < chip->Delay && chip->Col < cols && chip->Row < rows)
+      waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+  }
+  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
+  if (!scope.Ok()) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
+    // Runs of cells alike, each from its layer.
+    for (int64_t c = 0; c < cols;) {
+      int64_t end = c + 1;
+      while (end < cols && cells[end] == cells[c]) ++end;
+      const ptrdiff_t from = ptrdiff_t(c * p0) * bytes, to = ptrdiff_t(std::min<int64_t>(w, end * p0)) * bytes;
+      std::memcpy(scope.dst.Row(y) + from, (cells[c] ? scope.src : scope.mask).Row(y) + from, size_t(to - from));
+      c = end;
+    }
+  }
+  return true;
 }
 
 // ---- Maker ----

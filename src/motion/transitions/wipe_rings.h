@@ -149,6 +149,12 @@ class TWipeCrack : public TCustomWipe {
   friend class TWipeCrackDraw;
   // A uniform draw in 0 .. range - 1.
   uint32_t Random(uint32_t range);
+  // The new picture with the chips waiting at time t in place, composed straight from both layers
+  // row by row (what copying the new picture whole and then each waiting chip gives); false, with
+  // nothing drawn, where the layers are not of the destination's size and depth.
+  bool ComposeWaiting(int64_t t);
+
+  std::vector<uint8_t> waiting_;  // per cell, whether its chip still waits
 
   uint64_t own_state_;
 };

@@ -38,7 +38,11 @@ class TFfVideoDecoder : public IVideoDecoder {
     const AVStream* stream = format_->streams[stream_];
     const int w = stream->codecpar->width;
     const int h = stream->codecpar->height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || int64_t(w) * h > max_pixels) return false;
+    if (w <= 0 || h <= 0) return false;
+    if (w > kMaxSide || h > kMaxSide || int64_t(w) * h > max_pixels) {
+      too_large_ = TVideoSize{w, h};
+      return false;
+    }
     if (width_ == 0) {
       width_ = w;
       height_ = h;
@@ -57,6 +61,9 @@ class TFfVideoDecoder : public IVideoDecoder {
     draining_ = false;
     return packet_ && frame_ && queue_[0] && queue_[1];
   }
+
+  // The picture size of a video that Open refused for it (0 x 0 otherwise).
+  const TVideoSize& TooLarge() const { return too_large_; }
 
   int32_t Width() const override { return width_; }
   int32_t Height() const override { return height_; }
@@ -221,6 +228,7 @@ class TFfVideoDecoder : public IVideoDecoder {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int64_t max_pixels_ = 0;
+  TVideoSize too_large_;
   int64_t last_time_ms_ = 0;
   bool ended_ = false;
   bool draining_ = false;
@@ -230,11 +238,13 @@ class TFfVideoDecoder : public IVideoDecoder {
 
 bool TMediaVideoCodecs::CanDecodeVideo() { return ffmpeg_.LoadDecoders(); }
 
-std::unique_ptr<IVideoDecoder> TMediaVideoCodecs::OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels) {
+std::unique_ptr<IVideoDecoder> TMediaVideoCodecs::OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels,
+                                                            TVideoSize* too_large) {
   if (!source || max_pixels <= 0 || !ffmpeg_.LoadDecoders()) return nullptr;
   auto decoder = std::make_unique<TFfVideoDecoder>(ffmpeg_.Api(), std::move(source));
-  if (!decoder->Open(max_pixels)) return nullptr;
-  return decoder;
+  if (decoder->Open(max_pixels)) return decoder;
+  if (too_large && decoder->TooLarge().width > 0) *too_large = decoder->TooLarge();
+  return nullptr;
 }
 
 std::unique_ptr<IPcmDecoder> TMediaVideoCodecs::OpenVideoSound(std::unique_ptr<IByteSource> source) {

@@ -18,7 +18,8 @@ class TMediaVideoCodecs : public IVideoCodecs {
   // `ffmpeg` outlives the codecs and every decoder they make.
   explicit TMediaVideoCodecs(TFfmpegLibrary& ffmpeg) : ffmpeg_(ffmpeg) {}
 
-  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels) override;
+  std::unique_ptr<IVideoDecoder> OpenVideo(std::unique_ptr<IByteSource> source, int64_t max_pixels,
+                                           TVideoSize* too_large = nullptr) override;
   std::unique_ptr<IPcmDecoder> OpenVideoSound(std::unique_ptr<IByteSource> source) override;
   bool CanDecodeVideo() override;
 

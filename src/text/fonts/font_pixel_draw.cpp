@@ -23,13 +23,8 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include "graphics/pixels/formats.h"
 #include "graphics/pixels/ops.h"
-#include "graphics/pixels/simd_dispatch.h"
 #include "graphics/surfaces/dibx.h"
 #include "graphics/surfaces/dibx_draw.h"
 #include "text/fonts/font_pixel.h"
@@ -48,7 +43,7 @@ struct TTarget {
   ptrdiff_t cover_pitch = 0;
   TBox clip;
   pixels::TRowFn cover_row = nullptr;  // the Cover operation in the colour surface's format
-  TSimdLevel simd = TSimdLevel::Scalar;  // the forms the block rows may run
+  const pixels::TGlyphRows* blocks = nullptr;  // the block rows of the active instruction set
   int32_t bits = 0;                    // the colour surface's depth
   bool measure = false;                // nothing is drawn: only what would be touched is found
   TDeferredGlyph* defer = nullptr;     // measuring: a glyph drawn by whole rows is described here
@@ -174,9 +169,6 @@ void Bar(TTarget& t, const TBox& bar, uint32_t color) {
 
 // ---- Whole blocks of pixels ----
 
-template <int Bytes>
-using TPixel = std::conditional_t<Bytes == 4, uint32_t, uint16_t>;
-
 // Row 0 of a surface made here and its signed step between rows.
 inline uint8_t* Row0(const TDIBX& s) { return const_cast<TDIBX&>(s).PixelAddress(0, 0); }
 
@@ -198,155 +190,15 @@ inline bool WholeRowsFit(const TTarget& t, int64_t x, int32_t stride) {
   return x >= t.clip.l && x + stride <= t.clip.r;
 }
 
-// One glyph's padded rows laid over the surfaces from the column where they start. Per pixel,
-// with `alpha` the row's coverage bytes: a plain glyph's colour becomes `color_value` where alpha
-// is above 0 and its coverage max(coverage, alpha); a stamp's colour becomes `set` where alpha
-// (its written mask, 0 or 255) is set and its coverage coverage | alpha.
-template <class P>
-struct TBlockRows {
-  uint8_t* color = nullptr;
-  ptrdiff_t color_pitch = 0;
-  uint8_t* cover = nullptr;
-  ptrdiff_t cover_pitch = 0;
-  const uint8_t* set = nullptr;
-  ptrdiff_t set_pitch = 0;
-  const uint8_t* alpha = nullptr;
-  ptrdiff_t alpha_pitch = 0;
-  int32_t stride = 0;  // pixels a row, a multiple of kStampBlock
-  int64_t rows = 0;
-  P color_value = 0;
-};
-
-// In plain C++ (processors without SSE2).
-template <class P, bool kStamp>
-void RunBlockRows(const TBlockRows<P>& b) {
-  for (int64_t row = 0; row < b.rows; ++row) {
-    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
-    uint8_t* m = b.cover + row * b.cover_pitch;
-    const uint8_t* a = b.alpha + row * b.alpha_pitch;
-    for (int32_t i = 0; i < b.stride; ++i) {
-      if (!a[i]) continue;
-      if constexpr (kStamp) {
-        c[i] = reinterpret_cast<const P*>(b.set + row * b.set_pitch)[i];
-        m[i] = 255;
-      } else {
-        c[i] = b.color_value;
-        m[i] = std::max(m[i], a[i]);
-      }
-    }
-  }
-}
-
-#if defined(__SSE2__)
-// Vector forms, a block of 16 pixels a step: the colour pixels kept where the coverage byte is 0
-// (the bytes widened to the pixel's size and compared), the coverage bytes in one 16-byte vector.
-// The stamp's colours from pixel i (a plain glyph has none).
-template <bool kStamp, class P>
-inline const P* StampAt(const P* set, int32_t i) {
-  if constexpr (kStamp) return set + i; else return nullptr;
-}
-
-template <class P>
-__m128i Splat128(P v) {
-  if constexpr (sizeof(P) == 4) return _mm_set1_epi32(int32_t(v)); else return _mm_set1_epi16(int16_t(v));
-}
-
-template <class P, bool kStamp>
-inline void Blend128(P* c, const P* set, __m128i keep, __m128i v) {
-  const __m128i on = kStamp ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set)) : _mm_andnot_si128(keep, v);
-  __m128i* to = reinterpret_cast<__m128i*>(c);
-  _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), keep), on));
-}
-
-// The coverage bytes of a block: coverage | alpha for a stamp, max(coverage, alpha) for a glyph.
-template <bool kStamp>
-inline void Cover128(uint8_t* m, __m128i av) {
-  __m128i* mt = reinterpret_cast<__m128i*>(m);
-  const __m128i mv = _mm_loadu_si128(mt);
-  _mm_storeu_si128(mt, kStamp ? _mm_or_si128(mv, av) : _mm_max_epu8(mv, av));
-}
-
-template <class P, bool kStamp>
-void RunBlockRowsSse2(const TBlockRows<P>& b) {
-  const __m128i v = Splat128(b.color_value), zero = _mm_setzero_si128();
-  for (int64_t row = 0; row < b.rows; ++row) {
-    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
-    uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* set = kStamp ? reinterpret_cast<const P*>(b.set + row * b.set_pitch) : nullptr;
-    const uint8_t* a = b.alpha + row * b.alpha_pitch;
-    for (int32_t i = 0; i < b.stride; i += kStampBlock) {
-      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-      const __m128i lo = _mm_unpacklo_epi8(av, zero), hi = _mm_unpackhi_epi8(av, zero);
-      const auto blend = [&](int32_t k, __m128i keep) {
-        Blend128<P, kStamp>(c + i + k, StampAt<kStamp>(set, i + k), keep, v);
-      };
-      if constexpr (sizeof(P) == 2) {
-        blend(0, _mm_cmpeq_epi16(lo, zero));
-        blend(8, _mm_cmpeq_epi16(hi, zero));
-      } else {
-        blend(0, _mm_cmpeq_epi32(_mm_unpacklo_epi16(lo, zero), zero));
-        blend(4, _mm_cmpeq_epi32(_mm_unpackhi_epi16(lo, zero), zero));
-        blend(8, _mm_cmpeq_epi32(_mm_unpacklo_epi16(hi, zero), zero));
-        blend(12, _mm_cmpeq_epi32(_mm_unpackhi_epi16(hi, zero), zero));
-      }
-      Cover128<kStamp>(m + i, av);
-    }
-  }
-}
-
-// The same with AVX2 (called only when the processor has it and the drawing level allows it).
-template <class P>
-__attribute__((target("avx2"))) inline __m256i Splat256(P v) {
-  if constexpr (sizeof(P) == 4) return _mm256_set1_epi32(int32_t(v)); else return _mm256_set1_epi16(int16_t(v));
-}
-
-template <class P, bool kStamp>
-__attribute__((target("avx2"))) inline void Blend256(P* c, const P* set, __m256i keep, __m256i v) {
-  const __m256i on =
-      kStamp ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set)) : _mm256_andnot_si256(keep, v);
-  __m256i* to = reinterpret_cast<__m256i*>(c);
-  _mm256_storeu_si256(to, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(to), keep), on));
-}
-
-template <class P, bool kStamp>
-__attribute__((target("avx2"))) void RunBlockRowsAvx2(const TBlockRows<P>& b) {
-  const __m256i v = Splat256(b.color_value), zero = _mm256_setzero_si256();
-  for (int64_t row = 0; row < b.rows; ++row) {
-    P* c = reinterpret_cast<P*>(b.color + row * b.color_pitch);
-    uint8_t* m = b.cover + row * b.cover_pitch;
-    const P* set = kStamp ? reinterpret_cast<const P*>(b.set + row * b.set_pitch) : nullptr;
-    const uint8_t* a = b.alpha + row * b.alpha_pitch;
-    for (int32_t i = 0; i < b.stride; i += kStampBlock) {
-      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-      if constexpr (sizeof(P) == 2) {
-        Blend256<P, kStamp>(c + i, StampAt<kStamp>(set, i), _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(av), zero), v);
-      } else {
-        Blend256<P, kStamp>(c + i, StampAt<kStamp>(set, i), _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(av), zero), v);
-        Blend256<P, kStamp>(c + i + 8, StampAt<kStamp>(set, i + 8),
-                            _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(av, 8)), zero), v);
-      }
-      Cover128<kStamp>(m + i, av);
-    }
-  }
-}
-#endif
-
-template <class P, bool kStamp>
-void RunBlockRowsAt(const TTarget& t, const TBlockRows<P>& b) {
-#if defined(__SSE2__)
-  if (t.simd == TSimdLevel::Avx2) return RunBlockRowsAvx2<P, kStamp>(b);
-  if (t.simd == TSimdLevel::Sse2) return RunBlockRowsSse2<P, kStamp>(b);
-#endif
-  RunBlockRows<P, kStamp>(b);
-}
+// The block rows run whole blocks of the stamps' stride.
+static_assert(kStampBlock == pixels::kGlyphBlock);
 
 // A plain glyph's padded rows from (x, y), as clipped: the solid routine and the coverage max.
 template <int Bytes>
 void PaddedRows(TTarget& t, const TPaddedGlyph& p, int64_t x, int64_t y, int64_t height, uint32_t color) {
   TSpan s;
   if (!Clip(t, x, y, p.stride, height, s)) return;
-  using P = TPixel<Bytes>;
-  TBlockRows<P> b;
+  pixels::TGlyphBlocks b;
   b.color = t.ColorAt(x, s.box.t, Bytes);
   b.color_pitch = t.color_pitch;
   b.cover = t.CoverAt(x, s.box.t);
@@ -355,8 +207,8 @@ void PaddedRows(TTarget& t, const TPaddedGlyph& p, int64_t x, int64_t y, int64_t
   b.alpha = Row0(p.alpha) + s.sy * b.alpha_pitch;
   b.stride = p.stride;
   b.rows = s.box.H();
-  b.color_value = P(color);
-  RunBlockRowsAt<P, false>(t, b);
+  b.color_value = color;
+  t.blocks->plain[Bytes](b);
 }
 
 // A stamp from (x, y), as clipped.
@@ -364,8 +216,7 @@ template <int Bytes>
 void StampRows(TTarget& t, const TGlyphStamp& st, int64_t x, int64_t y) {
   TSpan s;
   if (!Clip(t, x, y, st.stride, st.height, s)) return;
-  using P = TPixel<Bytes>;
-  TBlockRows<P> b;
+  pixels::TGlyphBlocks b;
   b.color = t.ColorAt(x, s.box.t, Bytes);
   b.color_pitch = t.color_pitch;
   b.cover = t.CoverAt(x, s.box.t);
@@ -376,7 +227,7 @@ void StampRows(TTarget& t, const TGlyphStamp& st, int64_t x, int64_t y) {
   b.alpha = Row0(st.cover) + s.sy * b.alpha_pitch;
   b.stride = st.stride;
   b.rows = s.box.H();
-  RunBlockRowsAt<P, true>(t, b);
+  t.blocks->stamp[Bytes](b);
 }
 
 // The solid routine and the coverage max of a plain glyph at (x, y), a block of pixels at a time;
@@ -551,7 +402,7 @@ struct TGlyphSurfaces::TOpen {
   pixels::TRowFn cover_row = nullptr;
   int bytes_per_pixel = 0;  // 0: nothing can be drawn
   int32_t bits = 0;
-  TSimdLevel simd = ActiveSimdLevel();
+  const pixels::TGlyphRows* blocks = &pixels::PixelOps().glyphs;
 };
 
 TGlyphSurfaces::TGlyphSurfaces(TCustomDIBX& color, TCustomDIBX& cover) : open_(std::make_unique<TOpen>(color, cover)) {}
@@ -567,7 +418,7 @@ TTarget TargetOf(const TGlyphSurfaces::TOpen& open) {
   t.cover_pitch = open.scope.src.pitch;
   t.clip = open.clip;
   t.cover_row = open.cover_row;
-  t.simd = open.simd;
+  t.blocks = open.blocks;
   t.bits = open.bits;
   return t;
 }

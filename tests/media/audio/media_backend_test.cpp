@@ -270,13 +270,28 @@ TEST_F(MediaBackendTest, APullLongerThanTheVoicesBufferGetsEveryFrameWithoutStal
   EXPECT_EQ(wrong, 0u);
 }
 
-TEST_F(MediaBackendTest, VoicesBeyondTheCapAreRefusedUntilOneIsDeleted) {
+// Beyond the cap a voice is refused (no voice, nothing raised), and the backend says so once, in
+// its own words, however often it refuses.
+TEST_F(MediaBackendTest, VoicesBeyondTheCapAreRefusedUntilOneIsDeletedAndTheCapIsSaidOnce) {
+  std::vector<std::string> said;
+  TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
+  const auto add = [&] {
+    next_ = std::make_unique<TFakeDecoder>(100, false, 10000);
+    return backend.OggAdd(std::make_unique<TMemoryStream>(), true);
+  };
   std::vector<TVoiceHandle> voices;
-  for (size_t i = 0; i < TMediaBackend::kMaxVoices; ++i) voices.push_back(AddTone(100));
+  for (size_t i = 0; i < TMediaBackend::kMaxVoices; ++i) voices.push_back(add());
   ASSERT_TRUE(std::find(voices.begin(), voices.end(), 0) == voices.end());
-  EXPECT_THROW(AddTone(100), EOutOfMemory);
-  backend_.Del(voices.front());
-  EXPECT_NE(AddTone(100), 0);
+  EXPECT_TRUE(said.empty());
+  EXPECT_FALSE(backend.Admit());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(add(), 0);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], Format(MsgText(TMsg::TooManySounds).c_str(), int(TMediaBackend::kMaxVoices)));
+  backend.Del(voices.front());
+  EXPECT_TRUE(backend.Admit());
+  EXPECT_NE(add(), 0);
+  EXPECT_EQ(add(), 0);
+  EXPECT_EQ(said.size(), 1u);
 }
 
 TEST_F(MediaBackendTest, RestoreAttachesTheVoicesToTheReopenedBus) {

@@ -439,5 +439,34 @@ TEST_F(MixerItemsTest, TheManagerFreesItsItemsBeforeItsMixer) {
   EXPECT_EQ(Pull(10), std::vector<int16_t>(20, 0));
 }
 
+// The bound on living sounds, through the voices and through the mixer: beyond it the managers
+// make nothing and raise nothing (the sound plays nothing); the bound is said once, however often
+// it refuses, and a sound freed makes room again.
+TEST_F(SoundItemsTest, AtTheBoundOnSoundsNothingIsMadeAndTheBoundIsSaidOnce) {
+  for (const bool mixer : {false, true}) {
+    SCOPED_TRACE(mixer ? "mixer" : "voices");
+    std::vector<std::string> said;
+    TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
+    TSoundManagerParts parts = parts_;
+    parts.backend = &backend;
+    parts.use_direct_sound = !mixer;
+    parts.notice = [&](const std::string& text) { said.push_back(text); };
+    TOggManager ogg(parts);
+    TWmpManager wmp(parts);
+    for (size_t i = 0; i < TSoundLimit::kMaxSounds; ++i) ASSERT_NE(ogg.Add("short.ogg"), nullptr) << i;
+    EXPECT_TRUE(said.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ogg.Add("music.ogg"), nullptr);
+    EXPECT_EQ(ogg.Items().size(), TSoundLimit::kMaxSounds);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], Format(MsgText(TMsg::TooManySounds).c_str(), int(TSoundLimit::kMaxSounds)));
+    // WMA sound takes a voice too: it shares the voices' bound, not the mixer's.
+    EXPECT_EQ(wmp.Add("voice.wma") != nullptr, mixer);
+    ogg.Remove(ogg.Items().front().get());
+    EXPECT_NE(ogg.Add("music.ogg"), nullptr);
+    EXPECT_EQ(ogg.Add("music.ogg"), nullptr);
+    EXPECT_EQ(said.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace kova::test

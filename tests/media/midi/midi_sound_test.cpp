@@ -214,7 +214,8 @@ TEST(MediaSubsystemMidi, TheScriptSeesTheManagersDevicesOnceMediaHasStarted) {
                                      .game_ms = [] { return 0u; },
                                      .cd_drives = nullptr,
                                      .cd_drive = {},
-                                     .warn = [&](std::string_view w) { warnings.emplace_back(w); }});
+                                     .warn = [&](std::string_view w) { warnings.emplace_back(w); },
+                                     .notice = {}});
   EXPECT_FALSE(media.HasMidi());
   EXPECT_EQ(media.MidiDeviceCount(), 0);
   EXPECT_EQ(media.MidiCurrentDevice(), "");
@@ -243,7 +244,8 @@ TEST(MediaSubsystemMidi, OutputsWithoutADeviceWarnOnceAtMediaStart) {
                                      .game_ms = [] { return 0u; },
                                      .cd_drives = nullptr,
                                      .cd_drive = {},
-                                     .warn = [&](std::string_view w) { warnings.emplace_back(w); }});
+                                     .warn = [&](std::string_view w) { warnings.emplace_back(w); },
+                                     .notice = {}});
   media.Start({});
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("SoundFont"), std::string::npos);

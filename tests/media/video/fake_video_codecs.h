@@ -95,10 +95,14 @@ class SilentTrack : public plat::IPcmDecoder {
 
 class FakeVideoCodecs : public plat::IVideoCodecs {
  public:
-  std::unique_ptr<plat::IVideoDecoder> OpenVideo(std::unique_ptr<plat::IByteSource> source, int64_t max_pixels) override {
+  std::unique_ptr<plat::IVideoDecoder> OpenVideo(std::unique_ptr<plat::IByteSource> source, int64_t max_pixels,
+                                                 plat::TVideoSize* too_large) override {
     FakeVideoFile file;
     if (!source || !FakeVideoFile::Parse(*source, file)) return nullptr;
-    if (int64_t(file.width) * file.height > max_pixels) return nullptr;
+    if (int64_t(file.width) * file.height > max_pixels) {
+      if (too_large) *too_large = plat::TVideoSize{file.width, file.height};
+      return nullptr;
+    }
     return std::make_unique<FakeVideoDecoder>(file, delay_ms, &seeks, throw_at);
   }
   std::unique_ptr<plat::IPcmDecoder> OpenVideoSound(std::unique_ptr<plat::IByteSource> source) override {

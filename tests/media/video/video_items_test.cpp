@@ -66,6 +66,8 @@ class VideoItemsTest : public ::testing::Test {
     tree.WriteFile("game/clip.wmv", "VID 8 4 5 100");
     tree.WriteFile("game/plain", "VID 8 4 5 100");
     tree.WriteFile("game/broken.avi", "not a video");
+    tree.WriteFile("game/huge.avi", "VID 4000 4000 5 100 sound");
+    tree.WriteFile("game/wide.avi", "VID 3000 1000 5 100");
     tree.WriteFile("disk/Film.AVI", "VID 8 4 5 100");
     files.SetFolder(tree.Path("game"));
   }
@@ -77,6 +79,8 @@ class VideoItemsTest : public ::testing::Test {
       parts.backend = &backend;
       parts.clock_ms = [this] { return now; };
       parts.wait_for_pictures = wait;
+      parts.max_pixels = int64_t(1920) * 1080;
+      parts.notice = [this](const std::string& text) { said.push_back(text); };
       manager = std::make_unique<TVideoManager>(parts);
     }
     return *manager;
@@ -94,6 +98,7 @@ class VideoItemsTest : public ::testing::Test {
   RecordingBackend backend;
   uint32_t now = 1000;
   bool wait = true;
+  std::vector<std::string> said;
   std::unique_ptr<TVideoManager> manager;
 };
 
@@ -190,17 +195,25 @@ TEST_F(VideoItemsTest, RepeatPlaysPassAfterPassUntilItIsTurnedOff) {
   EXPECT_EQ(Shown(item), PictureColour(1));
 }
 
+// Damaged, or with pictures over the bound: either way an item without a picture that ends at
+// once. A video refused for its size is said, once for each name, with that size and the bound.
 TEST_F(VideoItemsTest, AVideoThatCannotBeDecodedShowsNothingAndEndsAtOnce) {
-  TVideoItem& item = Add("broken.avi");
-  EXPECT_EQ(item.GetSourceWidth(), 0);
-  EXPECT_EQ(item.GetSourceHeight(), 0);
-  EXPECT_EQ(item.GetLen(), 0);
-  item.Play();
-  EXPECT_TRUE(item.IsEnd());
-  EXPECT_FALSE(item.IsPlaying());
-  EXPECT_FALSE(item.NeedPaint());
-  EXPECT_EQ(item.GetPicture(), nullptr);
+  for (const char* name : {"broken.avi", "huge.avi", "huge.avi", "wide.avi"}) {
+    SCOPED_TRACE(name);
+    TVideoItem& item = Add(name);
+    EXPECT_EQ(item.GetSourceWidth(), 0);
+    EXPECT_EQ(item.GetSourceHeight(), 0);
+    EXPECT_EQ(item.GetLen(), 0);
+    item.Play();
+    EXPECT_TRUE(item.IsEnd());
+    EXPECT_FALSE(item.IsPlaying());
+    EXPECT_FALSE(item.NeedPaint());
+    EXPECT_EQ(item.GetPicture(), nullptr);
+  }
   EXPECT_TRUE(backend.log.empty());  // no sound track looked for
+  const std::string text = MsgText(TMsg::VideoTooLarge);
+  EXPECT_EQ(said, (std::vector<std::string>{Format(text.c_str(), "huge.avi", 4000, 4000, 1920 * 1080),
+                                            Format(text.c_str(), "wide.avi", 3000, 1000, 1920 * 1080)}));
 }
 
 TEST_F(VideoItemsTest, TheSoundTrackIsAVoiceThatFollowsTheItem) {

@@ -1,0 +1,34 @@
+#include "support/media_cost_fixtures.h"
+
+#include "core/vocabulary.h"
+
+namespace kova::test {
+
+namespace {
+constexpr uint8_t kMovie = 12;
+constexpr uint8_t kSound = 42;
+}  // namespace
+
+PageWriter ManySoundsPage(int32_t count, const std::string& source, int32_t wait_ms) {
+  PageWriter p;
+  p.VarNew("i", 1, Value(I(0)));                                            // 0
+  p.VarNew("n", 4, Value(S("")));                                           // 1
+  p.While(Compare(ExprBuilder::Small, V("i"), I(count)), 7);                // 2
+  p.Indent(1).Calc(ExprBuilder().Op(ExprBuilder::ComboStr, "n", {S("s"), V("i")}));  // 3
+  p.Component(kSound, {{PR_NAME, Value(V("n"))}, {PR_SOURCE, Value(S(source))}, {PR_REPEAT, Value(I(1))}});  // 4
+  p.Calc(Step("i", ExprBuilder::Plus, I(1)));                               // 5
+  p.Indent(0).WhileLoop(NoResult(), 2);                                     // 6
+  p.Wait(NoResult(), Value(I(wait_ms)));                                    // 7
+  p.Terminate();
+  return p;
+}
+
+PageWriter VideoPage(const std::string& source, int32_t wait_ms) {
+  PageWriter p;
+  p.Component(kMovie, {{PR_NAME, Value(S("v"))}, {PR_SOURCE, Value(S(source))}, {PR_OVERLAY, Value(I(0))}});
+  p.Wait(NoResult(), Value(I(wait_ms)));
+  p.Terminate();
+  return p;
+}
+
+}  // namespace kova::test

@@ -1,0 +1,21 @@
+// Small pages that ask the media layer for far more than their bytes describe: a page that makes
+// thousands of sounds of one short WAVE at once, and a page that plays one video (whatever its
+// size). Each is a hostile reproducer of the media layer's bounds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/page_writer.h"
+
+namespace kova::test {
+
+// A page that makes `count` sounds "s0", "s1", ... of `source`, each repeating, then waits
+// `wait_ms` and terminates.
+PageWriter ManySoundsPage(int32_t count, const std::string& source, int32_t wait_ms);
+
+// A page that plays the video `source` as "v" (drawn through its surface, overlay off), waits
+// `wait_ms` and terminates.
+PageWriter VideoPage(const std::string& source, int32_t wait_ms);
+
+}  // namespace kova::test

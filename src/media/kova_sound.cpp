@@ -1,6 +1,7 @@
 #include "media/kova_sound.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "components/host/component_factory.h"
 #include "components/host/game_files.h"
@@ -79,7 +80,7 @@ bool TKovaSound::KindOf(const std::string& source, TMediaKind& kind) {
   return true;
 }
 
-int32_t TKovaSound::Level(const TDMediaItem& item) const { return ItemLevel(volume_, item.IsMidi()); }
+int32_t TKovaSound::Level(const TDMediaItem& item) const { return ItemLevel(play_.volume, item.IsMidi()); }
 
 int32_t TKovaSound::Clock() const {
   const TKovaBaseList* root = Root();
@@ -107,16 +108,16 @@ void TKovaSound::RemoveItem() {
 bool TKovaSound::SourceExists() const {
   const TKovaBaseList* root = Root();
   IGameFiles* files = root ? root->Files() : nullptr;
-  return files && files->GameFileExists(source_);
+  return files && files->GameFileExists(play_.source);
 }
 
 TDMediaItem* TKovaSound::OpenItem() {
-  if (!source_.starts_with("CD_") && !SourceExists()) return nullptr;
+  if (!play_.source.starts_with("CD_") && !SourceExists()) return nullptr;
   TMediaKind kind{};
-  if (!KindOf(source_, kind)) return nullptr;
+  if (!KindOf(play_.source, kind)) return nullptr;
   TMediaManager* manager = media_.Manager(kind);
   if (!manager) return nullptr;
-  TDMediaItem* item = manager->Add(source_);
+  TDMediaItem* item = manager->Add(play_.source);
   if (!item) return nullptr;
   item_ = item;
   kind_ = kind;
@@ -124,30 +125,30 @@ TDMediaItem* TKovaSound::OpenItem() {
 }
 
 void TKovaSound::StartFadeIn(TDMediaItem& item) {
-  fader_ = std::make_unique<TKovaMixerFadein>(item, Level(item), delay_);
+  fader_ = std::make_unique<TKovaMixerFadein>(item, Level(item), play_.delay);
 }
 
 void TKovaSound::SetSource(const std::string& v) {
-  if (v == source_) return;
+  if (v == play_.source) return;
   RemoveItem();
-  source_ = v;
-  play_state_ = kStopped;
-  paused_ = false;
-  start_pos_ = 0;
+  play_.source = v;
+  play_.play_state = kStopped;
+  play_.paused = false;
+  play_.start_position = 0;
   ended_ = false;
 }
 
 void TKovaSound::SetPlayState(int32_t v) {
   fader_.reset();
   ended_ = false;
-  play_state_ = v;
-  if (v == kFadeIn && delay_ < 1) play_state_ = kPlay;
+  play_.play_state = v;
+  if (v == kFadeIn && play_.delay < 1) play_.play_state = kPlay;
   TDMediaItem* item = Item();
-  switch (play_state_) {
+  switch (play_.play_state) {
     case kStopped:
       if (!item) return;
       RemoveItem();
-      start_pos_ = 0;
+      play_.start_position = 0;
       RemoveFromOwner();
       return;
     case kPlay:
@@ -155,18 +156,18 @@ void TKovaSound::SetPlayState(int32_t v) {
       if (item) return;
       item = OpenItem();
       if (!item) return;
-      item->SetPan(balance_);
-      if (start_pos_ > 0) item->SetPosition(start_pos_);
-      item->SetAutoRepeat(repeat_);
-      if (play_state_ == kPlay) {
+      item->SetPan(play_.balance);
+      if (play_.start_position > 0) item->SetPosition(play_.start_position);
+      item->SetAutoRepeat(play_.repeat);
+      if (play_.play_state == kPlay) {
         item->SetVol(Level(*item));
-        if (paused_) {
+        if (play_.paused) {
           item->Pause();
         } else {
           item->Play();
         }
-        if (start_pos_ > 0) item->SetPosition(start_pos_);
-      } else if (!paused_) {
+        if (play_.start_position > 0) item->SetPosition(play_.start_position);
+      } else if (!play_.paused) {
         StartFadeIn(*item);
       }
       return;
@@ -175,8 +176,8 @@ void TKovaSound::SetPlayState(int32_t v) {
         RemoveFromOwner();
         return;
       }
-      fader_ = std::make_unique<TKovaMixerFadeout>(*item, delay_);
-      start_pos_ = 0;
+      fader_ = std::make_unique<TKovaMixerFadeout>(*item, play_.delay);
+      play_.start_position = 0;
       // The name is free for a new sound meanwhile, and the fading one stays out of saves.
       SetName("\x01" "SCRAP_" + GetName());
       return;
@@ -186,19 +187,19 @@ void TKovaSound::SetPlayState(int32_t v) {
 }
 
 void TKovaSound::SetRepeat(bool v) {
-  repeat_ = v;
+  play_.repeat = v;
   TDMediaItem* item = Item();
   if (!item) return;
   item->SetAutoRepeat(v);
-  if (v && !paused_ && int64_t(item->GetPosition()) >= int64_t(item->GetLen()) - 1) {
+  if (v && !play_.paused && int64_t(item->GetPosition()) >= int64_t(item->GetLen()) - 1) {
     item->SetPosition(0);
     ended_ = false;
   }
 }
 
 void TKovaSound::SetPaused(bool v) {
-  if (v == paused_) return;
-  paused_ = v;
+  if (v == play_.paused) return;
+  play_.paused = v;
   ApplyPause();
 }
 
@@ -211,8 +212,8 @@ void TKovaSound::SetAniPaused(bool v) {
 void TKovaSound::ApplyPause() {
   TDMediaItem* item = Item();
   if (!item) return;
-  if (!paused_ && !ani_paused_) {
-    if (play_state_ != kFadeIn) {
+  if (!play_.paused && !ani_paused_) {
+    if (play_.play_state != kFadeIn) {
       item->SetVol(Level(*item));
       item->Play();
     } else {
@@ -225,15 +226,15 @@ void TKovaSound::ApplyPause() {
 }
 
 void TKovaSound::SetVolume(int32_t v) {
-  if (v == volume_) return;
-  volume_ = v;
+  if (v == play_.volume) return;
+  play_.volume = v;
   if (TDMediaItem* item = Item()) item->SetVol(Level(*item));
 }
 
 void TKovaSound::SetBalance(int32_t v) {
   v = std::clamp(v, -10000, 10000);
-  if (v == balance_) return;
-  balance_ = v;
+  if (v == play_.balance) return;
+  play_.balance = v;
   if (TDMediaItem* item = Item()) item->SetPan(v);
 }
 
@@ -243,21 +244,21 @@ int32_t TKovaSound::GetIndex() const {
 }
 
 void TKovaSound::SetIndex(int32_t v) {
-  start_pos_ = v;
+  play_.start_position = v;
   TDMediaItem* item = Item();
   if (!item) return;
   item->SetPosition(v);
   ended_ = false;
-  if (!paused_ && !item->IsPlaying()) item->Play();
+  if (!play_.paused && !item->IsPlaying()) item->Play();
 }
 
 int32_t TKovaSound::GetCount() const {
   if (TDMediaItem* item = Item()) return item->GetLen();
   if (!SourceExists()) return 0;
   TMediaKind kind{};
-  if (!KindOf(source_, kind)) return 0;
+  if (!KindOf(play_.source, kind)) return 0;
   TMediaManager* manager = media_.Manager(kind);
-  TDMediaItem* probe = manager ? manager->Add(source_) : nullptr;
+  TDMediaItem* probe = manager ? manager->Add(play_.source) : nullptr;
   if (!probe) return 0;
   const int32_t length = probe->GetLen();
   manager->Remove(probe);
@@ -270,14 +271,14 @@ bool TKovaSound::GetPlaying() const {
 }
 
 void TKovaSound::Rewind() {
-  start_pos_ = 0;
-  paused_ = false;
+  play_.start_position = 0;
+  play_.paused = false;
   ended_ = false;
-  play_state_ = delay_ < 1 ? kPlay : kFadeIn;
+  play_.play_state = play_.delay < 1 ? kPlay : kFadeIn;
   TDMediaItem* item = Item();
   if (!item) return;
   fader_.reset();
-  if (delay_ > 0) {
+  if (play_.delay > 0) {
     item->Pause();
     item->SetVol(kSilent);
     item->SetPosition(0);
@@ -294,12 +295,12 @@ bool TKovaSound::Update() {
   TDMediaItem* item = Item();
   if (item && item->IsEnd()) {
     ended_ = true;
-    if (repeat_) {
+    if (play_.repeat) {
       item->SetPosition(0);
-    } else if (auto_scrap_) {
+    } else if (play_.auto_scrap) {
       finished = true;
-    } else if (!on_play_end_.empty() && !EventQueued(PR_ONPLAYEND)) {
-      QueueEvent(on_play_end_, PR_ONPLAYEND);
+    } else if (!play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
+      QueueEvent(play_.on_play_end, PR_ONPLAYEND);
     }
     item->SetEnded(false);
   }
@@ -312,73 +313,41 @@ bool TKovaSound::Update() {
 
 // ---- Save and load ----
 
-struct TKovaSound::TRecord {
-  std::string source;
-  bool repeat = false, auto_scrap = false, paused = false, ani_paused = false, ended = false;
-  int32_t volume = 0, balance = 0, delay = 0, position = 0;
-  uint8_t play_state = kStopped;
-  std::string on_play_end;
-  bool rewind_on_load = false, mute_on_load = false;
-};
-
 namespace {
 
-template <class IO, class R>
-void TransferSound(IO& io, R& r) {
-  io.Str(r.source);
-  io.Bool(r.repeat);
-  io.Bool(r.auto_scrap);
-  io.Bool(r.paused);
-  io.Bool(r.ani_paused);
-  io.Bool(r.ended);
-  io.Int(r.volume);
-  io.Int(r.balance);
-  io.Int(r.delay);
-  io.Int(r.position);
-  io.Byte(r.play_state);
-  io.Str(r.on_play_end);
-  if (io.Since(108)) io.Bool(r.rewind_on_load);
-  if (io.Since(129)) io.Bool(r.mute_on_load);
-}
+using F = TPlayField;
+constexpr TPlayFieldAt kSoundRecord[] = {
+    {F::Source}, {F::Repeat},   {F::AutoScrap}, {F::Paused},    {F::Own},
+    {F::Volume}, {F::Balance},  {F::Delay},     {F::Position},  {F::PlayState},
+    {F::OnPlayEnd}, {F::RewindOnLoad, 108}, {F::MuteOnLoad, 129}};
 
 }  // namespace
 
+template <class IO, class R>
+void TKovaSound::Transfer(IO& io, R& r) {
+  TransferPlayRecord(io, r.play_, r, kSoundRecord, [&] {
+    io.Bool(r.ani_paused_);
+    io.Bool(r.ended_);
+  });
+}
+
 void TKovaSound::SaveToStream(TStream& stream) const {
   TKovaComponent::SaveToStream(stream);
-  const TRecord r{source_, repeat_, auto_scrap_, paused_, ani_paused_, ended_, volume_, balance_, delay_,
-                  GetIndex(), uint8_t(play_state_), on_play_end_, rewind_on_load_, mute_on_load_};
   TRecordSaver io(stream);
-  TransferSound(io, r);
+  Transfer(io, *this);
 }
 
 void TKovaSound::LoadFromStream(TStream& stream, int32_t version) {
   TKovaComponent::LoadFromStream(stream, version);
-  TRecord r;
   TRecordLoader io(stream, version);
-  TransferSound(io, r);
-  repeat_ = r.repeat;
-  auto_scrap_ = r.auto_scrap;
-  volume_ = r.volume;
-  balance_ = std::clamp(r.balance, -10000, 10000);
-  on_play_end_ = r.on_play_end;
-  rewind_on_load_ = r.rewind_on_load;
-  mute_on_load_ = r.mute_on_load;
-  // The saved delay waits while the sound starts again, so that it starts at once.
-  delay_ = 0;
-  if (mute_on_load_) volume_ = 0;
-  SetSource(r.source);
-  start_pos_ = rewind_on_load_ ? 0 : r.position;
-  paused_ = r.paused;
-  ani_paused_ = r.ani_paused;
-  ended_ = r.ended;
-  if (r.play_state == kFadeOut) SetPlayState(kPlay);
-  delay_ = r.delay;
+  Transfer(io, *this);
+  const int32_t state = RestartLoaded();
   if (ended_) {
-    play_state_ = r.play_state;
+    play_.play_state = state;
   } else {
-    SetPlayState(r.play_state);
+    SetPlayState(state);
   }
-  if (paused_ || ani_paused_) ApplyPause();
+  if (play_.paused || ani_paused_) ApplyPause();
 }
 
 void RegisterSoundKind(TComponentFactory& kinds, TMediaLayer& media) {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "components/scene/kova_object.h"
+#include "components/scene/media_play_state.h"
 #include "core/vocabulary.h"
 #include "media/media_layer.h"
 
@@ -89,12 +90,12 @@ class TKovaMixerFadeout : public TKovaMixer {
   bool IsFadeOut() const override { return true; }
 };
 
-class TKovaSound : public TKovaComponent {
+class TKovaSound : public TMediaPlayer<TKovaComponent> {
  public:
   static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   static constexpr int32_t kSilent = -10000;
 
-  TKovaSound(TKovaObject* owner, TMediaLayer& media) : TKovaComponent(owner), media_(media) {}
+  TKovaSound(TKovaObject* owner, TMediaLayer& media) : TMediaPlayer(owner), media_(media) {}
   // Silences the item, frees the fader and gives the item back to its manager.
   ~TKovaSound() override;
 
@@ -106,19 +107,15 @@ class TKovaSound : public TKovaComponent {
   // The manager kind of a source; false when no kind plays it.
   static bool KindOf(const std::string& source, TMediaKind& kind);
 
-  std::string GetSource() const override { return source_; }
   void SetSource(const std::string& v) override;
-  int32_t GetPlayState() const override { return play_state_; }
+  int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
-  bool GetRepeat() const override { return repeat_; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return paused_; }
   void SetPaused(bool v) override;
   // The getter stays the object model's.
   void SetAniPaused(bool v) override;
-  int32_t GetVolume() const override { return volume_; }
   void SetVolume(int32_t v) override;
-  int32_t GetBalance() const override { return balance_; }
+  int32_t GetBalance() const override { return play_.balance; }
   void SetBalance(int32_t v) override;
   // The item's position in milliseconds (0 without an item); setting it seeks (and plays a
   // stopped item that is not paused).
@@ -127,16 +124,8 @@ class TKovaSound : public TKovaComponent {
   // The length in milliseconds; without an item a temporary one of an existing file is measured.
   int32_t GetCount() const override;
   bool GetPlaying() const override;
-  int32_t GetDelay() const override { return delay_; }
-  void SetDelay(int32_t v) override { delay_ = v; }
-  bool GetAutoScrap() const override { return auto_scrap_; }
-  void SetAutoScrap(bool v) override { auto_scrap_ = v; }
-  std::string GetOnPlayEnd() const override { return on_play_end_; }
-  void SetOnPlayEnd(const std::string& v) override { on_play_end_ = v; }
-  bool GetRewindOnLoad() const override { return rewind_on_load_; }
-  void SetRewindOnLoad(bool v) override { rewind_on_load_ = v; }
-  bool GetMuteOnLoad() const override { return mute_on_load_; }
-  void SetMuteOnLoad(bool v) override { mute_on_load_ = v; }
+  int32_t GetDelay() const override { return play_.delay; }
+  void SetDelay(int32_t v) override { play_.delay = v; }
   // Plays from the beginning, with a fade-in over the delay when it is above 0.
   void Rewind() override;
 
@@ -154,11 +143,12 @@ class TKovaSound : public TKovaComponent {
   TDMediaItem* Item() const;
   TKovaMixer* Fader() const { return fader_.get(); }
   bool Ended() const { return ended_; }
-  int32_t StartPosition() const { return start_pos_; }
-
-  struct TRecord;
+  int32_t StartPosition() const { return play_.start_position; }
 
  private:
+  // The record's one description, run by SaveToStream and LoadFromStream.
+  template <class IO, class R>
+  static void Transfer(IO& io, R& r);
   int32_t Level(const TDMediaItem& item) const;
   bool SourceExists() const;
   // Makes the item of the source through its kind's manager; nullptr when none plays it.
@@ -170,23 +160,11 @@ class TKovaSound : public TKovaComponent {
   int32_t Clock() const;
 
   TMediaLayer& media_;
-  std::string source_;
-  int32_t play_state_ = kStopped;
   TDMediaItem* item_ = nullptr;
   TMediaKind kind_ = TMediaKind::Ogg;
-  bool repeat_ = false;
-  bool paused_ = false;
-  int32_t volume_ = 1000;
-  int32_t balance_ = 0;
   std::unique_ptr<TKovaMixer> fader_;
-  int32_t delay_ = 0;
-  int32_t start_pos_ = 0;
-  bool auto_scrap_ = false;
-  std::string on_play_end_;
   bool ani_paused_ = false;
   bool ended_ = false;
-  bool rewind_on_load_ = false;
-  bool mute_on_load_ = false;
 };
 
 // Registers KT_SOUND: every sound made plays through `media` (which outlives the factory's use).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "components/host/component_factory.h"
 #include "components/host/game_files.h"
@@ -33,7 +34,7 @@ int32_t MaskBits(uint32_t mask) {
 
 }  // namespace
 
-TKovaVideo::TKovaVideo(TKovaObject* owner, TMediaLayer& media) : TKovaCustomImage(owner), media_(media) {}
+TKovaVideo::TKovaVideo(TKovaObject* owner, TMediaLayer& media) : TMediaPlayer(owner), media_(media) {}
 
 TKovaVideo::~TKovaVideo() {
   SetDIB(nullptr);
@@ -78,7 +79,7 @@ int32_t TKovaVideo::Clock() const {
 bool TKovaVideo::SourceExists() const {
   const TKovaBaseList* root = Root();
   IGameFiles* files = root ? root->Files() : nullptr;
-  return files && files->GameFileExists(source_);
+  return files && files->GameFileExists(play_.source);
 }
 
 void TKovaVideo::DropFader() {
@@ -99,7 +100,7 @@ void TKovaVideo::RemoveItem() {
 
 void TKovaVideo::StartFadeIn(TVideoItem& item) {
   DropFader();
-  fader_ = std::make_unique<TKovaMixerFadein>(item, Level(), delay_);
+  fader_ = std::make_unique<TKovaMixerFadein>(item, Level(), play_.delay);
 }
 
 void TKovaVideo::MakeFrameSurface(TVideoItem& item) {
@@ -127,48 +128,48 @@ void TKovaVideo::SizeFromVideo() {
 // ---- Properties ----
 
 void TKovaVideo::SetSource(const std::string& v) {
-  if (v == source_) return;
-  source_ = v;
+  if (v == play_.source) return;
+  play_.source = v;
   SetDIB(nullptr);
   RemoveItem();
   FreeFrameSurface();
-  play_state_ = kStopped;
+  play_.play_state = kStopped;
 }
 
 void TKovaVideo::SetPlayState(int32_t v) {
   DropFader();
-  play_state_ = v;
-  if (v == kFadeIn && delay_ < 1) play_state_ = kPlay;
+  play_.play_state = v;
+  if (v == kFadeIn && play_.delay < 1) play_.play_state = kPlay;
   TVideoItem* item = Item();
-  if (play_state_ < kStopped) {
+  if (play_.play_state < kStopped) {
     if (item) return;
     TVideoManager* manager = Manager();
     if (!manager || !SourceExists()) return;
-    item = manager->Add(source_, !overlay_);
+    item = manager->Add(play_.source, !overlay_);
     if (!item) return;
     item_ = item;
     end_seen_ = false;
-    item->SetAutoRepeat(repeat_);
+    item->SetAutoRepeat(play_.repeat);
     MakeFrameSurface(*item);
     SizeFromVideo();
     Invalidate();
     if (overlay_) PlaceVideo();
-    item->SetPan(balance_);
+    item->SetPan(play_.balance);
     play_start_ = Clock();
     checked_ = false;
-  } else if (play_state_ == kStopped) {
+  } else if (play_.play_state == kStopped) {
     if (!item) return;
     Invalidate();
     RemoveItem();
     FreeFrameSurface();
-    start_pos_ = 0;
+    play_.start_position = 0;
   }
-  switch (play_state_) {
+  switch (play_.play_state) {
     case kPlay:
       item->SetVol(Level());
       item->Play();
       if (!Running()) item->Pause();
-      if (start_pos_ > 0) item->SetPosition(start_pos_);
+      if (play_.start_position > 0) item->SetPosition(play_.start_position);
       return;
     case kFadeIn:
       if (Running()) StartFadeIn(*item);
@@ -179,10 +180,10 @@ void TKovaVideo::SetPlayState(int32_t v) {
         return;
       }
       // The fade holds the item from here on; it goes back to the manager when the fade ends.
-      fader_ = std::make_unique<TKovaMixerFadeout>(*item, delay_);
+      fader_ = std::make_unique<TKovaMixerFadeout>(*item, play_.delay);
       fading_ = item;
       item_ = nullptr;
-      start_pos_ = 0;
+      play_.start_position = 0;
       return;
     default:
       return;
@@ -216,11 +217,11 @@ void TKovaVideo::SetZoomY(int32_t v) {
 }
 
 void TKovaVideo::SetRepeat(bool v) {
-  repeat_ = v;
+  play_.repeat = v;
   TVideoItem* item = Item();
   if (!item) return;
   item->SetAutoRepeat(v);
-  if (v && !paused_ && int64_t(item->GetPosition()) >= int64_t(item->GetLen()) - 1) {
+  if (v && !play_.paused && int64_t(item->GetPosition()) >= int64_t(item->GetLen()) - 1) {
     item->SetPosition(0);
     end_seen_ = false;
   }
@@ -228,7 +229,7 @@ void TKovaVideo::SetRepeat(bool v) {
 
 void TKovaVideo::SetPaused(bool v) {
   const bool was = Running();
-  paused_ = v;
+  play_.paused = v;
   RunChanged(was);
 }
 
@@ -244,9 +245,9 @@ void TKovaVideo::RunChanged(bool was_running) {
   if (!item) return;
   if (!Running()) {
     // A fade-in stops with the video and starts anew when it runs again.
-    if (play_state_ == kFadeIn) DropFader();
+    if (play_.play_state == kFadeIn) DropFader();
     item->Pause();
-  } else if (play_state_ == kFadeIn) {
+  } else if (play_.play_state == kFadeIn) {
     StartFadeIn(*item);
   } else {
     item->Play();
@@ -254,7 +255,7 @@ void TKovaVideo::RunChanged(bool was_running) {
 }
 
 void TKovaVideo::SetVolume(int32_t v) {
-  volume_ = v;
+  play_.volume = v;
   TVideoItem* item = Item();
   if (!item) return;
   item->SetVol(Level());
@@ -262,8 +263,8 @@ void TKovaVideo::SetVolume(int32_t v) {
 }
 
 void TKovaVideo::SetBalance(int32_t v) {
-  balance_ = std::clamp(v, -10000, 10000);
-  if (TVideoItem* item = Item()) item->SetPan(balance_);
+  play_.balance = std::clamp(v, -10000, 10000);
+  if (TVideoItem* item = Item()) item->SetPan(play_.balance);
 }
 
 int32_t TKovaVideo::GetIndex() const {
@@ -272,7 +273,7 @@ int32_t TKovaVideo::GetIndex() const {
 }
 
 void TKovaVideo::SetIndex(int32_t v) {
-  start_pos_ = v;
+  play_.start_position = v;
   TVideoItem* item = Item();
   if (!item) return;
   item->SetPosition(v);
@@ -284,7 +285,7 @@ int32_t TKovaVideo::GetCount() const {
   if (TVideoItem* item = Item()) return item->GetLen();
   TVideoManager* manager = Manager();
   if (!manager || !SourceExists()) return 0;
-  TVideoItem* probe = manager->Add(source_, !overlay_);
+  TVideoItem* probe = manager->Add(play_.source, !overlay_);
   if (!probe) return 0;
   const int32_t length = probe->GetLen();
   manager->Remove(probe);
@@ -294,7 +295,7 @@ int32_t TKovaVideo::GetCount() const {
 bool TKovaVideo::GetPlaying() const {
   TVideoItem* item = Item();
   if (!item || !Running()) return false;
-  if (repeat_) return true;
+  if (play_.repeat) return true;
   return int64_t(item->GetPosition()) < int64_t(item->GetLen()) - 1;
 }
 
@@ -305,20 +306,20 @@ void TKovaVideo::SetOverlay(bool v) {
   if (!item) return;
   const int32_t position = item->GetPosition();
   SetPlayState(kStopped);
-  start_pos_ = position;
+  play_.start_position = position;
   SetPlayState(kPlay);
 }
 
 void TKovaVideo::Rewind() {
-  start_pos_ = 0;
-  paused_ = false;
+  play_.start_position = 0;
+  play_.paused = false;
   const bool had_item = Item() != nullptr;
-  SetPlayState(delay_ < 1 ? kPlay : kFadeIn);
+  SetPlayState(play_.delay < 1 ? kPlay : kFadeIn);
   TVideoItem* item = Item();
   if (!item || !had_item) return;
   DropFader();
   end_seen_ = false;
-  if (delay_ > 0) {
+  if (play_.delay > 0) {
     item->Pause();
     item->SetVol(TKovaSound::kSilent);
     item->SetPosition(0);
@@ -331,12 +332,12 @@ void TKovaVideo::Rewind() {
 }
 
 void TKovaVideo::MediaPause() {
-  if (!Running() || play_state_ > kFadeIn) return;
+  if (!Running() || play_.play_state > kFadeIn) return;
   if (TVideoItem* item = Item()) item->Pause();
 }
 
 void TKovaVideo::MediaResume() {
-  if (!Running() || play_state_ > kFadeIn) return;
+  if (!Running() || play_.play_state > kFadeIn) return;
   if (TVideoItem* item = Item()) item->Play();
 }
 
@@ -391,13 +392,13 @@ bool TKovaVideo::Update() {
         Invalidate();
       }
     }
-    if (item->IsEnd() && !repeat_) {
+    if (item->IsEnd() && !play_.repeat) {
       const bool first = !end_seen_;
       end_seen_ = true;
-      if (auto_scrap_) {
+      if (play_.auto_scrap) {
         finished = true;
-      } else if (first && !on_play_end_.empty() && !EventQueued(PR_ONPLAYEND)) {
-        QueueEvent(on_play_end_, PR_ONPLAYEND);
+      } else if (first && !play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
+        QueueEvent(play_.on_play_end, PR_ONPLAYEND);
       }
     } else {
       end_seen_ = false;
@@ -470,70 +471,33 @@ void TKovaVideo::RecreateDIB() {
 
 // ---- Save and load ----
 
-struct TKovaVideo::TRecord {
-  std::string source;
-  bool repeat = false, auto_scrap = false, paused = false;
-  int32_t volume = 0, balance = 0, delay = 0, position = 0;
-  uint8_t play_state = kStopped;
-  std::string on_play_end, on_idle;
-  // Saves before the overlay switch played every video as an overlay.
-  bool rewind_on_load = false, overlay = true, mute_on_load = false;
-};
-
 namespace {
 
-template <class IO, class R>
-void TransferVideo(IO& io, R& r) {
-  io.Str(r.source);
-  io.Bool(r.repeat);
-  io.Bool(r.auto_scrap);
-  io.Bool(r.paused);
-  io.Int(r.volume);
-  io.Int(r.balance);
-  io.Int(r.delay);
-  io.Int(r.position);
-  io.Byte(r.play_state);
-  io.Str(r.on_play_end);
-  io.Str(r.on_idle);
-  if (io.Since(108)) io.Bool(r.rewind_on_load);
-  if (io.Since(112)) io.Bool(r.overlay);
-  if (io.Since(129)) io.Bool(r.mute_on_load);
-}
+// Saves before the overlay switch played every video as an overlay (the default).
+using F = TPlayField;
+constexpr TPlayFieldAt kVideoRecord[] = {
+    {F::Source},    {F::Repeat},    {F::AutoScrap}, {F::Paused},           {F::Volume},
+    {F::Balance},   {F::Delay},     {F::Position},  {F::PlayState},        {F::OnPlayEnd},
+    {F::OnIdle},    {F::RewindOnLoad, 108}, {F::Own, 112}, {F::MuteOnLoad, 129}};
 
 }  // namespace
 
+template <class IO, class R>
+void TKovaVideo::Transfer(IO& io, R& r) {
+  TransferPlayRecord(io, r.play_, r, kVideoRecord, [&] { io.Bool(r.overlay_); });
+}
+
 void TKovaVideo::SaveToStream(TStream& stream) const {
   TKovaCustomImage::SaveToStream(stream);
-  const TRecord r{source_,      repeat_,          auto_scrap_,      paused_,         volume_,
-                  balance_,     delay_,           GetIndex(),       uint8_t(play_state_), on_play_end_,
-                  on_idle_,     rewind_on_load_,  overlay_,         mute_on_load_};
   TRecordSaver io(stream);
-  TransferVideo(io, r);
+  Transfer(io, *this);
 }
 
 void TKovaVideo::LoadFromStream(TStream& stream, int32_t version) {
   TKovaCustomImage::LoadFromStream(stream, version);
-  TRecord r;
   TRecordLoader io(stream, version);
-  TransferVideo(io, r);
-  repeat_ = r.repeat;
-  auto_scrap_ = r.auto_scrap;
-  volume_ = r.volume;
-  balance_ = std::clamp(r.balance, -10000, 10000);
-  on_play_end_ = r.on_play_end;
-  on_idle_ = r.on_idle;
-  rewind_on_load_ = r.rewind_on_load;
-  overlay_ = r.overlay;
-  mute_on_load_ = r.mute_on_load;
-  // The saved delay waits while the video starts again, so that it starts at once.
-  delay_ = 0;
-  if (mute_on_load_) volume_ = 0;
-  SetSource(r.source);
-  start_pos_ = rewind_on_load_ ? 0 : r.position;
-  paused_ = r.paused;
-  if (r.play_state == kFadeOut) SetPlayState(kPlay);
-  delay_ = r.delay;
-  SetPlayState(r.play_state);
+  Transfer(io, *this);
+  SetPlayState(RestartLoaded());
 }
 
 void RegisterVideoKind(TComponentFactory& kinds, TMediaLayer& media) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "components/images/kova_custom_image.h"
+#include "components/scene/media_play_state.h"
 #include "core/vocabulary.h"
 #include "media/kova_sound.h"
 #include "media/media_layer.h"
@@ -25,7 +26,7 @@ class TComponentFactory;
 class TVideoItem;
 class TVideoManager;
 
-class TKovaVideo : public TKovaCustomImage {
+class TKovaVideo : public TMediaPlayer<TKovaCustomImage> {
  public:
   static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   // The picture check's interval in ms of the game clock.
@@ -37,23 +38,19 @@ class TKovaVideo : public TKovaCustomImage {
 
   uint8_t GetCompoType() const override { return KT_VIDEO; }
 
-  std::string GetSource() const override { return source_; }
   void SetSource(const std::string& v) override;
-  int32_t GetPlayState() const override { return play_state_; }
+  int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
   // A move (of the control or a parent) or a change of visibility places the overlay again.
   void SetVisible(bool v) override;
   void SetZoomX(int32_t v) override;
   void SetZoomY(int32_t v) override;
-  bool GetRepeat() const override { return repeat_; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return paused_; }
   void SetPaused(bool v) override;
   // The flag is the control's (it joins the control's record).
   void SetAniPaused(bool v) override;
-  int32_t GetVolume() const override { return volume_; }
   void SetVolume(int32_t v) override;
-  int32_t GetBalance() const override { return balance_; }
+  int32_t GetBalance() const override { return play_.balance; }
   void SetBalance(int32_t v) override;
   int32_t GetIndex() const override;
   void SetIndex(int32_t v) override;
@@ -63,18 +60,10 @@ class TKovaVideo : public TKovaCustomImage {
   bool GetOverlay() const override { return overlay_; }
   // Switching with an item restarts the video at the same position in the new mode.
   void SetOverlay(bool v) override;
-  int32_t GetDelay() const override { return delay_; }
-  void SetDelay(int32_t v) override { delay_ = v; }
-  bool GetAutoScrap() const override { return auto_scrap_; }
-  void SetAutoScrap(bool v) override { auto_scrap_ = v; }
-  std::string GetOnPlayEnd() const override { return on_play_end_; }
-  void SetOnPlayEnd(const std::string& v) override { on_play_end_ = v; }
-  std::string GetOnIdle() const override { return on_idle_; }
-  void SetOnIdle(const std::string& v) override { on_idle_ = v; }
-  bool GetRewindOnLoad() const override { return rewind_on_load_; }
-  void SetRewindOnLoad(bool v) override { rewind_on_load_ = v; }
-  bool GetMuteOnLoad() const override { return mute_on_load_; }
-  void SetMuteOnLoad(bool v) override { mute_on_load_ = v; }
+  int32_t GetDelay() const override { return play_.delay; }
+  void SetDelay(int32_t v) override { play_.delay = v; }
+  std::string GetOnIdle() const override { return play_.on_idle; }
+  void SetOnIdle(const std::string& v) override { play_.on_idle = v; }
   void Rewind() override;
   void MediaPause() override;
   void MediaResume() override;
@@ -99,19 +88,20 @@ class TKovaVideo : public TKovaCustomImage {
   TKovaMixer* Fader() const { return fader_.get(); }
   TVideoItem* FadingItem() const;
   TCustomDIBX* FrameSurface() const { return frame_.get(); }
-  int32_t StartPosition() const { return start_pos_; }
+  int32_t StartPosition() const { return play_.start_position; }
   int32_t PlayStartTime() const { return play_start_; }
   // Places the overlay rectangle (overlay mode, with an item).
   void PlaceVideo();
 
-  struct TRecord;
-
  private:
+  // The record's one description, run by SaveToStream and LoadFromStream.
+  template <class IO, class R>
+  static void Transfer(IO& io, R& r);
   TVideoManager* Manager() const;
-  bool Running() const { return !paused_ && !GetAniPaused(); }
+  bool Running() const { return !play_.paused && !GetAniPaused(); }
   // After a pause flag changed: pauses the item, or plays it (a new fade-in in play state 1).
   void RunChanged(bool was_running);
-  int32_t Level() const { return TKovaSound::ItemLevel(volume_, false); }
+  int32_t Level() const { return TKovaSound::ItemLevel(play_.volume, false); }
   int32_t Clock() const;
   bool SourceExists() const;
   // Frees the fader; a fade-out's item goes back to the manager with it.
@@ -127,25 +117,12 @@ class TKovaVideo : public TKovaCustomImage {
   void CopyPicture();
 
   TMediaLayer& media_;
-  std::string source_;
-  int32_t play_state_ = kStopped;
   TVideoItem* item_ = nullptr;
   std::unique_ptr<TCustomDIBX> frame_;
-  bool repeat_ = false;
-  bool paused_ = false;
-  int32_t volume_ = 1000;
-  int32_t balance_ = 0;
   std::unique_ptr<TKovaMixer> fader_;
   // The item a fade-out took from the component.
   TVideoItem* fading_ = nullptr;
-  int32_t delay_ = 0;
-  int32_t start_pos_ = 0;
-  bool auto_scrap_ = false;
-  std::string on_play_end_;
-  std::string on_idle_;
   int32_t play_start_ = 0;
-  bool rewind_on_load_ = false;
-  bool mute_on_load_ = false;
   bool overlay_ = true;
   int32_t last_check_ = 0;
   bool checked_ = false;

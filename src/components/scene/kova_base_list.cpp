@@ -507,9 +507,6 @@ void TKovaBaseList::Reset() {
   for (auto& layer : layers_) layer->SetMousePos(pointer);
 }
 
-// The smallest record of a non-visual component: its code (1), name and priority (8).
-constexpr int64_t kMinComponentBytes = 1 + 8;
-
 template <class IO, class R>
 void TKovaBaseList::Transfer(IO& io, R& r) {
   int32_t w = r.width_, h = r.height_;
@@ -529,11 +526,13 @@ void TKovaBaseList::Transfer(IO& io, R& r) {
   }
   io.Versioned(*r.layers_[0]);
   io.Versioned(*r.layers_[1]);
-  // The non-visual components: a count, then the code and record of each.
+  // The non-visual components: a count, then the code and record of each (at least the code and
+  // the object's part).
+  const int64_t least_component = 1 + r.LeastObjectBytes(io.Version());
   if constexpr (IO::kLoading) {
     for (auto& layer : r.layers_) layer->InvalidateAll();
     int32_t count = 0;
-    io.Count(count, kMinComponentBytes);
+    io.Count(count, least_component);
     for (int32_t i = 0; i < count; ++i) {
       uint8_t code = 0;
       io.Byte(code);
@@ -547,7 +546,7 @@ void TKovaBaseList::Transfer(IO& io, R& r) {
       if (!c || c->AsControl() || r.IsPendingDelete(c) || c->GetCompoType() == KT_NONE) continue;
       if (!IsInternalName(c->GetName())) saved.push_back(c);
     }
-    io.Count(int32_t(saved.size()), kMinComponentBytes);
+    io.Count(int32_t(saved.size()), least_component);
     for (const TKovaObject* c : saved) {
       io.Byte(c->GetCompoType());
       io.Versioned(*c);

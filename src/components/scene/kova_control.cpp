@@ -739,17 +739,23 @@ void TKovaControl::LoadFromStream(TStream& stream, int32_t version) {
   TreeChanged();
 }
 
-// The children: a count, then the code and record of each. The smallest record of a child: its
-// code (1), name and priority (8), position and size (24), two flags (2), colour (4), rectangle
-// (16), mouse mode (1), nine handler names (36) and its own children's count (4).
-constexpr int64_t kMinChildBytes = 1 + 8 + 24 + 2 + 4 + 16 + 1 + 36 + 4;
+// The children: a count, then the code and record of each.
+int64_t TKovaControl::LeastChildBytes(int32_t version) const {
+  TRecordSizer io(version);
+  const uint8_t code = 0;
+  io.Byte(code);
+  Transfer(io, *this);
+  return LeastObjectBytes(version) + io.Bytes();
+}
+
+void TKovaControl::TransferChildren(TRecordSizer& io) const { io.Count(0, 0); }
 
 void TKovaControl::TransferChildren(TRecordSaver& io) const {
   std::vector<const TKovaControl*> saved;
   for (const TKovaControl* c : Controls()) {
     if (!c->IsPendingDeleteSelf() && c->GetCompoType() != KT_NONE && !IsInternalName(c->GetName())) saved.push_back(c);
   }
-  io.Count(int32_t(saved.size()), kMinChildBytes);
+  io.Count(int32_t(saved.size()), LeastChildBytes(io.Version()));
   for (const TKovaControl* c : saved) {
     io.Byte(c->GetCompoType());
     io.Versioned(*c);
@@ -761,7 +767,7 @@ void TKovaControl::TransferChildren(TRecordLoader& io) {
   int32_t depth = 0;
   for (const TKovaControl* p = parent_; p; p = p->parent_) ++depth;
   int32_t count = 0;
-  io.Count(count, kMinChildBytes);
+  io.Count(count, LeastChildBytes(io.Version()));
   if (count == 0) return;
   if (depth >= kMaxTreeDepth || !root) Raise<EReadError>(TMsg::StreamReadError);
   for (int32_t i = 0; i < count; ++i) {

@@ -18,6 +18,7 @@ namespace kova {
 class TKovaMotion;
 class TRecordLoader;
 class TRecordSaver;
+class TRecordSizer;
 
 // The IgnoreMouse masks of the mouse step: bit v set = a control with IgnoreMouse v is hit.
 inline constexpr uint32_t kMaskLeftPress = (1u << 0) | (1u << 4);
@@ -207,6 +208,9 @@ class TKovaControl : public TKovaComponent {
   static void Transfer(IO& io, R& r);
   void TransferChildren(TRecordSaver& io) const;
   void TransferChildren(TRecordLoader& io);
+  void TransferChildren(TRecordSizer& io) const;
+  // The least bytes of a child's record: its kind's code, the object's and the control's parts.
+  int64_t LeastChildBytes(int32_t version) const;
   // Invalidate without batching, and the gathered area of a batch invalidated now.
   void InvalidateNow();
   void FlushBatch();

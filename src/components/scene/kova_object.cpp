@@ -246,6 +246,12 @@ void TKovaObject::LoadFromStream(TStream& stream, int32_t version) {
   Transfer(io, *this);
 }
 
+int64_t TKovaObject::LeastObjectBytes(int32_t version) const {
+  TRecordSizer io(version);
+  Transfer(io, *this);
+  return io.Bytes();
+}
+
 // ---- TKovaComponent ----
 
 TKovaComponent::TKovaComponent(TKovaObject* owner, TGivenName given) : TKovaObject(owner, std::move(given)) {}

@@ -154,6 +154,8 @@ class TKovaObject {
   virtual void SaveToStream(TStream& stream) const;
   // `version` is the game-save data version: Order from 104, Tag from 120.
   virtual void LoadFromStream(TStream& stream, int32_t version);
+  // The least bytes of this record (the object's own part) in that version.
+  int64_t LeastObjectBytes(int32_t version) const;
   virtual TPoint GetDrawOrigin() const { return {}; }
   virtual TPoint ClientToScreen(TPoint p) const { return p; }
   virtual TPoint ScreenToClient(TPoint p) const { return p; }

@@ -168,7 +168,7 @@ int32_t TKovaNewHistory::GetCount() const {
 
 int32_t TKovaNewHistory::EntryCount() const { return NewForm() ? Entries.Count() : LegacyEntries.Count(); }
 
-void TKovaNewHistory::SaveToStream(TStream& stream) const {
+THistoryRecord TKovaNewHistory::ToRecord() const {
   THistoryRecord record;
   record.Legacy.reserve(static_cast<size_t>(LegacyEntries.Count()));
   for (int32_t i = 0; i < LegacyEntries.Count(); ++i) {
@@ -184,11 +184,14 @@ void TKovaNewHistory::SaveToStream(TStream& stream) const {
   record.Entries.reserve(static_cast<size_t>(Entries.Count()));
   for (int32_t i = 0; i < Entries.Count(); ++i) record.Entries.push_back(Entries.Items(i).ToRecord());
   record.VarText = VarText;
-  record.SaveToStream(stream);
+  return record;
 }
 
+void TKovaNewHistory::SaveToStream(TStream& stream) const { ToRecord().SaveToStream(stream); }
+
 void TKovaNewHistory::LoadFromStream(TStream& stream, int32_t version) {
-  THistoryRecord record;
+  // Read over the history as it is: the fields a version does not hold keep their values.
+  THistoryRecord record = ToRecord();
   record.LoadFromStream(stream, version);
   Pages.clear();
   ForgetCachedText();
@@ -201,7 +204,6 @@ void TKovaNewHistory::LoadFromStream(TStream& stream, int32_t version) {
   PageIndex = record.Pending.PageIndex;
   Size = {record.Pending.Width, record.Pending.Height};
   MesName = record.MesName;
-  if (version < 113) return;
   Limit = record.Limit;
   Word.FontSize = record.Layout[0];
   Word.BorderWidth = record.Layout[1];

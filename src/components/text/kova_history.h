@@ -92,6 +92,8 @@ class TKovaNewHistory {
   void LoadFromStream(TStream& stream, int32_t version);
 
  private:
+  // The history's stored form (history_records.h).
+  THistoryRecord ToRecord() const;
   // Lays the pending page out again and adds it to the entries (new form).
   void CommitNew();
   void TrimToLimit();

@@ -82,16 +82,7 @@ void TKovaNewMesData::AddLegacy(std::string_view page_file, int32_t command_inde
 }
 
 template <class IO, class R>
-void TKovaNewMesData::Transfer(IO& io, R& r) {
-  // A page file (4), a command and a page index (4 each) and a size (8) at least per element.
-  int32_t n = r.LegacyCount();
-  io.Count(n, 4 + 4 + 4 + 8);
-  if constexpr (IO::kLoading) {
-    r.LegacyPageFile.resize(size_t(n));
-    r.LegacyCommandIndex.resize(size_t(n));
-    r.LegacyPageIndex.resize(size_t(n));
-    r.LegacySize.resize(size_t(n));
-  }
+void TKovaNewMesData::TransferLegacyColumns(IO& io, R& r) {
   for (auto& s : r.LegacyPageFile) io.Str(s);
   for (auto& v : r.LegacyCommandIndex) io.Int(v);
   for (auto& v : r.LegacyPageIndex) io.Int(v);
@@ -99,6 +90,21 @@ void TKovaNewMesData::Transfer(IO& io, R& r) {
     io.Int(p.X);
     io.Int(p.Y);
   }
+}
+
+template <class IO, class R>
+void TKovaNewMesData::Transfer(IO& io, R& r) {
+  int32_t n = r.LegacyCount();
+  TKovaNewMesData one_row;
+  one_row.AddLegacy({}, 0, 0, {});
+  io.Count(n, LeastBytes(io.Version(), one_row, [](auto& row_io, auto& row) { TransferLegacyColumns(row_io, row); }));
+  if constexpr (IO::kLoading) {
+    r.LegacyPageFile.resize(size_t(n));
+    r.LegacyCommandIndex.resize(size_t(n));
+    r.LegacyPageIndex.resize(size_t(n));
+    r.LegacySize.resize(size_t(n));
+  }
+  TransferLegacyColumns(io, r);
   if (io.Since(113)) io.Versioned(r.Segments);
 }
 

@@ -106,6 +106,8 @@ class TKovaNewMesData {
   // The record's one description, run by SaveToStream and LoadFromStream.
   template <class IO, class R>
   static void Transfer(IO& io, R& r);
+  template <class IO, class R>
+  static void TransferLegacyColumns(IO& io, R& r);
 };
 
 }  // namespace kova

@@ -145,10 +145,10 @@ struct TFolderDisk {
   int32_t Disk = 0;
 };
 
-// Count (4), per item the folder and its disc (4); every item takes at least 8 bytes.
+// Count (4), per item the folder and its disc (4).
 template <class IO, class L>
 void TransferFolderDisks(IO& io, L& items) {
-  io.List(items, 8, [&](auto& item) {
+  io.List(items, [](auto& io, auto& item) {
     io.Str(item.Folder);
     io.Int(item.Disk);
   });

@@ -21,10 +21,10 @@ void TArrayString::Set(int index, std::string s) {
 
 namespace {
 
-// Count (4), the strings; every string takes at least its 4-byte length.
+// Count (4), the strings.
 template <class IO, class L>
 void TransferStrings(IO& io, L& items) {
-  io.List(items, 4, [&](auto& s) { io.Str(s); });
+  io.List(items, [](auto& io, auto& s) { io.Str(s); });
 }
 
 }  // namespace

@@ -20,12 +20,18 @@
 // error names its data passes it: `io.Count(n, min_bytes, TMsg::ParamDataError)`. Further bounds
 // of a record (a largest count, a product of sizes) are checked in its `IO::kLoading` part.
 //
-// Lists: `io.List(r.Items, min_bytes, [&](auto& item) { TransferItem(io, item); })` runs the count
-// and then the element description over every element. Loading reads the elements, each made
-// default first, into a new list and puts it in place only once all of them were read, so a record
-// that ends early leaves the list as it was (min_bytes is at least 1 here, so the count bounds
-// what is made). A list of owners (`std::unique_ptr`) gets null elements, which the element
-// description fills when loading.
+// Lists: `io.List(r.Items, [](auto& io, auto& item) { TransferItem(io, item); })` runs the count
+// and then the element description over every element. The count is bounded by the element's
+// least size, which the element description gives by a sizing pass (below). Loading reads the
+// elements, each made default first, into a new list and puts it in place only once all of them
+// were read, so a record that ends early leaves the list as it was. A list of owners
+// (`std::unique_ptr`) gets null elements, which the element description fills when loading (the
+// sizing pass runs it over a made element).
+//
+// Sizing: a TRecordSizer runs a description as the saver does and only counts the least bytes a
+// record of its version takes (every string empty, every list and count 0, an object as a made
+// one saves). `LeastBytes(version, record, describe)` gives the bound of a count whose elements a
+// description writes by hand; no minimum size is computed beside a description.
 //
 // A format that reads what is there (stream_records.h's lenient reads) loads with
 // `TRecordLoader(stream, version, TReadMode::Lenient)`: missing bytes read as 0, a count is never
@@ -47,7 +53,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/errors.h"
@@ -82,13 +90,13 @@ class TRecordSaver {
   // The same, refused with `error` (an EReadError) when loading.
   void Count(const int32_t& n, int64_t /*min_bytes*/, TMsg /*error*/) { WriteStreamInteger(stream_, n); }
   template <class V, class F>
-  void List(const V& list, int64_t min_bytes, F&& each) {
-    Count(static_cast<int32_t>(list.size()), min_bytes);
-    for (const auto& element : list) each(element);
+  void List(const V& list, F&& each) {
+    WriteStreamInteger(stream_, static_cast<int32_t>(list.size()));
+    for (const auto& element : list) each(*this, element);
   }
   template <class V, class F>
-  void List(const V& list, int64_t min_bytes, TMsg /*error*/, F&& each) {
-    List(list, min_bytes, each);
+  void List(const V& list, TMsg /*error*/, F&& each) {
+    List(list, each);
   }
   // An object with its own stream form (SaveToStream / LoadFromStream).
   template <class T>
@@ -113,6 +121,77 @@ class TRecordSaver {
   TStream& stream_;
   int32_t version_;
 };
+
+// The sizing pass: runs a description as the saver does, over a record of the caller's, and counts
+// the least bytes a record of `version` takes: a string its length (4), a list or count its count
+// (4), raw bytes their size, an object what a made one (default) writes.
+class TRecordSizer {
+ public:
+  static constexpr bool kLoading = false;
+
+  explicit TRecordSizer(int32_t version = INT32_MAX) : version_(version) {}
+
+  int64_t Bytes() const { return bytes_; }
+  int32_t Version() const { return version_; }
+  bool Since(int32_t first_version) const { return version_ >= first_version; }
+  bool Before(int32_t dropped_in) const { return version_ < dropped_in; }
+
+  void Int(const int32_t& /*v*/) { bytes_ += 4; }
+  void Byte(const uint8_t& /*v*/) { bytes_ += 1; }
+  void Bool(const bool& /*v*/) { bytes_ += 1; }
+  void Str(const std::string& /*v*/) { bytes_ += 4; }
+  void Ext(const long double& /*v*/) { bytes_ += 10; }
+  void Raw(const uint8_t* /*data*/, int64_t size) { bytes_ += size; }
+  void Count(const int32_t& /*n*/, int64_t /*min_bytes*/) { bytes_ += 4; }
+  void Count(const int32_t& /*n*/, int64_t /*min_bytes*/, TMsg /*error*/) { bytes_ += 4; }
+  template <class V, class F>
+  void List(const V& /*list*/, F&& /*each*/) { bytes_ += 4; }
+  template <class V, class F>
+  void List(const V& /*list*/, TMsg /*error*/, F&& /*each*/) { bytes_ += 4; }
+  template <class T>
+  void Object(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  template <class T>
+  void Versioned(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  template <class F>
+  void Int(const int32_t& v, F&& /*set*/) { Int(v); }
+  template <class F>
+  void Byte(const uint8_t& v, F&& /*set*/) { Byte(v); }
+  template <class F>
+  void Bool(const bool& v, F&& /*set*/) { Bool(v); }
+  template <class F>
+  void Str(const std::string& v, F&& /*set*/) { Str(v); }
+
+ private:
+  template <class T>
+  static int64_t MadeObjectBytes() {
+    TMemoryStream written;
+    T().SaveToStream(written);
+    return written.GetSize();
+  }
+
+  int32_t version_;
+  int64_t bytes_ = 0;
+};
+
+// The least bytes `describe(io, record)` takes in `version`, counted over `record` (its lists
+// and columns as they are: a record with one row in its columns gives the least bytes of a row).
+template <class R, class F>
+int64_t LeastBytes(int32_t version, const R& record, F&& describe) {
+  TRecordSizer io(version);
+  describe(io, record);
+  return io.Bytes();
+}
+
+// The least bytes of one element of a list of E (an owner is sized over a made element).
+template <class E, class F>
+int64_t LeastElementBytes(int32_t version, F&& each) {
+  if constexpr (requires { typename E::element_type; }) {
+    const E made = std::make_unique<typename E::element_type>();
+    return LeastBytes(version, made, each);
+  } else {
+    return LeastBytes(version, E{}, each);
+  }
+}
 
 class TRecordLoader {
  public:
@@ -144,19 +223,19 @@ class TRecordLoader {
     }
   }
   template <class V, class F>
-  void List(V& list, int64_t min_bytes, F&& each) {
-    List(list, min_bytes, TMsg::StreamReadError, each);
+  void List(V& list, F&& each) {
+    List(list, TMsg::StreamReadError, each);
   }
   template <class V, class F>
-  void List(V& list, int64_t min_bytes, TMsg error, F&& each) {
+  void List(V& list, TMsg error, F&& each) {
     int32_t n = 0;
-    Count(n, min_bytes, error);
+    Count(n, LeastElementBytes<typename V::value_type>(version_, each), error);
     // Grown as the elements are read, so a count the bytes could only just hold reserves no more
     // than kListReserve elements ahead.
     V read;
     read.reserve(static_cast<size_t>(n < kListReserve ? n : kListReserve));
     for (int32_t i = 0; i < n && (mode_ == TReadMode::Checked || stream_.Remaining() > 0); ++i) {
-      each(read.emplace_back());
+      each(*this, read.emplace_back());
     }
     list = std::move(read);
   }

@@ -35,7 +35,7 @@ TSceneRootParts PartsOf(TKovaObject* owner) {
 }  // namespace
 
 TKovaCinema::TKovaCinema(TKovaObject* owner)
-    : TKovaControl(owner), private_root_(std::make_unique<TKovaBaseListCinema>(PartsOf(owner), this)) {}
+    : TMediaPlayer(owner), private_root_(std::make_unique<TKovaBaseListCinema>(PartsOf(owner), this)) {}
 
 TKovaCinema::~TKovaCinema() {
   Invalidate();
@@ -77,21 +77,21 @@ void TKovaCinema::SetIndex(int32_t tick) {
 int32_t TKovaCinema::GetCount() const { return film_ ? film_->GetLength() : 0; }
 
 bool TKovaCinema::GetPlaying() const {
-  return film_ && film_->Tick < film_->GetLength() - 1 && !paused_ && !GetAniPaused();
+  return film_ && film_->Tick < film_->GetLength() - 1 && !play_.paused && !GetAniPaused();
 }
 
 void TKovaCinema::SetRepeat(bool v) {
-  repeat_ = v;
+  play_.repeat = v;
   if (v) ended_ = false;
 }
 
 void TKovaCinema::ApplyPaused() {
-  if (film_) film_->SetPaused(paused_ || GetAniPaused());
+  if (film_) film_->SetPaused(play_.paused || GetAniPaused());
 }
 
 void TKovaCinema::SetPaused(bool v) {
-  if (v == paused_) return;
-  paused_ = v;
+  if (v == play_.paused) return;
+  play_.paused = v;
   ApplyPaused();
 }
 
@@ -102,16 +102,16 @@ void TKovaCinema::SetAniPaused(bool v) {
 }
 
 void TKovaCinema::SetVolume(int32_t v) {
-  volume_ = std::max(v, 0);
-  if (film_) film_->MasterVolume = volume_;
+  play_.volume = std::max(v, 0);
+  if (film_) film_->MasterVolume = play_.volume;
 }
 
 // ---- Loading ----
 
 void TKovaCinema::SetSource(const std::string& v) {
   Invalidate();
-  if (v == source_) return;
-  source_ = v;
+  if (v == play_.source) return;
+  play_.source = v;
   LoadFilm();
   private_root_->Update();
   private_root_->EndFrame();
@@ -126,12 +126,12 @@ void TKovaCinema::LoadFilm() {
   TWexaCollection* cache = root ? root->ImageCache() : nullptr;
   IPictureSource* files = cache ? cache->Source() : nullptr;
   film_.reset();
-  if (!files || source_.empty() || !files->PictureExists(source_)) return;
+  if (!files || play_.source.empty() || !files->PictureExists(play_.source)) return;
   auto film = std::make_unique<TFilmManager>();
-  film->MasterVolume = volume_;
+  film->MasterVolume = play_.volume;
   film->SetOwner(private_root_.get());
   // A reader error leaves the cinema without a film and passes to the caller.
-  film->LoadFromFile(*files, source_);
+  film->LoadFromFile(*files, play_.source);
   // The private root's layers get surfaces of the film's size: a size read from the file is
   // held to the scene's, which is all of the film the screen can show at once.
   if (root->GetWidth() > 0) film->Width = std::clamp(film->Width, 0, root->GetWidth());
@@ -157,8 +157,8 @@ void TKovaCinema::LoadFilm() {
 bool TKovaCinema::Update() {
   bool finished = TKovaControl::Update();
   if (!film_) return finished;
-  film_->SetSoundEnabled(!GetAniPaused() && !paused_);
-  if (paused_) return finished;
+  film_->SetSoundEnabled(!GetAniPaused() && !play_.paused);
+  if (play_.paused) return finished;
   TKovaBaseList* root = Root();
   if (!ended_ && !GetAniPaused() && start_frames_ < 1 && root) {
     time_ = int32_t(std::clamp(int64_t(time_) + root->FrameDelta(), int64_t(INT32_MIN), int64_t(INT32_MAX)));
@@ -166,13 +166,13 @@ bool TKovaCinema::Update() {
   const int32_t length = film_->GetLength();
   int32_t tick = RoundToInt32(double(time_) / kTickMs);
   if (tick >= length) {
-    if (!repeat_) {
+    if (!play_.repeat) {
       ended_ = true;
-      if (auto_scrap_) {
+      if (play_.auto_scrap) {
         finished = true;
-      } else if (!on_play_end_.empty() && !EventQueued(PR_ONPLAYEND)) {
+      } else if (!play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
         // Queued again in every update at the end, but never while one is still waiting.
-        QueueEvent(on_play_end_, PR_ONPLAYEND);
+        QueueEvent(play_.on_play_end, PR_ONPLAYEND);
       }
       tick = length - 1;
     } else {
@@ -239,30 +239,23 @@ TKovaControl* TKovaCinema::HitTest(TPoint point, uint32_t mask) {
 void TKovaCinema::RecreateDIB() {
   TKovaControl::RecreateDIB();
   private_root_->RecreateDIB();
-  if (film_ && !paused_) film_->SetTime(film_->Tick);
+  if (film_ && !play_.paused) film_->SetTime(film_->Tick);
 }
 
 // ---- Save data ----
 
+namespace {
+
+using F = TPlayField;
+constexpr TPlayFieldAt kCinemaRecord[] = {
+    {F::Source},        {F::Repeat},       {F::Paused},          {F::AutoScrap},      {F::OnPlayEnd},
+    {F::OnIdle, 104},   {F::Position, 117}, {F::RewindOnLoad, 117}, {F::Volume, 129}, {F::MuteOnLoad, 129}};
+
+}  // namespace
+
 template <class IO, class R>
 void TKovaCinema::Transfer(IO& io, R& r) {
-  io.Str(r.source_, [&](auto v) { r.SetSource(v); });
-  io.Bool(r.repeat_);
-  io.Bool(r.paused_);
-  io.Bool(r.auto_scrap_);
-  io.Str(r.on_play_end_);
-  if (!io.Since(104)) return;
-  io.Str(r.on_idle_);
-  if (!io.Since(117)) return;
-  int32_t tick = r.GetIndex();
-  io.Int(tick);
-  io.Bool(r.rewind_on_load_);
-  if constexpr (IO::kLoading) {
-    if (tick >= 1 && !r.rewind_on_load_) r.SetIndex(tick);
-  }
-  if (!io.Since(129)) return;
-  io.Int(r.volume_);
-  io.Bool(r.mute_on_load_);
+  TransferPlayRecord(io, r.play_, r, kCinemaRecord, [] {});
 }
 
 void TKovaCinema::SaveToStream(TStream& stream) const {
@@ -275,11 +268,14 @@ void TKovaCinema::LoadFromStream(TStream& stream, int32_t version) {
   TKovaControl::LoadFromStream(stream, version);
   private_root_->SetWidth(TKovaControl::GetWidth());
   private_root_->SetHeight(TKovaControl::GetHeight());
-  mute_on_load_ = false;
+  play_.mute_on_load = false;
+  play_.start_position = 0;
   TRecordLoader io(stream, version);
   Transfer(io, *this);
-  if (mute_on_load_) volume_ = 0;
-  SetVolume(volume_);
+  // The film goes on from the saved tick.
+  if (play_.start_position >= 1 && !play_.rewind_on_load) SetIndex(play_.start_position);
+  if (play_.mute_on_load) play_.volume = 0;
+  SetVolume(play_.volume);
   ApplyPaused();
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "components/scene/kova_control.h"
+#include "components/scene/media_play_state.h"
 #include "core/vocabulary.h"
 
 namespace kova {
@@ -23,7 +24,7 @@ namespace kova {
 class TFilmManager;
 class TKovaBaseListCinema;
 
-class TKovaCinema : public TKovaControl {
+class TKovaCinema : public TMediaPlayer<TKovaControl> {
  public:
   explicit TKovaCinema(TKovaObject* owner);
   // Invalidates its area, frees the film, then the private root.
@@ -33,7 +34,6 @@ class TKovaCinema : public TKovaControl {
 
   // Loads the film file of that name (a name equal to the source only invalidates); a missing
   // file leaves no film. The film reader's errors pass to the caller.
-  std::string GetSource() const override { return source_; }
   void SetSource(const std::string& v) override;
   // The private root's size; setting passes the size to it.
   int32_t GetWidth() const override;
@@ -46,24 +46,13 @@ class TKovaCinema : public TKovaControl {
   // The film's length in ticks (0 without a film).
   int32_t GetCount() const override;
   bool GetPlaying() const override;
-  bool GetRepeat() const override { return repeat_; }
   void SetRepeat(bool v) override;
-  bool GetPaused() const override { return paused_; }
   void SetPaused(bool v) override;
   void SetAniPaused(bool v) override;
   // Per mille; negative values store 0.
-  int32_t GetVolume() const override { return volume_; }
   void SetVolume(int32_t v) override;
-  bool GetAutoScrap() const override { return auto_scrap_; }
-  void SetAutoScrap(bool v) override { auto_scrap_ = v; }
-  std::string GetOnPlayEnd() const override { return on_play_end_; }
-  void SetOnPlayEnd(const std::string& v) override { on_play_end_ = v; }
-  std::string GetOnIdle() const override { return on_idle_; }
-  void SetOnIdle(const std::string& v) override { on_idle_ = v; }
-  bool GetRewindOnLoad() const override { return rewind_on_load_; }
-  void SetRewindOnLoad(bool v) override { rewind_on_load_ = v; }
-  bool GetMuteOnLoad() const override { return mute_on_load_; }
-  void SetMuteOnLoad(bool v) override { mute_on_load_ = v; }
+  std::string GetOnIdle() const override { return play_.on_idle; }
+  void SetOnIdle(const std::string& v) override { play_.on_idle = v; }
 
   bool Update() override;
   void Draw() override;
@@ -90,18 +79,9 @@ class TKovaCinema : public TKovaControl {
 
   std::unique_ptr<TKovaBaseListCinema> private_root_;
   std::unique_ptr<TFilmManager> film_;
-  std::string source_;
   int32_t time_ = 0;
-  bool repeat_ = false;
-  bool paused_ = false;
-  bool auto_scrap_ = false;
-  std::string on_play_end_;
-  std::string on_idle_;
   bool ended_ = false;
   int32_t start_frames_ = 0;
-  int32_t volume_ = 1000;
-  bool rewind_on_load_ = false;
-  bool mute_on_load_ = false;
 };
 
 }  // namespace kova

@@ -406,12 +406,12 @@ void TKovaPrevMenu::Transfer(IO& io, R& r) {
   if (!io.Since(127)) return;
   if constexpr (IO::kLoading) {
     std::vector<uint8_t> flags;
-    io.List(flags, 1, [&](uint8_t& flag) { io.Byte(flag); });
+    io.List(flags, [](auto& io, auto& flag) { io.Byte(flag); });
     // Flags of buttons the file no longer has were read and are dropped.
     const size_t n = std::min(flags.size(), r.enabled_.size());
     for (size_t k = 0; k < n; ++k) r.SetItemEnabled(int32_t(k), flags[k] != 0);
   } else {
-    io.List(r.enabled_, 1, [&](const uint8_t& flag) { io.Byte(flag); });
+    io.List(r.enabled_, [](auto& io, auto& flag) { io.Byte(flag); });
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/names/path_parser.h"
+#include "core/streams/record_io.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 
@@ -12,9 +13,32 @@ namespace kova {
 
 namespace {
 
-// The smallest record a button can have: four integers, a flag and nine empty names (ten from
-// version 101).
-int64_t MinButtonBytes(int32_t version) { return 4 * 4 + 1 + (version >= 101 ? 10 : 9) * 4; }
+// A button: place (4 each), picture, flag (1), name, three alternative pictures (four from
+// version 101), hover picture, second hover picture, extra file, hover offset (4 each), cursor.
+// Files are named relative to the menu file's folder.
+template <class IO, class B>
+void TransferButton(IO& io, B& b, std::string_view folder) {
+  const auto file = [&](auto& name) { io.Str(name, [&](auto v) { name = ExpandRelativePath(v, folder); }); };
+  io.Int(b.X);
+  io.Int(b.Y);
+  file(b.Image);
+  io.Byte(b.Flag);
+  io.Str(b.Name);
+  file(b.AltImage1);
+  file(b.AltImage2);
+  file(b.AltImage3);
+  if (io.Since(101)) file(b.AltImage4);
+  file(b.SubImage);
+  file(b.SubImage2);
+  file(b.ExtraFile);
+  io.Int(b.SubOffsetX);
+  io.Int(b.SubOffsetY);
+  file(b.Cursor);
+  if constexpr (IO::kLoading) {
+    b.SetHoverLeft(b.SubOffsetX);
+    b.SetHoverTop(b.SubOffsetY);
+  }
+}
 
 int32_t Version(const char digits[3]) {
   int32_t v = 0;
@@ -63,30 +87,16 @@ void TContSelList::LoadFromStream(TStream& stream, std::string_view folder) {
   Height = ReadStreamInteger(stream);
   const int32_t count = ReadStreamInteger(stream);
   // A count the bytes left cannot hold is a damaged file.
+  const TContSelButton made(*this);
+  const int64_t least = LeastBytes(version, made, [&](auto& io, auto& b) { TransferButton(io, b, folder); });
   const int64_t left = stream.GetSize() - stream.GetPosition();
-  if (count < 0 || int64_t(count) * MinButtonBytes(version) > left) Raise<EReadError>(TMsg::StreamReadError);
-  auto name = [&] { return ExpandRelativePath(ReadStreamString(stream), folder); };
+  if (count < 0 || int64_t(count) * least > left) Raise<EReadError>(TMsg::StreamReadError);
+  TRecordLoader io(stream, version);
   for (int32_t i = 0; i < count; ++i) {
     // Read whole before it joins the list: a cut record adds nothing. Its stored name replaces
     // the one AddButton would have given it.
     auto b = std::make_unique<TContSelButton>(*this);
-    b->X = ReadStreamInteger(stream);
-    b->Y = ReadStreamInteger(stream);
-    b->SetImage(name());
-    b->Flag = ReadStreamByte(stream);
-    b->Name = ReadStreamString(stream);
-    b->AltImage1 = name();
-    b->AltImage2 = name();
-    b->AltImage3 = name();
-    if (version >= 101) b->AltImage4 = name();
-    b->SetHoverImage(name());
-    b->SubImage2 = name();
-    b->ExtraFile = name();
-    b->SubOffsetX = ReadStreamInteger(stream);
-    b->SubOffsetY = ReadStreamInteger(stream);
-    b->SetHoverLeft(b->SubOffsetX);
-    b->SetHoverTop(b->SubOffsetY);
-    b->Cursor = name();
+    TransferButton(io, *b, folder);
     buttons_.push_back(std::move(b));
   }
 }

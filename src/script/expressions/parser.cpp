@@ -545,14 +545,17 @@ void TransferOp(IO& io, O& op) {
   for (auto& p : op.Operands) TransferOperand(io, p);
 }
 
-// An expression: operation count (4), the operations; an operation takes at least 9 bytes (code,
-// destination length, operand count).
+// An operation of an expression's list, made when loading.
+template <class IO, class P>
+void TransferOwnedOp(IO& io, P& op) {
+  if constexpr (IO::kLoading) op = std::make_unique<TOpeData>();
+  TransferOp(io, *op);
+}
+
+// An expression: operation count (4), the operations.
 template <class IO, class L>
 void TransferOps(IO& io, L& ops) {
-  io.List(ops, 9, [&](auto& op) {
-    if constexpr (IO::kLoading) op = std::make_unique<TOpeData>();
-    TransferOp(io, *op);
-  });
+  io.List(ops, [](auto& io, auto& op) { TransferOwnedOp(io, op); });
 }
 
 }  // namespace

@@ -87,11 +87,19 @@ void TransferEvent(IO& io, E& e, std::string& target) {
   io.Object(e.Params);
 }
 
+int64_t LeastEventBytes(int32_t version) {
+  const TTimerData made(nullptr);
+  return LeastBytes(version, made, [](auto& io, auto& e) {
+    std::string target;
+    TransferEvent(io, e, target);
+  });
+}
+
 }  // namespace
 
 void TTimerList::SaveToStream(TStream& stream) const {
   TRecordSaver io(stream);
-  io.Count(Count(), 0);
+  io.Count(Count(), LeastEventBytes(io.Version()));
   for (const auto& e : items_) {
     std::string target;
     if (const TKovaObject* object = root_ ? root_->Resolve(e->Target) : nullptr) target = root_->ComponentName(object);
@@ -101,9 +109,8 @@ void TTimerList::SaveToStream(TStream& stream) const {
 
 void TTimerList::LoadFromStream(TStream& stream, int32_t version) {
   TRecordLoader io(stream, version);
-  // Each event takes at least two string lengths, the code, the level and the parameter count.
   int32_t count = 0;
-  io.Count(count, io.Since(114) ? 17 : 14);
+  io.Count(count, LeastEventBytes(version));
   std::vector<std::unique_ptr<TTimerData>> items;
   items.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {

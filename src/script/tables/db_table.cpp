@@ -19,9 +19,6 @@ static_assert(std::endian::native == std::endian::little, "cells are stored in t
 
 namespace {
 
-// The fewest bytes one column occupies in the stream: int32 size, int32 name length, type byte.
-constexpr int64_t kMinFieldBytes = 9;
-
 constexpr bool IsAsciiLower(uint8_t c) { return c >= 'a' && c <= 'z'; }
 constexpr uint8_t AsciiUpper(uint8_t c) { return IsAsciiLower(c) ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -511,8 +508,8 @@ template <class IO, class T>
 void TransferTable(IO& io, T& t, const TDataBudget* budget = nullptr) {
   io.Str(t.name);
   io.Byte(t.kind);
-  io.List(t.fields, kMinFieldBytes, TMsg::DBDataCorrupt, [&](auto& field) {
-    if constexpr (IO::kLoading) {
+  io.List(t.fields, TMsg::DBDataCorrupt, [&t](auto& io, auto& field) {
+    if constexpr (std::decay_t<decltype(io)>::kLoading) {
       field = std::make_unique<TDBField>();
       io.Object(*field);
       t.record_size += field->Size;

@@ -78,10 +78,6 @@ void TransferElement(IO& io, T& v) {
   }
 }
 
-template <class T> constexpr int64_t kMinItemBytes = 4;
-template <> constexpr int64_t kMinItemBytes<long double> = 10;
-template <> constexpr int64_t kMinItemBytes<uint8_t> = 1;
-
 [[noreturn]] void RaiseDataError() { Raise<EReadError>(TMsg::ParamDataError); }
 
 // A typed value: the dimension list, N (4), N elements. A loaded form must be consistent: N
@@ -103,7 +99,8 @@ void TransferValues(IO& io, D& dims, V& items, Product product, const TDataBudge
   int32_t n = static_cast<int32_t>(items.size());
   io.Int(n);
   if constexpr (IO::kLoading) {
-    if (n < 0 || n > kMaxParamElements || n * kMinItemBytes<T> > io.Stream().Remaining()) RaiseDataError();
+    const int64_t least = LeastBytes(io.Version(), T{}, [](auto& sizer, auto& v) { TransferElement(sizer, v); });
+    if (n < 0 || n > kMaxParamElements || n * least > io.Stream().Remaining()) RaiseDataError();
     if (!dims.empty() && n != expected) RaiseDataError();
     // The loaded value is charged besides the one it replaces until it takes its place.
     int64_t bytes = kParamBaseBytes + int64_t(dims.size()) * 4 + int64_t(std::max(n, 1)) * int64_t(sizeof(T));

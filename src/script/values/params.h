@@ -274,7 +274,7 @@ int64_t FlatIndex(std::span<const int32_t> sizes, std::span<const int32_t> indic
 // TRecordLoader (core/streams/record_io.h).
 template <class IO, class D>
 void TransferDims(IO& io, D& dims) {
-  io.List(dims, 4, TMsg::ParamDataError, [&](auto& size) { io.Int(size); });
+  io.List(dims, TMsg::ParamDataError, [](auto& io, auto& size) { io.Int(size); });
 }
 
 }  // namespace kova

@@ -300,9 +300,6 @@ namespace {
 
 [[noreturn]] void Corrupt() { throw ETextError(MsgText(TMsg::TextGlyphListCorrupt)); }
 
-// The smallest decoration record of a version, to check a count against the bytes left.
-int64_t MinDecorateRecord(int32_t version) { return version >= 100 ? 38 : 27; }
-
 // A decoration: its use count (4; loading ignores it, uses are counted from the glyphs), colour,
 // border colour, size (4 each), style, no-break (1 each), border (a flag (1) before version 100,
 // then 4), font name, ruby; from 100 the shadow and its colour (4 each), 0 before.
@@ -332,6 +329,14 @@ void TransferDecorate(IO& io, int32_t& uses, V& v) {
   }
 }
 
+// The least bytes of a decoration record in that version.
+int64_t LeastDecorateBytes(int32_t version) {
+  return LeastBytes(version, TDecorateValues{}, [](auto& io, auto& v) {
+    int32_t uses = 0;
+    TransferDecorate(io, uses, v);
+  });
+}
+
 }  // namespace
 
 void TXrWord::LoadFromStream(TStream& stream) {
@@ -353,7 +358,7 @@ void TXrWord::LoadFromStream(TStream& stream) {
     }
     TRecordLoader io(stream, version);
     int32_t d_count = 0;
-    io.Count(d_count, MinDecorateRecord(version));
+    io.Count(d_count, LeastDecorateBytes(version));
     for (int32_t i = 0; i < d_count; ++i) {
       TDecorateValues v;
       int32_t uses = 0;
@@ -406,7 +411,7 @@ void TXrWord::SaveToStream(TStream& stream) const {
     if (d) ++uses[size_t(decorations_.IndexOf(d))];
   }
   TRecordSaver io(stream, kGlyphListVersion);
-  io.Count(decorations_.Count(), MinDecorateRecord(kGlyphListVersion));
+  io.Count(decorations_.Count(), LeastDecorateBytes(kGlyphListVersion));
   for (int i = 0; i < decorations_.Count(); ++i) TransferDecorate(io, uses[size_t(i)], decorations_.Items(i)->Values);
   io.Count(stored, 1);
   for (const auto& g : glyphs_) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/messages.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"
@@ -30,7 +34,7 @@ void TransferThing(IO& io, R& r) {
   io.Raw(r.Code, 2);
   if (io.Since(116)) io.Int(r.Level);
   if (io.Before(120)) io.Byte(r.Legacy);
-  io.List(r.Parts, 8, TMsg::ParamDataError, [&](auto& part) {
+  io.List(r.Parts, TMsg::ParamDataError, [](auto& io, auto& part) {
     io.Str(part.Name);
     io.Int(part.Size);
   });
@@ -65,6 +69,58 @@ TEST(RecordIo, OneDescriptionBothWaysByVersion) {
     EXPECT_EQ(thing.Legacy, version < 120 ? 3 : 0);
     ASSERT_EQ(thing.Parts.size(), 2u);
     EXPECT_EQ(thing.Parts[1].Name, "bc");
+  }
+}
+
+// An object with its own stream form: what a made one writes is its least size.
+struct TTag {
+  std::string Text = "ab";
+  void SaveToStream(TStream& s) const { WriteStreamString(s, Text); }
+};
+
+struct TOwned {
+  std::vector<std::unique_ptr<TPart>> Parts;
+  TTag Tag;
+};
+
+template <class IO, class R>
+void TransferOwnedParts(IO& io, R& r) {
+  io.List(r.Parts, [](auto& io, auto& part) {
+    if constexpr (std::decay_t<decltype(io)>::kLoading) part = std::make_unique<TPart>();
+    io.Str(part->Name);
+    io.Int(part->Size);
+  });
+}
+
+TEST(RecordIo, TheSizingPassCountsTheLeastBytesOfAVersion) {
+  // Strings count their length only, lists their count, gated fields by the version.
+  TThing full;
+  full.Name = "long name";
+  full.Parts = {{"a", 1}, {"b", 2}};
+  for (auto [version, least] : {std::pair{115, 4 + 2 + 1 + 4}, {116, 4 + 2 + 4 + 1 + 4}, {120, 4 + 2 + 4 + 4}}) {
+    EXPECT_EQ(LeastBytes(version, full, [](auto& io, auto& r) { TransferThing(io, r); }), least) << version;
+  }
+  // An object counts what a made one writes; a list of owners sizes its element over a made one,
+  // so the count of a list of two owners is refused in 15 bytes and taken in 16.
+  EXPECT_EQ(LeastBytes(120, TOwned{}, [](auto& io, auto& r) {
+              TransferOwnedParts(io, r);
+              io.Object(r.Tag);
+            }),
+            4 + 6);
+  for (auto [room, refused] : {std::pair{15, true}, {16, false}}) {
+    LeWriter w;
+    w.I32(2);
+    for (int i = 0; i < room; ++i) w.U8(0);
+    TSpanStream in(w.Bytes());
+    TRecordLoader io(in);
+    TOwned owned;
+    try {
+      TransferOwnedParts(io, owned);
+      EXPECT_FALSE(refused) << room;
+      EXPECT_EQ(owned.Parts.size(), 2u);
+    } catch (const EReadError&) {
+      EXPECT_TRUE(refused) << room;
+    }
   }
 }
 

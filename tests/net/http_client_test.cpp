@@ -292,7 +292,9 @@ TEST(HttpClient, AStalledConnectionEndsAfterTheStallTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LoopbackHttpServer server(c.handler);
-    Fetch f(THttpLimits{.connect_ms = 2000, .stall_ms = 150});
+    // The least rate is met by the few bytes that do come, so that silence alone ends the request
+    // (a busy machine may deliver them well after the connection opened).
+    Fetch f(THttpLimits{.connect_ms = 2000, .stall_ms = 150, .min_rate = 1});
     const auto start = TClock::now();
     EXPECT_EQ(f.Get(server.Url()), "Connection timed out (Error #28)");
     EXPECT_GE(MsSince(start), 140);

@@ -179,7 +179,13 @@ bool StartWindowManager(pid_t& pid) {
   pid = Spawn({"openbox", "--sm-disable"});
   if (pid < 0) return false;
   for (int i = 0; i < 200; ++i) {
-    if (RunProgram({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}) == 0) return true;
+    if (RunProgram({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}) == 0) {
+      // The check window is named early in openbox's start; a window mapped before openbox has
+      // finished starting can have its map lost, and SDL then waits for it for good. Let the
+      // start finish first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return false;

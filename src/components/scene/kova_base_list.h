@@ -114,9 +114,12 @@ class TKovaBaseList : public TKovaComponent {
   TRunRandom& Random() { return random_; }
   // Counts the changes of the tree that decide whether a control shows and whether it sits in a
   // cabinet (a parent, a visibility): what a control worked out from its ancestors holds while the
-  // count stays.
+  // count stays. A change of the tree is a change of what the pointer hits too.
   uint64_t TreeGeneration() const { return tree_generation_; }
-  void TreeChanged() { ++tree_generation_; }
+  void TreeChanged() {
+    ++tree_generation_;
+    NoteHitChange();
+  }
   // The particles in flight and the fire cells of the whole scene (film players included).
   TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
 

@@ -735,7 +735,6 @@ void TKovaControl::LoadFromStream(TStream& stream, int32_t version) {
   TKovaComponent::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
-  NoteHitChange();
   TreeChanged();
 }
 

@@ -42,8 +42,11 @@ struct BoxScene {
   TKovaBaseList root;
 };
 
-// The bytes the heap hands out now.
-double HeapInUse() { return double(mallinfo2().uordblks); }
+// The bytes the heap hands out now (big blocks are mapped apart from the heap's arena).
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
 
 // Makes n boxes on the active layer, named by `name_of`(i), and frees them: the freeing is timed
 // only when `time_freeing`. Reports the heap bytes one box holds while it lives.

@@ -67,32 +67,32 @@ struct V {
 #include "graphics/pixels/ops_simd32.inl"
 #include "graphics/pixels/ops_simd16.inl"
 
-// 128 byte entries held in registers: eight shuffles of sixteen entries, each the xor of its
-// sixteen and the next ones, so that Of(g) is the xor of the shuffles that g reaches (an index
-// byte with its top bit set gives 0) and comes to entry g for every g below 128.
+// 128 byte entries held in registers, eight of sixteen: the low four bits of an index pick within
+// each sixteen (a shuffle), the next three among the eight (blends on the index's bits 4, 5, 6,
+// each moved to the top of its byte).
 class TRegisterTable {
  public:
   explicit TRegisterTable(const uint8_t* v) {
-    auto part = [&](int k) { return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16 * k))); };
-    d_[7] = part(7);
-    for (int k = 6; k >= 0; --k) d_[k] = _mm256_xor_si256(part(k), part(k + 1));
+    for (int k = 0; k < 8; ++k)
+      t_[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16 * k)));
   }
   // Entries g (bytes of 0..127) of this table and of `other`, which shares the indexes.
   void Of(__m256i g, const TRegisterTable& other, __m256i& mine, __m256i& theirs) const {
-    // Shuffle k reads g + 16 (7 - k): its top bit is clear for g below 16 (k + 1).
-    const __m256i sixteen = _mm256_set1_epi8(16);
-    __m256i idx = g;
-    mine = _mm256_shuffle_epi8(d_[7], idx);
-    theirs = _mm256_shuffle_epi8(other.d_[7], idx);
-    for (int k = 6; k >= 0; --k) {
-      idx = _mm256_add_epi8(idx, sixteen);
-      mine = _mm256_xor_si256(mine, _mm256_shuffle_epi8(d_[k], idx));
-      theirs = _mm256_xor_si256(theirs, _mm256_shuffle_epi8(other.d_[k], idx));
-    }
+    const __m256i bit4 = _mm256_slli_epi16(g, 3), bit5 = _mm256_slli_epi16(g, 2), bit6 = _mm256_slli_epi16(g, 1);
+    mine = Pick(g, bit4, bit5, bit6);
+    theirs = other.Pick(g, bit4, bit5, bit6);
   }
 
  private:
-  __m256i d_[8];
+  __m256i Pick(__m256i g, __m256i bit4, __m256i bit5, __m256i bit6) const {
+    auto pair = [&](int k) {
+      return _mm256_blendv_epi8(_mm256_shuffle_epi8(t_[k], g), _mm256_shuffle_epi8(t_[k + 1], g), bit4);
+    };
+    const __m256i low = _mm256_blendv_epi8(pair(0), pair(2), bit5), high = _mm256_blendv_epi8(pair(4), pair(6), bit5);
+    return _mm256_blendv_epi8(low, high, bit6);
+  }
+
+  __m256i t_[8];
 };
 
 // The heat row thirty-two cells at a time. A grouped table: the sums as 16-bit lanes, each sum's

@@ -393,7 +393,12 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
   uint8_t* m_row = mask ? ScratchBytes(dst, n) : nullptr;
   int32_t last = -1;
   const uint8_t* prev = nullptr;
-  for (int32_t j = 0; j < d.Height(); ++j) {
+  // Bottom-up storage is walked bottom to top, in rising addresses, as in DrawBlit; a draw that
+  // reads the destination itself keeps the top-to-bottom order.
+  const int32_t rows = d.Height();
+  const bool upward = scope.dst.pitch < 0 && &source != &dst && mask != &dst;
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t j = upward ? rows - 1 - k : k;
     const int32_t r = smp.rows[size_t(j)];
     if (r < 0) {
       prev = nullptr;

@@ -101,11 +101,11 @@ using TWalkFn = void (*)(uint8_t* out, const uint8_t* base, ptrdiff_t pitch, con
 constexpr size_t kHeatEntries = 1024, kHeatPad = 4, kHeatGroups = kHeatEntries / 8;
 
 // The value of each sum of a fire's heat step (kHeatEntries values followed by kHeatPad bytes that
-// a row may read: four bytes at each sum). Where the values rise by at most one from each sum to the
-// next within every group of eight sums (as a fire's cooling does), `grouped` is true and the
-// groups hold them once more: base[g] = heat[8g], and bit j (1..7) of steps[g] set where
-// heat[8g + j] is heat[8g + j - 1] + 1; a vector row looks these up from registers in place of the
-// table.
+// a row may read: four bytes at each sum). Where the values rise by at most one (in 8-bit
+// arithmetic) from each sum to the next within every group of eight sums, as a fire's cooling does,
+// `grouped` is true and the groups hold them once more: base[g] = heat[8g], and bit j (1..7) of
+// steps[g] set where heat[8g + j] is heat[8g + j - 1] + 1; a vector row looks these up from
+// registers in place of the table.
 struct THeatTable {
   uint8_t heat[kHeatEntries + kHeatPad] = {};
   bool grouped = false;

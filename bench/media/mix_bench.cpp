@@ -125,6 +125,35 @@ void BM_Row_MixSources_Plain(benchmark::State& state) {
 }
 BENCHMARK(BM_Row_MixSources_Plain)->Arg(1)->Arg(2)->Arg(10)->ArgName("x")->Unit(benchmark::kMicrosecond);
 
+// The floor under both: each source's next two blocks of bytes fetched (copied into one block
+// buffer), nothing widened or added.
+void BM_Row_MixSources_Fetch(benchmark::State& state) {
+  const int sources = kRowSources * int(state.range(0));
+  std::vector<std::vector<uint8_t>> bytes;
+  for (int i = 0; i < sources; ++i) bytes.push_back(SourceBytes(kFormats[0], i));
+  std::vector<size_t> at(size_t(sources), 0);
+  std::vector<uint8_t> block(kBlockBytes);
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < sources; ++i) {
+        const std::vector<uint8_t>& from = bytes[size_t(i)];
+        size_t& p = at[size_t(i)];
+        for (size_t b = 0; b < kBlockBytes;) {
+          const size_t run = std::min(kBlockBytes - b, from.size() - p);
+          std::memcpy(block.data() + b, from.data() + p, run);
+          b += run;
+          p = p + run == from.size() ? 0 : p + run;
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+      }
+    }
+  }
+  state.counters["block"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Row_MixSources_Fetch)->Arg(1)->Arg(2)->Arg(10)->ArgName("x")->Unit(benchmark::kMicrosecond);
+
 void BM_BlockMemcpy(benchmark::State& state) {
   std::vector<uint8_t> from(kBlockBytes, 0x30), to(kBlockBytes);
   for (auto _ : state) {

@@ -232,20 +232,24 @@ int32_t HashName(std::string_view name) {
 
 // ---- THashCollectionItem ----
 
+THashCollection* THashCollectionItem::LinkedTo() const noexcept {
+  return linked_ ? static_cast<THashCollection*>(Collection()) : nullptr;
+}
+
 void THashCollectionItem::OnAdded() {
-  hash_ = dynamic_cast<THashCollection*>(Collection());
-  if (hash_) {
+  if (auto* hash = dynamic_cast<THashCollection*>(Collection())) {
     key_hash_ = NameKeyHash(name_, &bucket_);
-    hash_->ReserveSlots(hash_->used_ + 1);
-    hash_->Link(this);
+    hash->ReserveSlots(hash->used_ + 1);
+    hash->Link(this);
+    linked_ = true;
   } else {
     bucket_ = HashName(name_);
   }
 }
 
 void THashCollectionItem::OnRemoving() noexcept {
-  if (hash_ && !hash_->clearing_) hash_->Unlink(this);
-  hash_ = nullptr;
+  if (THashCollection* hash = LinkedTo(); hash && !hash->clearing_) hash->Unlink(this);
+  linked_ = false;
   previous_ = nullptr;
   next_ = nullptr;
 }
@@ -255,18 +259,19 @@ void THashCollectionItem::SetName(std::string_view name) {
   // Everything that can throw comes first, so a failure leaves the item as it was.
   std::string new_name(name);
   const int32_t bucket = HashName(new_name);
-  if (!hash_) {
+  THashCollection* hash = LinkedTo();
+  if (!hash) {
     name_.swap(new_name);
     bucket_ = bucket;
     return;
   }
   const size_t key_hash = NameKeyHash(new_name);
-  hash_->ReserveSlots(hash_->used_ + 1);
-  hash_->Unlink(this);
+  hash->ReserveSlots(hash->used_ + 1);
+  hash->Unlink(this);
   name_.swap(new_name);
   bucket_ = bucket;
   key_hash_ = key_hash;
-  hash_->Link(this);
+  hash->Link(this);
 }
 
 void THashCollectionItem::Assign(const TCollectionItem& source) {
@@ -325,14 +330,14 @@ void THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, 
                                   const TLoadKey& key) {
   item->name_.assign(name);  // the only step that can throw: the item is not the collection's yet
   AppendAdopted(item, block);
-  item->hash_ = this;
+  item->linked_ = true;
   item->bucket_ = key.bucket;
   item->key_hash_ = key.hash;
 }
 
 void THashCollection::DropLoaded(int32_t first_index) noexcept {
   while (Count() > first_index) {
-    Items(Count() - 1)->hash_ = nullptr;  // never linked
+    Items(Count() - 1)->linked_ = false;  // never linked
     TCollection::Delete(Count() - 1);
   }
 }

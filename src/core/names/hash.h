@@ -142,12 +142,16 @@ class THashCollectionItem : public TCollectionItem {
  private:
   friend class THashCollection;
 
-  THashCollection* hash_ = nullptr;  // the collection while the item is linked
-  int32_t bucket_ = 0;
+  // The collection whose name index holds the item, or nullptr.
+  THashCollection* LinkedTo() const noexcept;
+
   std::string name_;
   size_t key_hash_ = 0;  // the name index's code of the folded name
   THashCollectionItem* previous_ = nullptr;
   THashCollectionItem* next_ = nullptr;
+  int32_t bucket_ = 0;
+  bool linked_ = false;  // in the name index of its collection
+  // (last, so that a derived item's small fields can share the padding after them)
 };
 
 class THashCollection : public TCollection {

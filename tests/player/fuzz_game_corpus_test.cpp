@@ -16,7 +16,7 @@
 #include "components/host/component_factory.h"
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
+#include "script/ports/read_marks.h"
 #include "core/streams/stream.h"
 #include "fuzz_session.h"
 #include "script/project.h"

@@ -5,7 +5,7 @@
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
+#include "script/ports/read_marks.h"
 #include "components/text/message_build.h"
 #include "core/errors.h"
 #include "core/sjis/string_list.h"

@@ -11,7 +11,7 @@
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
-#include "components/text/kova_read_marks.h"
+#include "script/ports/read_marks.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/frame_driver.h"

@@ -30,7 +30,8 @@
 //
 // Sizing: a TRecordSizer runs a description as the saver does and only counts the least bytes a
 // record of its version takes (every string empty, every list and count 0, an object as a made
-// one saves). `LeastBytes(version, record, describe)` gives the bound of a count whose elements a
+// one saves, or what its class's static LeastStoredBytes() gives where a made one is not the
+// least: a value that may be stored with no element). `LeastBytes(version, record, describe)` gives the bound of a count whose elements a
 // description writes by hand; no minimum size is computed beside a description.
 //
 // Columns: a table stored column by column (every row's first field, then every row's second, ...)
@@ -156,9 +157,9 @@ class TRecordSizer {
   template <class V, class F>
   void List(const V& /*list*/, TMsg /*error*/, F&& /*each*/) { bytes_ += 4; }
   template <class T>
-  void Object(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  void Object(const T& /*object*/) { bytes_ += LeastObjectBytes<T>(); }
   template <class T>
-  void Versioned(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  void Versioned(const T& /*object*/) { bytes_ += LeastObjectBytes<T>(); }
   template <class F>
   void Int(const int32_t& v, F&& /*set*/) { Int(v); }
   template <class F>
@@ -170,10 +171,14 @@ class TRecordSizer {
 
  private:
   template <class T>
-  static int64_t MadeObjectBytes() {
-    TMemoryStream written;
-    T().SaveToStream(written);
-    return written.GetSize();
+  static int64_t LeastObjectBytes() {
+    if constexpr (requires { T::LeastStoredBytes(); }) {
+      return T::LeastStoredBytes();
+    } else {
+      TMemoryStream written;
+      T().SaveToStream(written);
+      return written.GetSize();
+    }
   }
 
   int32_t version_;

@@ -92,18 +92,6 @@ template void TKovaHistData::Transfer(TRecordSaver&, const TKovaHistData&);
 template void TKovaHistData::Transfer(TRecordSizer&, const TKovaHistData&);
 template void TKovaHistData::Transfer(TRecordLoader&, TKovaHistData&);
 
-void TKovaHistData::SaveToStream(TStream& stream) const {
-  TRecordSaver io(stream);
-  Transfer(io, *this);
-}
-
-void TKovaHistData::LoadFromStream(TStream& stream, int32_t version) {
-  TKovaHistData read;
-  TRecordLoader io(stream, version);
-  Transfer(io, read);
-  *this = std::move(read);
-}
-
 void TKovaHistDataList::Assign(std::vector<TKovaHistData>&& entries) {
   items_.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }

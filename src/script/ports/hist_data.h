@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/streams/stream.h"
 #include "core/types.h"
 
 namespace kova {
@@ -47,12 +46,9 @@ class TKovaHistData {
 
   // The stored form, the segment list record: count (4); per segment: page file, command index
   // (4), first (4), last (4), height (4), from data version 124 the variable text; then the total
-  // height (4). Loading raises EReadError for a truncated record or a count beyond the bytes left,
-  // and then leaves the list as it was.
-  void SaveToStream(TStream& stream) const;
-  void LoadFromStream(TStream& stream, int32_t version);
-
-  // The record's one description, over a list (`D` const when saving) read in place.
+  // height (4). Its one description, over a list (`D` const when saving); loading clears the list
+  // and reads into it, and raises EReadError for a truncated record or a count beyond the bytes
+  // left (the records that hold a list read into a fresh one).
   template <class IO, class D>
   static void Transfer(IO& io, D& d);
 };

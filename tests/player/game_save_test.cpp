@@ -23,7 +23,6 @@
 #include "components/scene/kova_control.h"
 #include "components/scene/prop_dispatch.h"
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
 #include "core/archive/archive.h"
 #include "core/messages.h"
 #include "core/streams/replace_file.h"
@@ -32,7 +31,8 @@
 #include "platform/files/file_calls.h"
 #include "player/session.h"
 #include "script/interpreter/page.h"
-#include "script/ports/history_records.h"
+#include "script/ports/history_state.h"
+#include "script/ports/read_marks.h"
 #include "script/tables/db_manager.h"
 #include "script/tables/db_table.h"
 #include "script/test_game.h"
@@ -663,17 +663,14 @@ TEST_F(GameSaveTest, TheStatusEntryIsWrittenAtCloseAndReadWholeAtOpen) {
 
 // Read marks of a status entry survive a player that has no read marks of its own yet.
 TEST_F(GameSaveTest, ReadMarksOfTheStatusEntryAreKept) {
-  TReadMarksRecord marks;
-  marks.Pages.push_back({"intro.ksb", {3, 8}, {0, 1}});
-  marks.PageFile = "intro.ksb";
-  marks.CommandIndex = 9;
-  marks.MesName = "mes";
   TMemoryStream status;
   status.WriteBuffer("Status103", 9);
   LeWriter rest;
   rest.I32(0);  // no status variables
+  // The read marks: one page with two marks, the pending mark.
+  rest.I32(1).Str("intro.ksb").I32(2).I32(3).I32(8).I32(0).I32(1);
+  rest.Str("intro.ksb").I32(9).I32(0).Str("mes");
   status.WriteBuffer(rest.Bytes().data(), int64_t(rest.Bytes().size()));
-  marks.SaveToStream(status);
   LeWriter tail;
   tail.U8(0).I32(100).I32(0);  // cache mode, no status tables
   status.WriteBuffer(tail.Bytes().data(), int64_t(tail.Bytes().size()));
@@ -689,10 +686,10 @@ TEST_F(GameSaveTest, ReadMarksOfTheStatusEntryAreKept) {
   written.SetPosition(9);
   TParamCollection scratch;
   scratch.LoadStatus(written, 103);
-  TReadMarksRecord read;
+  TKovaReadList read;
   read.LoadFromStream(written, 103);
-  ASSERT_EQ(read.Pages.size(), 1u);
-  EXPECT_EQ(read.Pages[0].CommandIndex, (std::vector<int32_t>{3, 8}));
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Items(0)->CommandIndex, (std::vector<int32_t>{3, 8}));
   EXPECT_EQ(read.CommandIndex, 9);
   EXPECT_EQ(read.MesName, "mes");
 }
@@ -1130,13 +1127,7 @@ TEST_F(GameSaveTest, StatusEntriesOfOlderVersionsLoadByTheirGates) {
     LeWriter w;
     if (v > 0) w.Raw("Status" + std::to_string(v));
     w.I32(1).U8(1).Str("plays").I32(0).I32(1).I32(v + 5).U8(1).U8(0).I32(-1).U8(0);
-    if (v >= 100) {
-      TReadMarksRecord marks;
-      marks.Pages.push_back({"intro.ksb", {3}, {0}});
-      TMemoryStream m;
-      marks.SaveToStream(m);
-      w.Raw(m.Bytes());
-    }
+    if (v >= 100) w.I32(1).Str("intro.ksb").I32(1).I32(3).I32(0).Str("").I32(0).I32(0).Str("");
     if (v >= 101) w.U8(1);
     if (v >= 103) TableSection(w, 1, "kept", 31);
     ArchiveBuilder save;
@@ -1158,9 +1149,9 @@ TEST_F(GameSaveTest, StatusEntriesOfOlderVersionsLoadByTheirGates) {
     written.SetPosition(9);
     TParamCollection scratch;
     scratch.LoadStatus(written, 103);
-    TReadMarksRecord read;
+    TKovaReadList read;
     read.LoadFromStream(written, 103);
-    EXPECT_EQ(read.Pages.size(), v >= 100 ? 1u : 0u);
+    EXPECT_EQ(read.Count(), v >= 100 ? 1 : 0);
     // The cache mode: kept by the scene's image cache, written back after the read marks.
     EXPECT_EQ(s->SceneRoot().ImageCacheMode(), v >= 101 ? 1 : 0);
     EXPECT_EQ(ReadStreamByte(written), v >= 101 ? 1 : 0);
@@ -1205,22 +1196,27 @@ TEST_F(GameSaveTest, TheNewestEntriesLoadAndSaveBackTheSameBytes) {
 // The history section's stored form, a record with every field set, through a save and a load;
 // cut anywhere it fails cleanly.
 TEST(HistoryRecordTest, RoundTripAndTruncation) {
-  THistoryRecord h;
-  h.Legacy.push_back({"old.ksb", 1, 2, 300, 200});
-  h.Pending = {"now.ksb", 4, 5, 6, 7};
+  THistoryState h;
+  h.LegacyEntries.Add("old.ksb", 1, 2, {300, 200});
+  h.PageFile = "now.ksb";
+  h.CommandIndex = 4;
+  h.PageIndex = 5;
+  h.Size = {6, 7};
   h.MesName = "mes";
   h.Limit = 50;
   h.Layout = {1, 2, 3, 4, 5, 6};
   h.First = 8;
   h.Last = 9;
-  h.Entries.push_back({{{"a.ksb", 1, 0, -1, 20, "v=1"}, {"", 2, 3, 4, 5, ""}}, 25});
+  TKovaHistData& entry = h.Entries.Add();
+  entry.AddText("a.ksb", 1, "v=1", 20, -1, 0);
+  entry.AddText("a.ksb", 2, "", 5, 4, 3);
   h.VarText = "w=2";
   TMemoryStream out;
   h.SaveToStream(out);
   TMemoryStream again;
   {
     out.SetPosition(0);
-    THistoryRecord read;
+    THistoryState read;
     read.LoadFromStream(out, 129);
     EXPECT_EQ(out.Remaining(), 0);
     read.SaveToStream(again);
@@ -1228,7 +1224,7 @@ TEST(HistoryRecordTest, RoundTripAndTruncation) {
   EXPECT_TRUE(std::equal(out.Bytes().begin(), out.Bytes().end(), again.Bytes().begin(), again.Bytes().end()));
   for (int64_t n = 0; n < out.Size(); ++n) {
     TSpanStream cut(out.Bytes().subspan(0, size_t(n)));
-    THistoryRecord read;
+    THistoryState read;
     EXPECT_THROW(read.LoadFromStream(cut, 129), EKovaError) << n;
   }
 }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "components/scene/kova_base_list.h"
-#include "components/text/kova_read_marks.h"
 #include "core/errors.h"
 #include "core/streams/stream.h"
 #include "fuzz_session.h"
+#include "script/ports/read_marks.h"
 #include "script/project.h"
 
 namespace {

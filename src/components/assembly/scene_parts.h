@@ -19,9 +19,9 @@
 #include "components/scene/kova_list.h"
 #include "components/text/history_services.h"
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
 #include "components/text/text_pictures.h"
 #include "graphics/surfaces/dibx.h"
+#include "script/ports/read_marks.h"
 
 namespace kova {
 

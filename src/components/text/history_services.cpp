@@ -1,7 +1,7 @@
 #include "components/text/history_services.h"
 
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
+#include "script/ports/read_marks.h"
 
 namespace kova {
 

@@ -22,6 +22,8 @@ TKovaNewHistory::TKovaNewHistory(TParamCollection* store, IGameFiles* files)
     : store_(store), files_(files), script_(store ? std::make_unique<TStoreTextPort>(*store) : nullptr) {
   Word.Paging = 1;
   Word.Script = script_.get();
+  // A history that was never given a layout keeps its document's font size.
+  Layout.FontSize = Word.FontSize;
 }
 
 TKovaNewHistory::~TKovaNewHistory() {
@@ -42,14 +44,7 @@ void TKovaNewHistory::Note(const TKovaObject& window, std::string_view page_file
     Size = {window.GetWidth(), window.GetHeight()};
     PageIndex = page_index;
   }
-  if (Entries.Empty()) {
-    Word.FontSize = format[0];
-    Word.BorderWidth = format[1];
-    Word.ShadowWidth = format[2];
-    Word.WrapWidth = format[3];
-    Word.PageHeight = format[4];
-    Word.LineSpace = format[5];
-  }
+  if (Entries.Empty()) Layout = {format[0], format[1], format[2], format[3], format[4], format[5]};
 }
 
 void TKovaNewHistory::Commit(std::string_view mes_name) {
@@ -91,6 +86,12 @@ void TKovaNewHistory::CommitNew() {
     return;
   }
   try {
+    Word.FontSize = Layout.FontSize;
+    Word.BorderWidth = Layout.BorderWidth;
+    Word.ShadowWidth = Layout.ShadowWidth;
+    Word.WrapWidth = Layout.WrapWidth;
+    Word.PageHeight = Layout.PageHeight;
+    Word.LineSpace = Layout.LineSpace;
     std::unique_ptr<TPage> loaded;
     const TPage* page = PendingPage(loaded);
     if (CommandIndex < 0 || CommandIndex >= page->Count() ||
@@ -168,54 +169,10 @@ int32_t TKovaNewHistory::GetCount() const {
 
 int32_t TKovaNewHistory::EntryCount() const { return NewForm() ? Entries.Count() : LegacyEntries.Count(); }
 
-THistoryRecord TKovaNewHistory::ToRecord() const {
-  THistoryRecord record;
-  record.Legacy.reserve(static_cast<size_t>(LegacyEntries.Count()));
-  for (int32_t i = 0; i < LegacyEntries.Count(); ++i) {
-    const THistoryOldData& e = LegacyEntries.Items(i);
-    record.Legacy.push_back({e.PageFile, e.CommandIndex, e.PageIndex, e.Size.X, e.Size.Y});
-  }
-  record.Pending = {PageFile, CommandIndex, PageIndex, Size.X, Size.Y};
-  record.MesName = MesName;
-  record.Limit = Limit;
-  record.Layout = {Word.FontSize, Word.BorderWidth, Word.ShadowWidth, Word.WrapWidth, Word.PageHeight, Word.LineSpace};
-  record.First = First;
-  record.Last = Last;
-  record.Entries.reserve(static_cast<size_t>(Entries.Count()));
-  for (int32_t i = 0; i < Entries.Count(); ++i) record.Entries.push_back(Entries.Items(i).ToRecord());
-  record.VarText = VarText;
-  return record;
-}
-
-void TKovaNewHistory::SaveToStream(TStream& stream) const { ToRecord().SaveToStream(stream); }
-
 void TKovaNewHistory::LoadFromStream(TStream& stream, int32_t version) {
-  // Read over the history as it is: the fields a version does not hold keep their values.
-  THistoryRecord record = ToRecord();
-  record.LoadFromStream(stream, version);
+  THistoryState::LoadFromStream(stream, version);
   Pages.clear();
   ForgetCachedText();
-  LegacyEntries.Clear();
-  for (const THistoryOldEntry& e : record.Legacy) {
-    LegacyEntries.AddStored({e.PageFile, e.CommandIndex, e.PageIndex, {e.Width, e.Height}});
-  }
-  PageFile = record.Pending.PageFile;
-  CommandIndex = record.Pending.CommandIndex;
-  PageIndex = record.Pending.PageIndex;
-  Size = {record.Pending.Width, record.Pending.Height};
-  MesName = record.MesName;
-  Limit = record.Limit;
-  Word.FontSize = record.Layout[0];
-  Word.BorderWidth = record.Layout[1];
-  Word.ShadowWidth = record.Layout[2];
-  Word.WrapWidth = record.Layout[3];
-  Word.PageHeight = record.Layout[4];
-  Word.LineSpace = record.Layout[5];
-  First = record.First;
-  Last = record.Last;
-  Entries.Clear();
-  for (const THistorySegments& segments : record.Entries) Entries.Add().FromRecord(segments);
-  VarText = record.VarText;
 }
 
 }  // namespace kova

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "components/text/kova_hist_data.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
+#include "script/ports/history_state.h"
 #include "text/document/page.h"
 #include "text/document/xr_word.h"
 
@@ -31,7 +31,7 @@ class TParamCollection;
 class TPage;
 class TStoreTextPort;
 
-class TKovaNewHistory {
+class TKovaNewHistory : public THistoryState {
  public:
   // `store` (not owned; may be nullptr): its history layout settings (set by FormatHist), the
   // current variable values for VAR tags, and the interpreter's page cache. `files` (not owned;
@@ -45,24 +45,13 @@ class TKovaNewHistory {
   TParamCollection* Store() const { return store_; }
 
   // ---- State ----
-  // The history's own document: it carries the history layout (FontSize, BorderWidth,
-  // ShadowWidth, WrapWidth, PageHeight, LineSpace) and lays committed pages out again.
+  // The saved fields are those of THistoryState. The history's own document lays committed pages
+  // out again, at the history's Layout.
   TXrWord Word;
-  TPageList Pages;                   // scratch pages of one commit
-  TKovaHistDataList Entries;         // new form
-  TPoint Size;                       // window width (X) and height (Y) noted with the pending page
-  int32_t PageIndex = 0;             // page index noted with the pending page (legacy form)
-  THistoryOldDataList LegacyEntries; // legacy form
-  std::string MesName;               // the window of the pending note
-  std::string PageFile;              // the pending note's page file; empty: nothing pending
-  int32_t CommandIndex = 0;
-  int32_t First = 0;                 // text positions of the pending page's first and last glyph
-  int32_t Last = 0;
-  std::string VarText;               // the pending page's variable snapshot
-  int32_t Limit = 0;                 // most entries kept ("@HistoryMaxCount"); below 1: no limit
+  TPageList Pages;  // scratch pages of one commit
 
   // True when the history works in the new form (its wrap width is not 0).
-  bool NewForm() const { return Word.WrapWidth != 0; }
+  bool NewForm() const { return Layout.WrapWidth != 0; }
 
   // ---- Operations ----
   // Remembers the page `window` has just made current. The layout of the history follows the
@@ -85,15 +74,12 @@ class TKovaNewHistory {
   void Recall(int32_t first, int32_t count, TKovaObject* window);
 
   // ---- Game save ----
-  void SaveToStream(TStream& stream) const;
-  // Reads the history section of a game save of data version `version`. Before 113 only the
-  // legacy entries and the pending note are read (the rest keeps its values). A malformed section
-  // raises EReadError and leaves the history as it was.
+  // Reads the history section of a game save of data version `version` (THistoryState), and
+  // forgets the text laid out last. A malformed section raises EReadError and leaves the history
+  // as it was.
   void LoadFromStream(TStream& stream, int32_t version);
 
  private:
-  // The history's stored form (history_records.h).
-  THistoryRecord ToRecord() const;
   // Lays the pending page out again and adds it to the entries (new form).
   void CommitNew();
   void TrimToLimit();

@@ -5,8 +5,8 @@
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
-#include "components/text/kova_read_marks.h"
 #include "components/text/message_build.h"
+#include "components/text/store_text_port.h"
 #include "core/errors.h"
 #include "core/sjis/string_list.h"
 #include "core/sjis/utils.h"
@@ -14,8 +14,8 @@
 #include "core/streams/record_io.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
+#include "script/ports/read_marks.h"
 #include "script/variables/param_collection.h"
-#include "components/text/store_text_port.h"
 #include "text/text_limits.h"
 
 namespace kova {
@@ -501,14 +501,12 @@ void TKovaMes::Transfer(IO& io, R& r) {
   }
   if (io.Since(104)) io.Str(r.on_idle_);
   if (io.Since(120)) io.Bool(r.capture_link_);
-  // The pages' states, as one block: its size (4), then the bytes.
+  // The pages' states, as one block of bytes: its size (4), then the bytes.
+  const auto each_byte = [](auto& io, auto& b) { io.Byte(b); };
   if constexpr (IO::kLoading) {
-    int32_t n = 0;
-    io.Count(n, 1);
-    TMemoryStream states;
-    states.SetSize(n);
-    if (n > 0) io.Stream().ReadBuffer(states.Memory(), n);
-    states.SetPosition(0);
+    std::vector<uint8_t> block;
+    io.List(block, each_byte);
+    TSpanStream states(block);
     for (auto& page : r.pages_) {
       if (states.Remaining() == 0) break;
       page->LoadState(states);
@@ -516,8 +514,7 @@ void TKovaMes::Transfer(IO& io, R& r) {
   } else {
     TMemoryStream states;
     for (const auto& page : r.pages_) page->SaveState(states);
-    io.Count(int32_t(states.Size()), 1);
-    if (states.Size() > 0) io.Stream().WriteBuffer(states.Memory(), states.Size());
+    io.List(states.Bytes(), each_byte);
   }
 }
 

@@ -67,45 +67,14 @@ TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_
 TKovaNewMesData::TKovaNewMesData() = default;
 TKovaNewMesData::~TKovaNewMesData() = default;
 
-void TKovaNewMesData::ClearLegacy() {
-  LegacyPageFile.clear();
-  LegacyCommandIndex.clear();
-  LegacyPageIndex.clear();
-  LegacySize.clear();
-}
-
 void TKovaNewMesData::AddLegacy(std::string_view page_file, int32_t command_index, int32_t page_index, TPoint size) {
-  LegacyPageFile.emplace_back(page_file);
-  LegacyCommandIndex.push_back(command_index);
-  LegacyPageIndex.push_back(page_index);
-  LegacySize.push_back(size);
-}
-
-template <class IO, class R>
-void TKovaNewMesData::TransferLegacyColumns(IO& io, R& r) {
-  for (auto& s : r.LegacyPageFile) io.Str(s);
-  for (auto& v : r.LegacyCommandIndex) io.Int(v);
-  for (auto& v : r.LegacyPageIndex) io.Int(v);
-  for (auto& p : r.LegacySize) {
-    io.Int(p.X);
-    io.Int(p.Y);
-  }
+  Legacy.push_back({std::string(page_file), command_index, page_index, size});
 }
 
 template <class IO, class R>
 void TKovaNewMesData::Transfer(IO& io, R& r) {
-  int32_t n = r.LegacyCount();
-  TKovaNewMesData one_row;
-  one_row.AddLegacy({}, 0, 0, {});
-  io.Count(n, LeastBytes(io.Version(), one_row, [](auto& row_io, auto& row) { TransferLegacyColumns(row_io, row); }));
-  if constexpr (IO::kLoading) {
-    r.LegacyPageFile.resize(size_t(n));
-    r.LegacyCommandIndex.resize(size_t(n));
-    r.LegacyPageIndex.resize(size_t(n));
-    r.LegacySize.resize(size_t(n));
-  }
-  TransferLegacyColumns(io, r);
-  if (io.Since(113)) io.Versioned(r.Segments);
+  ColumnList(io, r.Legacy, {1, 1, 1, 2}, [](auto& io, auto& e) { THistoryOldData::Transfer(io, e); });
+  if (io.Since(113)) TKovaHistData::Transfer(io, r.Segments);
 }
 
 void TKovaNewMesData::SaveToStream(TStream& stream) const {
@@ -114,15 +83,11 @@ void TKovaNewMesData::SaveToStream(TStream& stream) const {
 }
 
 void TKovaNewMesData::LoadFromStream(TStream& stream, int32_t version) {
-  // Read whole before it replaces the data.
-  TKovaNewMesData loaded;
+  // Read whole before it replaces the texts.
+  TMesDataTexts loaded;
   TRecordLoader io(stream, version);
   Transfer(io, loaded);
-  LegacyPageFile = std::move(loaded.LegacyPageFile);
-  LegacyCommandIndex = std::move(loaded.LegacyCommandIndex);
-  LegacyPageIndex = std::move(loaded.LegacyPageIndex);
-  LegacySize = std::move(loaded.LegacySize);
-  Segments = std::move(loaded.Segments);
+  static_cast<TMesDataTexts&>(*this) = std::move(loaded);
 }
 
 }  // namespace kova

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "components/text/kova_hist_data.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
 #include "script/interpreter/page.h"
+#include "script/ports/hist_data.h"
 #include "text/document/page.h"
 
 namespace kova {
@@ -68,8 +68,17 @@ class TMesDataCacheList {
   std::vector<std::unique_ptr<TMesDataCache>> items_;
 };
 
+// The saved fields of a message window's message data: the texts it shows.
+struct TMesDataTexts {
+  // The texts the window shows (new form).
+  TKovaHistData Segments;
+  // The pages the window shows (legacy form, filled by a legacy history call): each a page of a
+  // text at the window size it was shown at, its page file empty when it is the previous one's.
+  std::vector<THistoryOldData> Legacy;
+};
+
 // The message data of one message window.
-class TKovaNewMesData {
+class TKovaNewMesData : public TMesDataTexts {
  public:
   TKovaNewMesData();
   ~TKovaNewMesData();
@@ -77,28 +86,21 @@ class TKovaNewMesData {
   TKovaNewMesData& operator=(const TKovaNewMesData&) = delete;
 
   TMesDataCacheList Cache;
-  // The texts the window shows (new form).
-  TKovaHistData Segments;
-  // The pages the window shows (legacy form, filled by a legacy history call), one element each.
-  std::vector<std::string> LegacyPageFile;
-  std::vector<int32_t> LegacyCommandIndex;
-  std::vector<int32_t> LegacyPageIndex;
-  std::vector<TPoint> LegacySize;  // window width (X), height (Y)
 
   // No segment and no legacy page.
-  bool Empty() const { return Segments.Empty() && LegacyCommandIndex.empty(); }
-  void ClearLegacy();
+  bool Empty() const { return Segments.Empty() && Legacy.empty(); }
+  void ClearLegacy() { Legacy.clear(); }
   void AddLegacy(std::string_view page_file, int32_t command_index, int32_t page_index, TPoint size);
-  int32_t LegacyCount() const { return static_cast<int32_t>(LegacyCommandIndex.size()); }
+  int32_t LegacyCount() const { return static_cast<int32_t>(Legacy.size()); }
 
   // Fills a message window's document and pages from the message data, reading the pages of text
   // from the game's files (nullptr: nothing is built; defined with the message window).
   void Build(TXrWord& word, TPageList& pages, bool history_flag, int32_t start_offset, IGameFiles* files);
 
-  // The record inside the message window's record: n (4); n page files; n command indices; n page
-  // indices; n sizes as pairs; then the segment list. Load reads the segment list from data
-  // version 113; a truncated record, or a count beyond the bytes left, raises EReadError and
-  // leaves the data as it was.
+  // The record inside the message window's record: the legacy pages as columns (n (4); n page
+  // files; n command indices; n page indices; n sizes as pairs); then the segment list. Load
+  // reads the segment list from data version 113; a truncated record, or a count beyond the bytes
+  // left, raises EReadError and leaves the data as it was.
   void SaveToStream(TStream& stream) const;
   void LoadFromStream(TStream& stream, int32_t version);
 
@@ -106,8 +108,6 @@ class TKovaNewMesData {
   // The record's one description, run by SaveToStream and LoadFromStream.
   template <class IO, class R>
   static void Transfer(IO& io, R& r);
-  template <class IO, class R>
-  static void TransferLegacyColumns(IO& io, R& r);
 };
 
 }  // namespace kova

@@ -74,10 +74,11 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
   if (n == 0) return;
   std::vector<std::string> names(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
-    names[size_t(i)] = !data.LegacyPageFile[size_t(i)].empty() || i == 0 ? data.LegacyPageFile[size_t(i)] : names[size_t(i - 1)];
+    const std::string& stored = data.Legacy[size_t(i)].PageFile;
+    names[size_t(i)] = !stored.empty() || i == 0 ? stored : names[size_t(i - 1)];
   }
-  if (n == 1 && data.LegacyPageIndex[0] < 0) {
-    const TXrWord* text = Lookup(data, word.Script, files, names[0], data.LegacyCommandIndex[0]);
+  if (n == 1 && data.Legacy[0].PageIndex < 0) {
+    const TXrWord* text = Lookup(data, word.Script, files, names[0], data.Legacy[0].CommandIndex);
     if (!text) return;
     word.CopyGlyphs(*text, 0, -1);
     word.ExpandVars(0, -1);
@@ -90,17 +91,18 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
   const int32_t wrap = word.WrapWidth, height = word.PageHeight;
   int64_t y = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const TXrWord* text = Lookup(data, word.Script, files, names[size_t(i)], data.LegacyCommandIndex[size_t(i)]);
+    const THistoryOldData& legacy = data.Legacy[size_t(i)];
+    const TXrWord* text = Lookup(data, word.Script, files, names[size_t(i)], legacy.CommandIndex);
     if (!text || !Fits(word, *text, 0, -1)) break;
     TPageList scratch;
-    word.WrapWidth = data.LegacySize[size_t(i)].X;
-    word.PageHeight = data.LegacySize[size_t(i)].Y;
+    word.WrapWidth = legacy.Size.X;
+    word.PageHeight = legacy.Size.Y;
     word.Paging = 1;
     AppendAndLayOut(word, scratch, *text, 0, -1, std::string());
     word.Paging = 0;
     word.WrapWidth = wrap;
     word.PageHeight = height;
-    const int32_t at = data.LegacyPageIndex[size_t(i)];
+    const int32_t at = legacy.PageIndex;
     if (at >= 0 && at < int32_t(scratch.size())) y = MoveRows(*scratch[size_t(at)], page, y) + word.LineSpace;
   }
   SetHeight(page);

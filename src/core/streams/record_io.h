@@ -30,8 +30,15 @@
 //
 // Sizing: a TRecordSizer runs a description as the saver does and only counts the least bytes a
 // record of its version takes (every string empty, every list and count 0, an object as a made
-// one saves). `LeastBytes(version, record, describe)` gives the bound of a count whose elements a
+// one saves, or what its class's static LeastStoredBytes() gives where a made one is not the
+// least: a value that may be stored with no element). `LeastBytes(version, record, describe)` gives the bound of a count whose elements a
 // description writes by hand; no minimum size is computed beside a description.
+//
+// Columns: a table stored column by column (every row's first field, then every row's second, ...)
+// is described by its row description: `TransferColumns(io, rows, {1, 1, 2}, each)` runs `each`
+// over every row once a column, passing on only that column's fields (the numbers: how many fields
+// each column takes, in order). `ColumnList` puts the row count before them, bounded by the row's
+// least size.
 //
 // A format that reads what is there (stream_records.h's lenient reads) loads with
 // `TRecordLoader(stream, version, TReadMode::Lenient)`: missing bytes read as 0, a count is never
@@ -53,6 +60,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -149,9 +157,9 @@ class TRecordSizer {
   template <class V, class F>
   void List(const V& /*list*/, TMsg /*error*/, F&& /*each*/) { bytes_ += 4; }
   template <class T>
-  void Object(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  void Object(const T& /*object*/) { bytes_ += LeastObjectBytes<T>(); }
   template <class T>
-  void Versioned(const T& /*object*/) { bytes_ += MadeObjectBytes<T>(); }
+  void Versioned(const T& /*object*/) { bytes_ += LeastObjectBytes<T>(); }
   template <class F>
   void Int(const int32_t& v, F&& /*set*/) { Int(v); }
   template <class F>
@@ -163,10 +171,14 @@ class TRecordSizer {
 
  private:
   template <class T>
-  static int64_t MadeObjectBytes() {
-    TMemoryStream written;
-    T().SaveToStream(written);
-    return written.GetSize();
+  static int64_t LeastObjectBytes() {
+    if constexpr (requires { T::LeastStoredBytes(); }) {
+      return T::LeastStoredBytes();
+    } else {
+      TMemoryStream written;
+      T().SaveToStream(written);
+      return written.GetSize();
+    }
   }
 
   int32_t version_;
@@ -270,5 +282,66 @@ class TRecordLoader {
   int32_t version_;
   TReadMode mode_ = TReadMode::Checked;
 };
+
+// Passes on to `io` only the fields of one column of a row description: those whose place among
+// the description's fields is in [first, end).
+template <class IO>
+class TColumnFields {
+ public:
+  static constexpr bool kLoading = IO::kLoading;
+
+  TColumnFields(IO& io, int first, int end) : io_(io), first_(first), end_(end) {}
+
+  int32_t Version() const { return io_.Version(); }
+  bool Since(int32_t first_version) const { return io_.Since(first_version); }
+  bool Before(int32_t dropped_in) const { return io_.Before(dropped_in); }
+
+  template <class T>
+  void Int(T& v) { if (Take()) io_.Int(v); }
+  template <class T>
+  void Byte(T& v) { if (Take()) io_.Byte(v); }
+  template <class T>
+  void Bool(T& v) { if (Take()) io_.Bool(v); }
+  template <class T>
+  void Str(T& v) { if (Take()) io_.Str(v); }
+  template <class T>
+  void Ext(T& v) { if (Take()) io_.Ext(v); }
+
+ private:
+  bool Take() {
+    const int at = next_++;
+    return at >= first_ && at < end_;
+  }
+
+  IO& io_;
+  int first_;
+  int end_;
+  int next_ = 0;
+};
+
+template <class IO, class V, class F>
+void TransferColumns(IO& io, V& rows, std::initializer_list<int> widths, F&& each) {
+  int first = 0;
+  for (const int width : widths) {
+    for (auto& row : rows) {
+      TColumnFields<IO> column(io, first, first + width);
+      each(column, row);
+    }
+    first += width;
+  }
+}
+
+template <class IO, class V, class F>
+void ColumnList(IO& io, V& rows, std::initializer_list<int> widths, F&& each) {
+  int32_t n = static_cast<int32_t>(rows.size());
+  io.Count(n, LeastElementBytes<typename V::value_type>(io.Version(), each));
+  if constexpr (IO::kLoading) {
+    V read(static_cast<size_t>(n));
+    TransferColumns(io, read, widths, each);
+    rows = std::move(read);
+  } else {
+    TransferColumns(io, rows, widths, each);
+  }
+}
 
 }  // namespace kova

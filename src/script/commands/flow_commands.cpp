@@ -18,8 +18,6 @@ void SkipBlock(const TPage& page, int32_t indent, int32_t& pc) {
   while (pc < n && page.Command(pc)->Indent > indent) ++pc;
 }
 
-// An expression takes at least its 4-byte operation count.
-constexpr int64_t kMinExprSize = 4;
 
 }  // namespace
 
@@ -95,7 +93,7 @@ void TComCall::LoadFromStream(TStream& stream) {
   Target = ReadStreamInteger(stream);
   ResultVar = ReadStreamString(stream);
   ReadExpr(stream, Condition);
-  const int32_t count = ReadRecordCount(stream, Page(), kMinExprSize);
+  const int32_t count = ReadRecordCount(stream, Page(), TKovaParser::LeastStoredBytes());
   Args.clear();
   Args.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) Args.push_back(ReadNewExpr(stream));

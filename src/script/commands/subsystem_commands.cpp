@@ -14,8 +14,6 @@
 namespace kova {
 
 namespace {
-// An expression takes at least its 4-byte operation count.
-constexpr int64_t kMinExprSize = 4;
 
 TCommandBehaviour* Registered(const TCommand& command, const TCallMan& callman) {
   return callman.Commands().Find(command.ComType());
@@ -76,7 +74,7 @@ void TComComponent::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
 void TComCabinet::LoadFromStream(TStream& stream) {
   TComComponent::LoadFromStream(stream);
   ReadExpr(stream, Exclude);
-  const int32_t count = ReadRecordCount(stream, Page(), kMinExprSize);
+  const int32_t count = ReadRecordCount(stream, Page(), TKovaParser::LeastStoredBytes());
   Names.clear();
   Names.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) Names.push_back(ReadNewExpr(stream));
@@ -221,7 +219,7 @@ void TComFlip::LoadFromStream(TStream& stream) {
   ReadExpr(stream, Length);
   ReadExpr(stream, Reverse);
   ReadExpr(stream, MoveMode);
-  const int32_t count = ReadRecordCount(stream, Page(), kMinExprSize);
+  const int32_t count = ReadRecordCount(stream, Page(), TKovaParser::LeastStoredBytes());
   NameLists.clear();
   NameLists.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) NameLists.push_back(ReadNewExpr(stream));

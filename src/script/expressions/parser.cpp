@@ -1,5 +1,7 @@
 #include "script/expressions/parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "core/streams/record_io.h"
@@ -529,14 +531,28 @@ void TransferOperand(IO& io, P& p) {
   }
 }
 
+// The least bytes of an operand: those of the type whose form is the smallest. The form has no
+// version gates, so it is counted once.
+int64_t LeastOperandBytes() {
+  static const int64_t least = [] {
+    int64_t bytes = INT64_MAX;
+    for (const uint8_t type : {PT_NONE, PT_INT, PT_FLOAT, PT_BOOL, PT_STR}) {
+      const auto operand = NewOperand(type);
+      bytes = std::min(bytes, LeastBytes(INT32_MAX, operand, [](auto& io, auto& p) { TransferOperand(io, p); }));
+    }
+    return bytes;
+  }();
+  return least;
+}
+
 // An operation: code (1), destination, operand count (4), the function id (1) of a function
-// call, the operands. Each operand takes at least 2 bytes (a type byte and a flag).
+// call, the operands.
 template <class IO, class O>
 void TransferOp(IO& io, O& op) {
   io.Byte(op.OpCode);
   io.Str(op.DestName);
   int32_t count = static_cast<int32_t>(op.Operands.size());
-  io.Count(count, 2);
+  io.Count(count, LeastOperandBytes());
   if constexpr (IO::kLoading) {
     if (static_cast<size_t>(count) > kMaxOperands) Raise<EReadError>(TMsg::StreamReadError);
     op.Operands.resize(static_cast<size_t>(count));
@@ -608,6 +624,10 @@ void TKovaParser::LoadFromStream(TStream& stream) {
   Clear();
   TRecordLoader io(stream);
   TransferOps(io, ops_);
+}
+
+int64_t TKovaParser::LeastStoredBytes() {
+  return LeastBytes(INT32_MAX, TKovaParser(), [](auto& io, auto& parser) { TransferOps(io, parser.ops_); });
 }
 
 namespace {

@@ -61,6 +61,8 @@ class TKovaParser {
   void Assign(const TKovaParser& source);
   void SaveToStream(TStream& stream) const;
   void LoadFromStream(TStream& stream);
+  // The least bytes of a stored expression (one without operations).
+  static int64_t LeastStoredBytes();
   // Drops the compiled form (the next evaluation compiles the operations again).
   void Changed();
 

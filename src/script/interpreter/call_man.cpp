@@ -68,8 +68,8 @@ void TransferFrame(IO& io, F& f, const TScenePort* scene) {
   io.Str(f.ResultVar);
   io.Object(f.Args);
   TransferSender(io, f.Sender, scene);
-  TStream& stream = io.Stream();
   if constexpr (IO::kLoading) {
+    TStream& stream = io.Stream();
     int32_t size = 0;
     io.Int(size);
     if (size < 0 || size > stream.Remaining()) Raise<EReadError>(TMsg::StreamReadError);
@@ -90,12 +90,17 @@ void TransferFrame(IO& io, F& f, const TScenePort* scene) {
     }
   } else {
     io.Int(f.State ? static_cast<int32_t>(f.State->Size()) : 0);
-    if (f.State) f.State->SaveToStream(stream);
+    if (f.State) io.Raw(f.State->Memory(), f.State->Size());
     const int32_t type = f.Result ? f.Result->TypeCode() : 0;
     const bool typed = f.Result && type >= PT_INT && type <= PT_STR;
     io.Byte(static_cast<uint8_t>(typed ? type : 0));
-    if (typed) f.Result->SaveToStream(stream);
+    if (typed) io.Object(*f.Result);
   }
+}
+
+// The least bytes of a frame record: those of a made frame.
+int64_t LeastFrameBytes(int32_t version, const TScenePort* scene) {
+  return LeastBytes(version, TStack(), [scene](auto& io, auto& f) { TransferFrame(io, f, scene); });
 }
 
 }  // namespace
@@ -661,9 +666,6 @@ struct TSectionOut {
   int32_t Level;
 };
 
-// A frame record takes at least 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 bytes.
-constexpr int64_t kMinFrameRecord = 27;
-
 template <class IO, class S>
 void TransferSection(IO& io, S& section, const TScenePort* scene) {
   io.Str(section.PageName);
@@ -675,7 +677,7 @@ void TransferSection(IO& io, S& section, const TScenePort* scene) {
   io.Object(section.Args);
   TransferFrame(io, section.Spare, scene);
   int32_t count = static_cast<int32_t>(section.Frames.size());
-  io.Count(count, kMinFrameRecord);
+  io.Count(count, LeastFrameBytes(io.Version(), scene));
   if constexpr (IO::kLoading) {
     if (count > kMaxCallDepth) Raise<EReadError>(TMsg::InterpreterStateError);
     for (int32_t i = 0; i < count; ++i) section.Frames.push_back(std::make_unique<TStack>());

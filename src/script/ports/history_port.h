@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/streams/stream.h"
-#include "script/ports/history_records.h"
+#include "script/ports/read_marks.h"
 
 namespace kova {
 
@@ -24,7 +24,7 @@ class THistoryPort {
   // Forgets which texts were read.
   virtual void ClearReadMarks() {}
 
-  // ---- Game save: the history section (history_records.h) ----
+  // ---- Game save: the history section (history_state.h) ----
   virtual void SaveHistory(TStream& stream) const;
   // Reads the section of a game save of that data version; a malformed one raises.
   virtual void LoadHistory(TStream& stream, int32_t version);
@@ -35,7 +35,7 @@ class THistoryPort {
   virtual void LoadReadMarks(TStream& stream, int32_t status_version);
 
  private:
-  TReadMarksRecord read_marks_;
+  TKovaReadList read_marks_;
 };
 
 }  // namespace kova

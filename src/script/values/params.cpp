@@ -204,6 +204,17 @@ void TCustomParam::LoadFromStream(TStream& stream) {
   TransferDims(io, dims_);
 }
 
+int64_t TCustomParam::LeastStoredBytes() {
+  static const int64_t least = [] {
+    const std::vector<int32_t> dims;
+    const std::vector<int32_t> items;
+    TRecordSizer io;
+    TransferValues(io, dims, items, [](const auto&) { return 1; });
+    return io.Bytes();
+  }();
+  return least;
+}
+
 void TCustomParam::ResetDims() {
   if (dims_.empty()) return;
   std::vector<int32_t>().swap(dims_);

@@ -82,6 +82,8 @@ class TCustomParam {
   virtual void SaveToStream(TStream& stream) const;
   // Raises EReadError for a truncated or inconsistent form; the value is then unchanged.
   virtual void LoadFromStream(TStream& stream);
+  // The least bytes of a stored value: one with no sizes and no elements.
+  static int64_t LeastStoredBytes();
   // Drops a dimension list and shrinks to element 0; nothing without a list.
   virtual void ResetDims();
   // The first element whose string form matches s, or -1 (see the .cpp for the fold).

@@ -15,10 +15,6 @@
 namespace kova {
 namespace {
 
-// The smallest variable record: type byte, empty name, a value form with no dimensions and no
-// elements, and the four fields after it.
-constexpr int64_t kMinRecordBytes = 1 + 4 + 8 + 7;
-
 bool IsGameItem(const TParamCollectionItem& item) { return !item.StatusFlag && !item.IsSystem(); }
 
 // The type byte written before a record: a reference is always written as type 0 (its TypeCode
@@ -95,6 +91,16 @@ void TransferTrailer(IO& io, G& globals, S& sel_str, I& sel_index) {
     for (auto& v : globals.HistFormat) io.Int(v);
   }
   if (io.Since(121)) io.Str(globals.TempTarget);
+}
+
+// The least bytes of a variable record (its value stored with no element).
+int64_t LeastRecordBytes() {
+  static const int64_t least = [] {
+    TLoadedRecord made;
+    made.value = CreateParamByType(PT_INT);
+    return LeastBytes(INT32_MAX, made, [](auto& io, auto& r) { TransferRecord(io, r); });
+  }();
+  return least;
 }
 
 }  // namespace
@@ -357,7 +363,7 @@ void TParamCollection::SaveItems(TStream& stream, bool status) const {
     any_reference = any_reference || RecordType(*item) == PT_NONE;
   }
   TRecordSaver io(stream);
-  io.Count(static_cast<int32_t>(pending.size()), kMinRecordBytes, TMsg::ParamDataError);
+  io.Count(static_cast<int32_t>(pending.size()), LeastRecordBytes(), TMsg::ParamDataError);
   auto write = [&io](const TParamCollectionItem& item) {
     const TSavedRecord r = SavedRecord(item);
     TransferRecord(io, r);
@@ -403,7 +409,7 @@ void TParamCollection::SaveStatus(TStream& stream) const { SaveItems(stream, tru
 void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t version) {
   TRecordLoader io(stream, version);
   int32_t count = 0;
-  io.Count(count, kMinRecordBytes, TMsg::ParamDataError);
+  io.Count(count, LeastRecordBytes(), TMsg::ParamDataError);
   std::vector<TLoadedRecord> records;
   records.reserve(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {

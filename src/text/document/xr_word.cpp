@@ -337,6 +337,17 @@ int64_t LeastDecorateBytes(int32_t version) {
   });
 }
 
+// A stored glyph: its kind (1), then the record of that kind (none for a kind the list does not
+// know).
+template <class IO, class K>
+void TransferGlyphKind(IO& io, K& kind) {
+  io.Byte(kind);
+}
+
+int64_t LeastGlyphBytes(int32_t version) {
+  return LeastBytes(version, uint8_t{0}, [](auto& io, auto& kind) { TransferGlyphKind(io, kind); });
+}
+
 }  // namespace
 
 void TXrWord::LoadFromStream(TStream& stream) {
@@ -369,12 +380,11 @@ void TXrWord::LoadFromStream(TStream& stream) {
     }
     DecorateBase = base;
     const TGlyphRecordContext context{version, base, d_count};
-    // Each glyph takes at least its kind byte.
     int32_t g_count = 0;
-    io.Count(g_count, 1);
+    io.Count(g_count, LeastGlyphBytes(version));
     for (int32_t i = 0; i < g_count; ++i) {
       uint8_t kind = 0;
-      io.Byte(kind);
+      TransferGlyphKind(io, kind);
       auto g = CreateGlyph(kind);
       if (!g) continue;
       g->LoadRecord(stream, context);
@@ -413,10 +423,11 @@ void TXrWord::SaveToStream(TStream& stream) const {
   TRecordSaver io(stream, kGlyphListVersion);
   io.Count(decorations_.Count(), LeastDecorateBytes(kGlyphListVersion));
   for (int i = 0; i < decorations_.Count(); ++i) TransferDecorate(io, uses[size_t(i)], decorations_.Items(i)->Values);
-  io.Count(stored, 1);
+  io.Count(stored, LeastGlyphBytes(kGlyphListVersion));
   for (const auto& g : glyphs_) {
     if (g->IsVarMade() || g->Kind() == WK_NONE) continue;
-    io.Byte(uint8_t(g->Kind()));
+    const uint8_t kind = uint8_t(g->Kind());
+    TransferGlyphKind(io, kind);
     g->SaveRecord(stream);
   }
 }

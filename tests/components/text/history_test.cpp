@@ -12,10 +12,10 @@
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes_data.h"
-#include "components/text/kova_read_marks.h"
 #include "core/errors.h"
 #include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
+#include "script/ports/read_marks.h"
 #include "support/frame_driver.h"
 #include "support/glyph_list_writer.h"
 #include "support/le_writer.h"
@@ -150,12 +150,12 @@ TEST_F(HistoryTest, TheLayoutFollowsTheSettingsOnlyWhileTheHistoryIsEmpty) {
   Show("t.ksb", 0);
   d.store.Globals.HistFormat = {32, 1, 2, 400, 300, 8};
   Show("t.ksb", 0);
-  EXPECT_EQ(history.Word.FontSize, 16);
+  EXPECT_EQ(history.Layout.FontSize, 16);
   EXPECT_EQ(EntryHeights(), (std::vector<int32_t>{40}));
   history.Clear();
   Show("t.ksb", 0);
-  EXPECT_EQ(history.Word.FontSize, 32);
-  EXPECT_EQ(history.Word.PageHeight, 300);
+  EXPECT_EQ(history.Layout.FontSize, 32);
+  EXPECT_EQ(history.Layout.PageHeight, 300);
   EXPECT_EQ(EntryHeights(), (std::vector<int32_t>{32 + 8}));
 }
 
@@ -400,8 +400,8 @@ TEST_F(HistoryTest, TheHistoryRecordRoundTripsByteForByte) {
   EXPECT_EQ(history.PageFile, "now.ksb");
   EXPECT_EQ(history.Size, (TPoint{640, 200}));
   EXPECT_EQ(history.Limit, 9);
-  EXPECT_EQ(history.Word.WrapWidth, 200);
-  EXPECT_EQ(history.Word.LineSpace, 4);
+  EXPECT_EQ(history.Layout.WrapWidth, 200);
+  EXPECT_EQ(history.Layout.LineSpace, 4);
   EXPECT_EQ(history.GetCount(), 70);
   EXPECT_EQ(history.Entries.Items(0).PageFileAt(1), "a.ksb");
   EXPECT_EQ(history.VarText, "z=3");
@@ -438,7 +438,7 @@ TEST_F(HistoryTest, ALegacyHistoryRecordReplacesOnlyWhatItHolds) {
   EXPECT_EQ(history.MesName, "win");
   EXPECT_EQ(history.Limit, 9);
   EXPECT_EQ(history.Entries.Count(), 2);
-  EXPECT_EQ(history.Word.WrapWidth, 200);
+  EXPECT_EQ(history.Layout.WrapWidth, 200);
 }
 
 // A record cut anywhere, or with a count its bytes cannot hold, raises and changes nothing.
@@ -480,7 +480,7 @@ TEST(MesDataTest, TheRecordRoundTripsAndLoadsByItsGate) {
   EXPECT_EQ(in.Remaining(), 0);
   EXPECT_EQ(Saved(data), bytes);
   EXPECT_FALSE(data.Empty());
-  EXPECT_EQ(data.LegacySize[1], (TPoint{321, 121}));
+  EXPECT_EQ(data.Legacy[1].Size, (TPoint{321, 121}));
   EXPECT_EQ(data.Segments.VarText[0], "v=1");
 
   // Before 113 the record ends after the arrays; a truncated record raises and changes nothing.

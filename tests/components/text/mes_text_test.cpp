@@ -11,9 +11,9 @@
 #include "components/scene/kova_base_list.h"
 #include "components/text/kova_history.h"
 #include "components/text/kova_mes.h"
-#include "components/text/kova_read_marks.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
+#include "script/ports/read_marks.h"
 #include "support/frame_driver.h"
 #include "support/glyph_list_writer.h"
 

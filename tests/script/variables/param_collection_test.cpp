@@ -396,6 +396,24 @@ TEST(VariableSections, NamelessRecordsAreReadInTheirOwnFormAndDropped) {
   EXPECT_EQ(store.FindParam("n")->GetInt(), 3);
 }
 
+// The smallest records (nameless, their values stored with no element) load as many as their bytes
+// hold; a count one beyond them is refused.
+TEST(VariableSections, TheSmallestRecordsBoundTheCount) {
+  for (int32_t count : {3, 4}) {
+    LeWriter w;
+    w.I32(count);
+    for (int i = 0; i < 3; ++i) w.U8(PT_INT).Str("").I32(0).I32(0).U8(1).U8(0).I32(-1).U8(0);
+    TParamCollection store;
+    TSpanStream in(w.Bytes());
+    if (count == 3) {
+      store.LoadStatus(in, 103);
+      EXPECT_EQ(in.Remaining(), 0);
+    } else {
+      EXPECT_THROW(store.LoadStatus(in, 103), EReadError);
+    }
+  }
+}
+
 TEST(VariableSections, ElementReferencesWaitForTheirVariable) {
   TParamCollection store;
   // "r" comes first in the store, so from last to first it would be written before "a".

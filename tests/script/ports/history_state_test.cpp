@@ -1,7 +1,8 @@
-#include "script/ports/history_records.h"
+#include "script/ports/history_state.h"
 
 #include <gtest/gtest.h>
 
+#include "script/ports/read_marks.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"
 
@@ -55,18 +56,18 @@ std::vector<uint8_t> HistorySaved(int32_t version) {
 TEST(HistoryRecords, HistoryBothWaysByVersion) {
   for (int32_t version : {112, 113, 123, 124, 129}) {
     SCOPED_TRACE(version);
-    THistoryRecord record;
+    THistoryState record;
     const std::vector<uint8_t> saved = HistorySaved(version);
     test::ExpectRecordRoundTrip(
         HistoryBytes(version),
         [&](TStream& s) {
-          record = THistoryRecord();
+          record = THistoryState();
           record.LoadFromStream(s, version);
         },
         [&](TStream& s) { record.SaveToStream(s); }, &saved);
-    ASSERT_EQ(record.Legacy.size(), version < 113 ? 2u : 1u);
-    EXPECT_EQ(record.Legacy[0].PageIndex, 3);
-    EXPECT_EQ(record.Pending.Height, 8);
+    ASSERT_EQ(record.LegacyEntries.Count(), version < 113 ? 2 : 1);
+    EXPECT_EQ(record.LegacyEntries.Items(0).PageIndex, 3);
+    EXPECT_EQ(record.Size.Y, 8);
   }
 }
 
@@ -75,7 +76,7 @@ TEST(HistoryRecords, CountsBeyondTheBytesLeftAreRefused) {
     LeWriter w;
     if (version < 113) w.Str("");
     w.I32(1000);
-    THistoryRecord record;
+    THistoryState record;
     TSpanStream in(w.Bytes());
     EXPECT_THROW(record.LoadFromStream(in, version), EReadError) << version;
   }
@@ -93,7 +94,7 @@ TEST(HistoryRecords, ReadMarksBothWaysByVersion) {
   empty.I32(0).Str("").I32(0).I32(0).Str("");
   for (int32_t version : {99, 100, 129}) {
     SCOPED_TRACE(version);
-    TReadMarksRecord record;
+    TKovaReadList record;
     // Status data before 100 hold no read marks: nothing is read and an empty record is saved.
     const std::vector<uint8_t> golden = version < 100 ? std::vector<uint8_t>() : ReadMarksBytes();
     test::ExpectRecordRoundTrip(
@@ -102,7 +103,7 @@ TEST(HistoryRecords, ReadMarksBothWaysByVersion) {
   }
   LeWriter huge;
   huge.I32(1).Str("a.txt").I32(0x10000000);
-  TReadMarksRecord record;
+  TKovaReadList record;
   TSpanStream in(huge.Bytes());
   EXPECT_THROW(record.LoadFromStream(in, 100), EReadError);
 }

@@ -1,8 +1,9 @@
-#include "components/text/kova_hist_data.h"
+#include "script/ports/hist_data.h"
 
 #include <utility>
 
 #include "core/sjis/sjis.h"
+#include "core/streams/record_io.h"
 
 namespace kova {
 
@@ -19,12 +20,7 @@ std::string StoredName(std::string_view name, std::string& last) {
 }  // namespace
 
 void TKovaHistData::Clear() {
-  PageFile.clear();
-  CommandIndex.clear();
-  First.clear();
-  Last.clear();
-  Height.clear();
-  VarText.clear();
+  Resize(0);
   TotalHeight = 0;
 }
 
@@ -48,52 +44,68 @@ std::string TKovaHistData::PageFileAt(int32_t i) const {
   return {};
 }
 
-void TKovaHistData::SaveToStream(TStream& stream) const { ToRecord().SaveToStream(stream); }
-
-void TKovaHistData::LoadFromStream(TStream& stream, int32_t version) {
-  THistorySegments record;
-  record.LoadFromStream(stream, version);
-  FromRecord(record);
+void TKovaHistData::Resize(size_t n) {
+  PageFile.resize(n);
+  CommandIndex.resize(n);
+  First.resize(n);
+  Last.resize(n);
+  Height.resize(n);
+  VarText.resize(n);
 }
 
-THistorySegments TKovaHistData::ToRecord() const {
-  THistorySegments record;
-  record.Segments.reserve(CommandIndex.size());
-  for (size_t i = 0; i < CommandIndex.size(); ++i) {
-    record.Segments.push_back({PageFile[i], CommandIndex[i], First[i], Last[i], Height[i], VarText[i]});
-  }
-  record.TotalHeight = TotalHeight;
-  return record;
+namespace {
+
+// One segment of a list (`D` const when saving); its variable text is held from version 124.
+template <class IO, class D>
+void TransferSegment(IO& io, D& d, size_t i) {
+  io.Str(d.PageFile[i]);
+  io.Int(d.CommandIndex[i]);
+  io.Int(d.First[i]);
+  io.Int(d.Last[i]);
+  io.Int(d.Height[i]);
+  if (io.Since(124)) io.Str(d.VarText[i]);
 }
 
-void TKovaHistData::FromRecord(const THistorySegments& record) {
-  Clear();
-  const size_t n = record.Segments.size();
-  PageFile.reserve(n);
-  CommandIndex.reserve(n);
-  First.reserve(n);
-  Last.reserve(n);
-  Height.reserve(n);
-  VarText.reserve(n);
-  // The stored names are kept as they were written.
-  for (const THistorySegment& s : record.Segments) {
-    PageFile.push_back(s.PageFile);
-    CommandIndex.push_back(s.CommandIndex);
-    First.push_back(s.First);
-    Last.push_back(s.Last);
-    Height.push_back(s.Height);
-    VarText.push_back(s.VarText);
+int64_t LeastSegmentBytes(int32_t version) {
+  TKovaHistData one;
+  one.Resize(1);
+  return LeastBytes(version, one, [](auto& io, auto& d) { TransferSegment(io, d, 0); });
+}
+
+}  // namespace
+
+template <class IO, class D>
+void TKovaHistData::Transfer(IO& io, D& d) {
+  int32_t n = d.Count();
+  io.Count(n, LeastSegmentBytes(io.Version()));
+  if constexpr (IO::kLoading) d.Clear();
+  for (size_t i = 0; i < size_t(n); ++i) {
+    // Grown as the segments are read, so that a count the bytes could only just hold costs no
+    // more than the segments that are there.
+    if constexpr (IO::kLoading) d.Resize(i + 1);
+    TransferSegment(io, d, i);
   }
-  TotalHeight = record.TotalHeight;
+  io.Int(d.TotalHeight);
+}
+
+template void TKovaHistData::Transfer(TRecordSaver&, const TKovaHistData&);
+template void TKovaHistData::Transfer(TRecordSizer&, const TKovaHistData&);
+template void TKovaHistData::Transfer(TRecordLoader&, TKovaHistData&);
+
+void TKovaHistDataList::Assign(std::vector<TKovaHistData>&& entries) {
+  items_.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 void THistoryOldDataList::Add(std::string_view page_file, int32_t command_index, int32_t page_index, TPoint size) {
   items_.push_back({StoredName(page_file, last_name_), command_index, page_index, size});
 }
 
-void THistoryOldDataList::AddStored(THistoryOldData entry) {
-  if (!entry.PageFile.empty()) last_name_ = entry.PageFile;
-  items_.push_back(std::move(entry));
+void THistoryOldDataList::Assign(std::vector<THistoryOldData>&& entries) {
+  Clear();
+  for (THistoryOldData& entry : entries) {
+    if (!entry.PageFile.empty()) last_name_ = entry.PageFile;
+    items_.push_back(std::move(entry));
+  }
 }
 
 void THistoryOldDataList::DeleteFirst() {

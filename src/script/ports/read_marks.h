@@ -1,8 +1,12 @@
 // The read marks: for each page file, the pairs (text command index, page index) whose reveal has
 // completed, so that a script can tell text already read. A message window notes the page it
 // shows and commits the mark when the page's reveal completes. Kept in the status entry, so marks
-// written in one run are seen by the next. One per scene, made with the scene's parts; main
-// thread only.
+// written in one run are seen by the next. One per scene, made with the scene's parts (a player
+// without a scene keeps those of the status entry it read); main thread only.
+//
+// Record of the status entry: count (4), per page: page file, n (4), n command indices (4 each),
+// n page indices (4 each); then the pending mark: page file, command index (4), page index (4),
+// window name. Status data before version 100 hold none.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,11 @@ class TKovaReadList : public THashCollectionOf<TKovaRead> {
   // Replaces the marks by those of the record (none before status data version 100). A malformed
   // record raises EReadError and leaves the marks as they were.
   void LoadFromStream(TStream& stream, int32_t status_version);
+
+ private:
+  // The record's one description, over the list (`L` const when saving) read in place.
+  template <class IO, class L>
+  static void Transfer(IO& io, L& marks);
 };
 
 }  // namespace kova

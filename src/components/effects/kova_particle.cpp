@@ -33,9 +33,21 @@ int32_t Held(long double v) {
 }
 
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
-int32_t Nearest(long double v) { return Held(RoundEvenExt(v)); }
-// Toward zero, held to the int32 range; NaN gives 0.
-int32_t Trunc(long double v) { return Held(std::trunc(v)); }
+int32_t Nearest(long double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
+#if defined(__x86_64__) || defined(__i386__)
+  // Stored as the unit rounds (halves to even, as RoundEvenExt): no switch of its rounding mode.
+  int32_t r;
+  asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#else
+  return int32_t(RoundEvenExt(v));
+#endif
+}
+// Toward zero (as the conversion does), held to the int32 range; NaN gives 0.
+int32_t Trunc(long double v) { return Held(v); }
 // a + b held to the int32 range.
 int32_t Plus(int64_t a, int64_t b) { return ClampToInt32(a + b); }
 
@@ -693,7 +705,9 @@ bool TKovaParticle::BearsRecords() const {
 
 int64_t TKovaParticle::TakeNumber() {
   TKovaBaseList* root = Root();
-  const std::string prefix = "\x01" + GetName() + "\x01";
+  std::string& name = name_buffer_;
+  name.assign(1, '\x01').append(GetName()).push_back('\x01');
+  const size_t prefix = name.size();
   // Candidates in rising order: the numbers freed by records, then the ones never used. One that a
   // component holds (a script may name one so) is passed over and tried again next time.
   std::vector<int64_t> passed;
@@ -705,7 +719,9 @@ int64_t TKovaParticle::TakeNumber() {
     } else {
       k = next_number_++;
     }
-    if (!root || !root->FindChildNamed(root, prefix + std::to_string(k), nullptr)) break;
+    name.resize(prefix);
+    name.append(std::to_string(k));
+    if (!root || !root->FindChildNamed(root, name, nullptr)) break;
     passed.push_back(k);
   }
   for (int64_t n : passed) free_numbers_.push(n);
@@ -880,19 +896,7 @@ void TKovaParticle::Reveal() {
     p->SetZoomY(r.ZoomY);
     p->ReanchorInPass();
     p->SetPriority(r.Priority);
-    p->Param1 = r.Param1;
-    p->Param2 = r.Param2;
-    p->Param3 = r.Param3;
-    p->HorzPos = r.HorzPos;
-    p->Drift = r.Drift;
-    p->Amplitude = r.Amplitude;
-    p->SwaySpeed = r.SwaySpeed;
-    p->Phase = r.Phase;
-    p->Rate = r.Rate;
-    p->MaxRadius = r.MaxRadius;
-    p->OriginX = r.OriginX;
-    p->OriginY = r.OriginY;
-    p->Age = r.Age;
+    static_cast<TParticleMotion&>(*p) = r;
   }
   revealing_ = false;
 }

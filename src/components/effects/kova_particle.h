@@ -91,16 +91,24 @@ class TParticleImageList {
   size_t holes_ = 0;
 };
 
-// A particle held by its field as a plain record rather than as a component: what the particle's
-// component would hold and show. The field keeps its particles so while nothing needs them as
-// controls (a single picture or none, no film, no other child of the field, no lookup by name);
-// TKovaParticle::Reveal makes them components, with the same names and state.
-struct TParticleRecord {
+// What a particle's motion keeps (see TKovaParticle::StartMotion and MoveSteps); all zero at birth.
+struct TParticleMotion {
   long double Param1 = 0, Param2 = 0, Param3 = 0;
   long double HorzPos = 0, Drift = 0, Amplitude = 0, SwaySpeed = 0, Phase = 0, Rate = 0;
   long double MaxRadius = 0;
   int32_t OriginX = 0, OriginY = 0;
+  // The PM_ kind, and the simulated time since birth in milliseconds.
+  uint8_t Kind = 0;
   int32_t Age = 0;
+  // It left the field: its next update ends it.
+  bool Dead = false;
+};
+
+// A particle held by its field as a plain record rather than as a component: what the particle's
+// component would hold and show. The field keeps its particles so while nothing needs them as
+// controls (a single picture or none, no film, no other child of the field, no lookup by name);
+// TKovaParticle::Reveal makes them components, with the same names and state.
+struct TParticleRecord : TParticleMotion {
   int32_t Left = 0, Top = 0, OffsetX = 0, OffsetY = 0, Width = 0, Height = 0;
   int32_t Alpha = 255;
   int32_t ZoomX = 256, ZoomY = 256;
@@ -110,8 +118,6 @@ struct TParticleRecord {
   uint64_t Key = 0;
   // The birth order.
   uint64_t Serial = 0;
-  uint8_t Kind = 0;
-  bool Dead = false;
   bool Live = false;
   // A new zoom asks for a new size (taken after the move, as the component's re-anchoring does).
   bool Reanchor = false;
@@ -165,7 +171,7 @@ class TKovaMotionParticle : public TKovaMotion {
 };
 
 // One particle: an image set showing the field's pictures, never saved.
-class TKovaParticleImages final : public TKovaCustomImages {
+class TKovaParticleImages final : public TKovaCustomImages, public TParticleMotion {
  public:
   // `name`: the particle's name, taken at its creation.
   TKovaParticleImages(TKovaObject* owner, std::string name);
@@ -204,14 +210,7 @@ class TKovaParticleImages final : public TKovaCustomImages {
   }
   TKovaMotionParticle* FilmMotion() const { return film_motion_; }
 
-  long double Param1 = 0, Param2 = 0, Param3 = 0;
-  long double HorzPos = 0, Drift = 0, Amplitude = 0, SwaySpeed = 0, Phase = 0, Rate = 0;
-  int32_t OriginX = 0, OriginY = 0;
-  uint8_t Kind = 0;
-  int32_t Age = 0;
-  long double MaxRadius = 0;
   TParticleImageList* List = nullptr;
-  bool Dead = false;
 
   // The place the field's film is anchored at for this particle, and the priority its tracks add
   // their orders to: taken at the film's first step on the particle.
@@ -401,6 +400,8 @@ class TKovaParticle : public TKovaControl, private ICompactParts {
   std::string record_prefix_;
   bool revealing_ = false;
   TKovaBaseList* registered_ = nullptr;
+  // The name looked up for a birth (kept to spare its allocation).
+  std::string name_buffer_;
 };
 
 }  // namespace kova

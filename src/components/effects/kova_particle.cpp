@@ -33,19 +33,7 @@ int32_t Held(long double v) {
 }
 
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
-int32_t Nearest(long double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-#if defined(__x86_64__) || defined(__i386__)
-  // Stored as the unit rounds (halves to even, as RoundEvenExt): no switch of its rounding mode.
-  int32_t r;
-  asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
-  return r;
-#else
-  return int32_t(RoundEvenExt(v));
-#endif
-}
+int32_t Nearest(long double v) { return Held(RoundEvenExt(v)); }
 // Toward zero (as the conversion does), held to the int32 range; NaN gives 0.
 int32_t Trunc(long double v) { return Held(v); }
 // a + b held to the int32 range.

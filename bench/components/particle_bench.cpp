@@ -122,8 +122,7 @@ void Run(benchmark::State& state, uint8_t kind, bool draw = true) {
   const auto births = int32_t(state.range(0));
   ParticleScene scene(kind, births);
   for (auto _ : state) scene.Frame(draw);
-  // The root container holds the field and its particles.
-  state.counters["flying"] = double(scene.root.GetComponentCount() - 1);
+  state.counters["flying"] = double(scene.field->Particles().Count());
   state.counters["births"] = births;
 }
 

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "core/errors.h"
 #include "core/ext_math.h"
@@ -33,10 +34,21 @@ int32_t Held(long double v) {
 
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
 int32_t Nearest(long double v) { return Held(RoundEvenExt(v)); }
-// Toward zero, held to the int32 range; NaN gives 0.
-int32_t Trunc(long double v) { return Held(std::trunc(v)); }
+// Toward zero (as the conversion does), held to the int32 range; NaN gives 0.
+int32_t Trunc(long double v) { return Held(v); }
 // a + b held to the int32 range.
 int32_t Plus(int64_t a, int64_t b) { return ClampToInt32(a + b); }
+
+// The order of "prefix" + the decimal digits of `number` among the names of one prefix, byte by
+// byte (a name that is the start of another comes first): the digits left-aligned to twelve
+// places, then their count. A name's number never reaches 10^12 (it is at most the count of names).
+uint64_t NameKey(int64_t number) {
+  uint64_t aligned = uint64_t(std::clamp<int64_t>(number, 0, 999999999999));
+  uint64_t digits = 1;
+  for (uint64_t v = aligned; v >= 10; v /= 10) ++digits;
+  for (uint64_t d = digits; d < 12; ++d) aligned *= 10;
+  return aligned * 16 + digits;
+}
 
 // The control as a particle (nullptr for any other kind).
 TKovaParticleImages* AsParticle(TKovaControl* c) {
@@ -49,12 +61,13 @@ TKovaParticleImages* AsParticle(TKovaControl* c) {
 
 TParticleImageList::~TParticleImageList() { Clear(); }
 
-TKovaParticleImages* TParticleImageList::Spawn() {
+TKovaParticleImages* TParticleImageList::Spawn(std::string name) {
   TKovaBaseList* root = owner_.Root();
   if (!root || root->GetComponentCount() >= root->ComponentLimit() || root->Effects().ParticleRoom() <= 0) {
     return nullptr;
   }
-  auto* p = new TKovaParticleImages(root, root->UniqueName(root, "\x01" + owner_.GetName() + "\x01"));
+  if (name.empty()) name = root->UniqueName(root, "\x01" + owner_.GetName() + "\x01");
+  auto* p = new TKovaParticleImages(root, std::move(name));
   root->Effects().ParticleBorn();
   p->budgeted_ = true;
   p->List = this;
@@ -77,7 +90,10 @@ void TParticleImageList::Compact() {
   holes_ = 0;
 }
 
+int32_t TParticleImageList::Count() const { return ComponentCount() + owner_.RecordCount(); }
+
 TKovaParticleImages* TParticleImageList::Items(int32_t i) {
+  owner_.Reveal();
   Compact();
   return i >= 0 && size_t(i) < items_.size() ? items_[size_t(i)] : nullptr;
 }
@@ -219,6 +235,8 @@ TKovaParticle::TKovaParticle(TKovaObject* owner) : TKovaControl(owner) {}
 
 TKovaParticle::~TKovaParticle() {
   Invalidate();
+  DropRecords(true);
+  Register(false);
   DeleteParticles();
   if (motion_particle_) motion_particle_->SetTarget(nullptr);
 }
@@ -247,6 +265,7 @@ void TKovaParticle::SetSource(const std::string& v) {
   source_ = v;
   // The particles in flight show the old pictures or film: they go first. (The root container's
   // update pass leaves holes for them, so it goes on at its place.)
+  DropRecords(true);
   DeleteParticles();
   images_.Clear();
   if (motion_particle_) {
@@ -302,6 +321,13 @@ TKovaParticleParam& TKovaParticle::EmitterParam() {
 // ---- Emission ----
 
 bool TKovaParticle::Update() {
+  const bool r = UpdateField();
+  // The records that left the field go now, as their components would in this pass.
+  if (records_dead_) DropRecords(false);
+  return r;
+}
+
+bool TKovaParticle::UpdateField() {
   const bool r = TKovaControl::Update();
   if (GetAniPaused()) return r;
   const TKovaBaseList* root = Root();
@@ -364,6 +390,19 @@ void TKovaParticle::Advance(int64_t n, bool births) {
       MoveSteps(p, n);
       p.ReanchorInPass();
     });
+    bool moved = false;
+    const int32_t field_w = GetWidth(), field_h = GetHeight();
+    for (TParticleRecord& r : records_) {
+      if (!r.Live) continue;
+      r.Moved = false;
+      r.Reordered = false;
+      MoveOne(r, n, t, field_w, field_h);
+      ReanchorRecord(r);
+      moved |= r.Moved;
+      order_stale_ |= r.Reordered;
+      records_dead_ |= r.Dead;
+    }
+    if (moved && HasPicture()) gathered_ = true;
   }
   if (births && part_motion_ != 0) Births(t * n);
 }
@@ -386,6 +425,23 @@ void TKovaParticle::DrawChildrenIn(TCustomDIBX& target, const TRect& area,
   const bool shown = GetVisible();
   const int64_t origin_x = int64_t(GetScreenLeft()) - GetScrollX();
   const int64_t origin_y = int64_t(GetScreenTop()) - GetScrollY();
+  if (record_count_ > 0 && shown && HasPicture()) {
+    // The records, in their names' order (a field holding records has no other children).
+    SortRecords();
+    TKovaImageData& entry = *images_.GetItem(0);
+    TCustomDIBX& surface = *entry.GetDIB();
+    TCustomDIBX* mask = entry.Mask();
+    target.ResetClipRect();
+    target.AddClipRect(area);
+    for (uint32_t i : record_order_) {
+      const TParticleRecord& r = records_[i];
+      if (r.Dead) continue;
+      const TPoint at{ClampToInt32(origin_x + r.Left - r.ZoomedOffsetX()),
+                      ClampToInt32(origin_y + r.Top - r.ZoomedOffsetY())};
+      TKovaCustomImage::RenderUnturned(target, at, r.Width, r.Height, surface, mask, r.Alpha, false, false, true);
+    }
+    target.ResetClipRect();
+  }
   for (TKovaControl* child : children) {
     TKovaParticleImages* p = AsParticle(child);
     if (!p || !p->DrawsPlain(*this)) {
@@ -450,7 +506,7 @@ void TKovaParticle::Births(int64_t rest) {
   TKovaBaseList* root = Root();
   int64_t room = int64_t(kMaxParticles) - particles_.Count();
   if (root) {
-    room = std::min<int64_t>(room, int64_t(root->ComponentLimit()) - root->GetComponentCount());
+    room = std::min<int64_t>(room, int64_t(root->ComponentLimit()) - root->GetComponentCount() - RecordCount());
     room = std::min<int64_t>(room, root->Effects().ParticleRoom());
   }
   const size_t keep = size_t(std::clamp<int64_t>(room, 0, kMaxBirthsPerUpdate));
@@ -473,6 +529,10 @@ void TKovaParticle::Births(int64_t rest) {
     owed.push_back(birth);
   }
   for (const TBirth& birth : owed) {
+    if (BearsRecords()) {
+      if (!BearRecord(birth)) break;
+      continue;
+    }
     TKovaParticleImages* p = Bear(birth);
     if (!p) break;
     StartMotion(*p);
@@ -482,6 +542,8 @@ void TKovaParticle::Births(int64_t rest) {
 }
 
 TKovaParticleImages* TKovaParticle::Bear(const TBirth& birth) {
+  // The records were born first: they become components before this one.
+  Reveal();
   TKovaParticleImages* p = particles_.Spawn();
   if (!p) return nullptr;
   p->SetPartMotion(part_motion_);
@@ -500,7 +562,12 @@ TKovaParticleImages* TKovaParticle::Bear(const TBirth& birth) {
   return p;
 }
 
-void TKovaParticle::StartMotion(TKovaParticleImages& p) {
+void TKovaParticle::StartMotion(TKovaParticleImages& p) { StartOne(p); }
+
+void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) { MoveOne(p, n, Interval(), GetWidth(), GetHeight()); }
+
+template <class P>
+void TKovaParticle::StartOne(P& p) {
   p.SetOffsetX(p.GetWidth() / 2);
   p.SetOffsetY(p.GetHeight() / 2);
   TKovaBaseList* root = Root();
@@ -544,8 +611,8 @@ void TKovaParticle::StartMotion(TKovaParticleImages& p) {
   }
 }
 
-void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
-  const int64_t t = Interval();
+template <class P>
+void TKovaParticle::MoveOne(P& p, int64_t n, int64_t t, int32_t field_w, int32_t field_h) {
   p.Age = ClampToInt32(int64_t(p.Age) + t * n);
   const auto steps = static_cast<long double>(n);
   switch (p.Kind) {
@@ -558,7 +625,7 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
         p.SetTop(Plus(p.GetTop(), Trunc(k)));
         p.Drift -= k;
       }
-      if (!p.Dead) p.Dead = GetHeight() <= p.GetDrawTop();
+      if (!p.Dead) p.Dead = field_h <= p.GetDrawTop();
       break;
     }
     case PM_STAR:
@@ -582,7 +649,7 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
       if (!p.Dead) {
         const int64_t left = p.GetDrawLeft(), top = p.GetDrawTop();
         if (p.Param2 >= 0) {
-          p.Dead = GetWidth() <= left || top + p.GetHeight() < 0;
+          p.Dead = field_w <= left || top + p.GetHeight() < 0;
         } else {
           p.Dead = left + p.GetWidth() < 0 || top + p.GetHeight() < 0;
         }
@@ -608,6 +675,239 @@ void TKovaParticle::MoveSteps(TKovaParticleImages& p, int64_t n) {
       p.Dead = true;
       break;
   }
+}
+
+// ---- Particles held as records ----
+
+bool TKovaParticle::HasPicture() const {
+  const TKovaImageData* entry = images_.GetItem(0);
+  const TCustomDIBX* s = entry ? entry->GetDIB() : nullptr;
+  return s && !s->IsEmpty();
+}
+
+bool TKovaParticle::BearsRecords() const {
+  return !revealing_ && !motion_particle_ && images_.Count() <= 1 &&
+         particles_.ComponentCount() == 0 && GetControlCount() == 0 &&
+         (record_count_ == 0 || record_prefix_ == GetName());
+}
+
+int64_t TKovaParticle::TakeNumber() {
+  TKovaBaseList* root = Root();
+  std::string& name = name_buffer_;
+  name.assign(1, '\x01').append(GetName()).push_back('\x01');
+  const size_t prefix = name.size();
+  // Candidates in rising order: the numbers freed by records, then the ones never used. One that a
+  // component holds (a script may name one so) is passed over and tried again next time.
+  std::vector<int64_t> passed;
+  int64_t k = 0;
+  for (;;) {
+    if (!free_numbers_.empty()) {
+      k = free_numbers_.top();
+      free_numbers_.pop();
+    } else {
+      k = next_number_++;
+    }
+    name.resize(prefix);
+    name.append(std::to_string(k));
+    if (!root || !root->FindChildNamed(root, name, nullptr)) break;
+    passed.push_back(k);
+  }
+  for (int64_t n : passed) free_numbers_.push(n);
+  return k;
+}
+
+bool TKovaParticle::BearRecord(const TBirth& birth) {
+  TKovaBaseList* root = Root();
+  if (!root || root->GetComponentCount() + int64_t(record_count_) >= root->ComponentLimit() ||
+      root->Effects().ParticleRoom() <= 0) {
+    return false;
+  }
+  // A field at the deepest place of its tree has no room for particles.
+  int32_t depth = 1;
+  for (const TKovaControl* a = GetParent(); a; a = a->GetParent()) ++depth;
+  if (depth > kMaxTreeDepth) return false;
+  uint32_t slot = 0;
+  if (!free_slots_.empty()) {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    slot = uint32_t(records_.size());
+    records_.emplace_back();
+  }
+  if (record_count_ == 0) {
+    record_prefix_ = GetName();
+    Register(true);
+  }
+  TParticleRecord& r = records_[slot];
+  r = TParticleRecord{};
+  r.Live = true;
+  r.Serial = next_serial_++;
+  r.Number = TakeNumber();
+  r.Key = NameKey(r.Number);
+  root->Effects().ParticleBorn();
+  ++record_count_;
+  record_order_.push_back(slot);
+  order_stale_ = true;
+  r.Kind = part_motion_;
+  r.Left = birth.x;
+  r.Top = birth.y;
+  r.Alpha = alpha_;
+  r.Param1 = params_[0];
+  r.Param2 = params_[1];
+  r.Param3 = params_[2];
+  if (const TKovaImageData* entry = images_.GetItem(0)) {
+    const TCustomDIBX* s = entry->GetDIB();
+    r.Width = s ? s->Width() : 0;
+    r.Height = s ? s->Height() : 0;
+  }
+  // Shown at once: the field's area is redrawn at the end of the pass.
+  if (HasPicture()) gathered_ = true;
+  StartOne(r);
+  if (birth.rest > 0) {
+    const int64_t t = Interval();
+    MoveOne(r, birth.rest / t, t, GetWidth(), GetHeight());
+  }
+  ReanchorRecord(r);
+  records_dead_ |= r.Dead;
+  return true;
+}
+
+void TKovaParticle::ReanchorRecord(TParticleRecord& r) {
+  if (!r.Reanchor || r.Dead) return;
+  r.Reanchor = false;
+  r.Moved = true;
+  const TKovaImageData* entry = images_.GetItem(0);
+  const TCustomDIBX* s = entry ? entry->GetDIB() : nullptr;
+  r.Width = s ? int32_t(int64_t(s->Width()) * r.ZoomX / 256) : 0;
+  r.Height = s ? int32_t(int64_t(s->Height()) * r.ZoomY / 256) : 0;
+}
+
+void TKovaParticle::InvalidateRecord(const TParticleRecord& r) {
+  if (!HasPicture() || !GetVisible()) return;
+  NoteHitChange();
+  TKovaBase* base = GetBase();
+  if (!base) return;
+  const int64_t x = int64_t(GetScreenLeft()) - GetScrollX() + r.Left - r.ZoomedOffsetX();
+  const int64_t y = int64_t(GetScreenTop()) - GetScrollY() + r.Top - r.ZoomedOffsetY();
+  const int32_t left = ClampToInt32(x), top = ClampToInt32(y);
+  TRect area{left, top, ClampToInt32(int64_t(left) + r.Width), ClampToInt32(int64_t(top) + r.Height)};
+  if (!ClipToBounds(area)) return;
+  InvalidateParent(area);
+  base->InvalidateRect(area);
+}
+
+void TKovaParticle::DropRecords(bool all) {
+  records_dead_ = false;
+  if (record_count_ == 0) return;
+  std::vector<uint32_t> going;
+  for (uint32_t i = 0; i < records_.size(); ++i) {
+    if (records_[i].Live && (all || records_[i].Dead)) going.push_back(i);
+  }
+  // Dead particles leave in their update order (birth order); a new source or the field's end
+  // frees them from the last born to the first.
+  std::sort(going.begin(), going.end(), [&](uint32_t a, uint32_t b) {
+    return all ? records_[a].Serial > records_[b].Serial : records_[a].Serial < records_[b].Serial;
+  });
+  TKovaBaseList* root = Root();
+  for (uint32_t i : going) {
+    TParticleRecord& r = records_[i];
+    InvalidateRecord(r);
+    r.Live = false;
+    free_numbers_.push(r.Number);
+    free_slots_.push_back(i);
+    --record_count_;
+    if (root) root->Effects().ParticleGone();
+  }
+  std::erase_if(record_order_, [&](uint32_t i) { return !records_[i].Live; });
+  if (record_count_ == 0) {
+    records_.clear();
+    record_order_.clear();
+    free_slots_.clear();
+    free_numbers_ = {};
+    next_number_ = 0;
+    Register(false);
+  }
+}
+
+void TKovaParticle::SortRecords() {
+  if (!order_stale_) return;
+  order_stale_ = false;
+  // The order so far stands; the newborns at the end are sorted and merged into it.
+  auto before = [&](uint32_t a, uint32_t b) {
+    const TParticleRecord &ra = records_[a], &rb = records_[b];
+    return ra.Priority != rb.Priority ? ra.Priority < rb.Priority : ra.Key < rb.Key;
+  };
+  auto mid = std::is_sorted_until(record_order_.begin(), record_order_.end(), before);
+  std::sort(mid, record_order_.end(), before);
+  std::inplace_merge(record_order_.begin(), mid, record_order_.end(), before);
+}
+
+void TKovaParticle::Reveal() {
+  if (record_count_ == 0 || revealing_) return;
+  TKovaBaseList* root = Root();
+  std::vector<TParticleRecord> taken;
+  taken.reserve(record_count_);
+  for (const TParticleRecord& r : records_) {
+    if (r.Live) taken.push_back(r);
+  }
+  std::sort(taken.begin(), taken.end(),
+            [](const TParticleRecord& a, const TParticleRecord& b) { return a.Serial < b.Serial; });
+  // The budget holds them already: it is handed to the components.
+  if (root) {
+    for (size_t i = 0; i < taken.size(); ++i) root->Effects().ParticleGone();
+  }
+  records_.clear();
+  record_order_.clear();
+  free_slots_.clear();
+  free_numbers_ = {};
+  next_number_ = 0;
+  record_count_ = 0;
+  records_dead_ = false;
+  Register(false);
+  if (!root) return;
+  revealing_ = true;
+  const std::string prefix = "\x01" + record_prefix_ + "\x01";
+  for (const TParticleRecord& r : taken) {
+    TKovaParticleImages* p = particles_.Spawn(prefix + std::to_string(r.Number));
+    if (!p) break;
+    p->SetPartMotion(r.Kind);
+    // (A dead one takes no new size.)
+    p->Dead = r.Dead;
+    p->SetParent(this);
+    p->SetLeft(r.Left);
+    p->SetTop(r.Top);
+    p->SetAlpha(r.Alpha);
+    if (images_.Count() > 0) p->SetIndex(0);
+    p->SetOffsetX(r.OffsetX);
+    p->SetOffsetY(r.OffsetY);
+    p->SetZoomX(r.ZoomX);
+    p->SetZoomY(r.ZoomY);
+    p->ReanchorInPass();
+    p->SetPriority(r.Priority);
+    static_cast<TParticleMotion&>(*p) = r;
+  }
+  revealing_ = false;
+}
+
+void TKovaParticle::Register(bool on) {
+  if (!on) {
+    if (registered_) registered_->RemoveCompactParts(this);
+    registered_ = nullptr;
+    return;
+  }
+  if (registered_) return;
+  registered_ = Root();
+  if (registered_) registered_->AddCompactParts(this);
+}
+
+void TKovaParticle::RevealParts(std::string_view name) {
+  const std::string prefix = "\x01" + record_prefix_ + "\x01";
+  if (name.empty() || name.substr(0, prefix.size()) == prefix) Reveal();
+}
+
+void TKovaParticle::AddControl(TKovaControl* c) {
+  if (!revealing_ && record_count_ > 0) Reveal();
+  TKovaControl::AddControl(c);
 }
 
 void TKovaParticle::FreeDIB() { images_.FreeDIBs(); }

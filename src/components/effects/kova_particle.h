@@ -24,10 +24,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <queue>
 #include <string>
 #include <vector>
 
 #include "components/images/kova_images.h"
+#include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
 #include "core/types.h"
 #include "core/vocabulary.h"
@@ -57,12 +59,16 @@ class TParticleImageList {
   TParticleImageList& operator=(const TParticleImageList&) = delete;
 
   TKovaParticle& Owner() const { return owner_; }
-  // A new particle in the owner's root container, named after the owner, the shared motion
-  // attached, appended; nullptr when the scene cannot hold another component.
-  TKovaParticleImages* Spawn();
-  // The i-th particle in birth order (nullptr outside 0 .. Count() - 1).
+  // A new particle in the owner's root container, named after the owner (or `name` when given),
+  // the shared motion attached, appended; nullptr when the scene cannot hold another component.
+  TKovaParticleImages* Spawn(std::string name = {});
+  // The i-th particle in birth order (nullptr outside 0 .. Count() - 1). The field's particles held
+  // as records become components first.
   TKovaParticleImages* Items(int32_t i);
-  int32_t Count() const { return int32_t(items_.size() - holes_); }
+  // The particles in flight, components and records.
+  int32_t Count() const;
+  // The particles that are components.
+  int32_t ComponentCount() const { return int32_t(items_.size() - holes_); }
   bool Empty() const { return Count() == 0; }
   // Removes the particle when present.
   void Remove(TKovaParticleImages* p);
@@ -85,6 +91,77 @@ class TParticleImageList {
   size_t holes_ = 0;
 };
 
+// What a particle's motion keeps (see TKovaParticle::StartMotion and MoveSteps); all zero at birth.
+struct TParticleMotion {
+  long double Param1 = 0, Param2 = 0, Param3 = 0;
+  long double HorzPos = 0, Drift = 0, Amplitude = 0, SwaySpeed = 0, Phase = 0, Rate = 0;
+  long double MaxRadius = 0;
+  int32_t OriginX = 0, OriginY = 0;
+  // The PM_ kind, and the simulated time since birth in milliseconds.
+  uint8_t Kind = 0;
+  int32_t Age = 0;
+  // It left the field: its next update ends it.
+  bool Dead = false;
+};
+
+// A particle held by its field as a plain record rather than as a component: what the particle's
+// component would hold and show. The field keeps its particles so while nothing needs them as
+// controls (a single picture or none, no film, no other child of the field, no lookup by name);
+// TKovaParticle::Reveal makes them components, with the same names and state.
+struct TParticleRecord : TParticleMotion {
+  int32_t Left = 0, Top = 0, OffsetX = 0, OffsetY = 0, Width = 0, Height = 0;
+  int32_t Alpha = 255;
+  int32_t ZoomX = 256, ZoomY = 256;
+  int32_t Priority = 0;
+  // The number its name ends in, and the order of that name among its siblings' (see NameKey).
+  int64_t Number = 0;
+  uint64_t Key = 0;
+  // The birth order.
+  uint64_t Serial = 0;
+  bool Live = false;
+  // A new zoom asks for a new size (taken after the move, as the component's re-anchoring does).
+  bool Reanchor = false;
+  // In the field's current pass: its place, size or look changed; its priority changed.
+  bool Moved = false;
+  bool Reordered = false;
+
+  // The control's accessors the motions use (no motion, no flips, the position not zoomed: the
+  // drawing position is the position less the zoomed offset).
+  int32_t GetLeft() const { return Left; }
+  int32_t GetTop() const { return Top; }
+  int32_t GetWidth() const { return Width; }
+  int32_t GetHeight() const { return Height; }
+  int32_t GetZoomX() const { return ZoomX; }
+  int32_t ZoomedOffsetX() const { return ZoomX != 256 ? int32_t(int64_t(OffsetX) * ZoomX / 256) : OffsetX; }
+  int32_t ZoomedOffsetY() const { return ZoomY != 256 ? int32_t(int64_t(OffsetY) * ZoomY / 256) : OffsetY; }
+  int32_t GetDrawLeft() const { return ClampToInt32(int64_t(Left) - ZoomedOffsetX()); }
+  int32_t GetDrawTop() const { return ClampToInt32(int64_t(Top) - ZoomedOffsetY()); }
+  void SetLeft(int32_t v) { Moved |= Set(Left, v); }
+  void SetTop(int32_t v) { Moved |= Set(Top, v); }
+  void SetOffsetX(int32_t v) { Moved |= Set(OffsetX, v); }
+  void SetOffsetY(int32_t v) { Moved |= Set(OffsetY, v); }
+  void SetZoomX(int32_t v) { SetZoom(ZoomX, v); }
+  void SetZoomY(int32_t v) { SetZoom(ZoomY, v); }
+  void SetPriority(int32_t v) {
+    const bool changed = Set(Priority, v);
+    Moved |= changed;
+    Reordered |= changed;
+  }
+
+ private:
+  static bool Set(int32_t& field, int32_t v) {
+    if (field == v) return false;
+    field = v;
+    return true;
+  }
+  void SetZoom(int32_t& zoom, int32_t v) {
+    if (v == zoom) return;
+    Moved = true;
+    zoom = v < 1 ? 1 : v;
+    Reanchor = true;
+  }
+};
+
 // The field's motion file, handed to each particle in turn and set to the particle's age.
 class TKovaMotionParticle : public TKovaMotion {
  public:
@@ -94,7 +171,7 @@ class TKovaMotionParticle : public TKovaMotion {
 };
 
 // One particle: an image set showing the field's pictures, never saved.
-class TKovaParticleImages final : public TKovaCustomImages {
+class TKovaParticleImages final : public TKovaCustomImages, public TParticleMotion {
  public:
   // `name`: the particle's name, taken at its creation.
   TKovaParticleImages(TKovaObject* owner, std::string name);
@@ -133,14 +210,7 @@ class TKovaParticleImages final : public TKovaCustomImages {
   }
   TKovaMotionParticle* FilmMotion() const { return film_motion_; }
 
-  long double Param1 = 0, Param2 = 0, Param3 = 0;
-  long double HorzPos = 0, Drift = 0, Amplitude = 0, SwaySpeed = 0, Phase = 0, Rate = 0;
-  int32_t OriginX = 0, OriginY = 0;
-  uint8_t Kind = 0;
-  int32_t Age = 0;
-  long double MaxRadius = 0;
   TParticleImageList* List = nullptr;
-  bool Dead = false;
 
   // The place the field's film is anchored at for this particle, and the priority its tracks add
   // their orders to: taken at the film's first step on the particle.
@@ -156,7 +226,7 @@ class TKovaParticleImages final : public TKovaCustomImages {
   bool budgeted_ = false;
 };
 
-class TKovaParticle : public TKovaControl {
+class TKovaParticle : public TKovaControl, private ICompactParts {
  public:
   static constexpr int32_t kMaxParticles = 10000;
   static constexpr int32_t kMaxBirthsPerUpdate = 1000;
@@ -223,6 +293,15 @@ class TKovaParticle : public TKovaControl {
   // Moves a particle by `n` steps at once (0 for a newborn whose rest is under one step).
   void MoveSteps(TKovaParticleImages& p, int64_t n);
 
+  // The particles held as records (see TParticleRecord).
+  int32_t RecordCount() const { return int32_t(record_count_); }
+  // Makes every particle held as a record a component of the root container, in birth order, with
+  // its name, place, look and motion state; from then on they are updated and drawn as components.
+  void Reveal();
+  // A child other than this field's particle components: the records become components first, so
+  // that the children keep one drawing order.
+  void AddControl(TKovaControl* c) override;
+
   bool Update() override;
   void FreeDIB() override;
   void RecreateDIB() override;
@@ -253,6 +332,33 @@ class TKovaParticle : public TKovaControl {
   // An expression's integer result (nullopt-like: false without one).
   bool Evaluate(TKovaParser& expr, int32_t& value);
   TKovaParticleImages* Bear(const TBirth& birth);
+  // True when the next particle may be born as a record.
+  bool BearsRecords() const;
+  // A newborn record, set going and moved by the rest of its birth (false when the scene has no
+  // room for it).
+  bool BearRecord(const TBirth& birth);
+  // The field's own update (the records that died in it are freed after it).
+  bool UpdateField();
+  template <class P>
+  void StartOne(P& p);
+  // `t`: the step in milliseconds; the field's size given.
+  template <class P>
+  void MoveOne(P& p, int64_t n, int64_t t, int32_t field_w, int32_t field_h);
+  // The least number free for a particle's name: held neither by a record nor by a component.
+  int64_t TakeNumber();
+  // Frees the records marked dead (each redrawn where it was), or all of them.
+  void DropRecords(bool all);
+  // Takes the size a new zoom asked for, as a component's re-anchoring in the pass does.
+  void ReanchorRecord(TParticleRecord& r);
+  // Redraws the place of a record as its component's invalidation would.
+  void InvalidateRecord(const TParticleRecord& r);
+  // The drawing order of the records (their names' order; all have priority 0).
+  void SortRecords();
+  bool HasPicture() const;
+  // A lookup of one of the records' names, or a listing of all names: the records become components.
+  void RevealParts(std::string_view name) override;
+  // Asked by the root container while records are held.
+  void Register(bool on);
   // Frees every particle of this field.
   void DeleteParticles();
   int32_t Interval() const;
@@ -278,6 +384,24 @@ class TKovaParticle : public TKovaControl {
   // Set during Advance: the particles' invalidations are gathered (`gathered_` when any came).
   bool gathering_ = false;
   bool gathered_ = false;
+
+  // The records: slots (a freed one is reused), the live ones' slots in drawing order, the free
+  // slots, and the free numbers below next_number_ (smallest first).
+  std::vector<TParticleRecord> records_;
+  std::vector<uint32_t> record_order_;
+  std::vector<uint32_t> free_slots_;
+  size_t record_count_ = 0;
+  bool order_stale_ = false;
+  bool records_dead_ = false;
+  std::priority_queue<int64_t, std::vector<int64_t>, std::greater<int64_t>> free_numbers_;
+  int64_t next_number_ = 0;
+  uint64_t next_serial_ = 0;
+  // The name prefix the records were born under.
+  std::string record_prefix_;
+  bool revealing_ = false;
+  TKovaBaseList* registered_ = nullptr;
+  // The name looked up for a birth (kept to spare its allocation).
+  std::string name_buffer_;
 };
 
 }  // namespace kova

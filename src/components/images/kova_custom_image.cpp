@@ -276,22 +276,33 @@ void TKovaCustomImage::RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen
     return;
   }
   const int32_t left = screen ? screen->X : GetScreenLeft(), top = screen ? screen->Y : GetScreenTop();
+  RenderUnturned(*target, TPoint{left, top}, width, height, surface, mask, alpha_, flip_h_, flip_v_, content_pass);
+}
+
+void TKovaCustomImage::RenderUnturned(TCustomDIBX& target_surface, TPoint at, int32_t width, int32_t height,
+                                      TCustomDIBX& surface, TCustomDIBX* mask, int32_t alpha, bool flip_h,
+                                      bool flip_v, bool content_pass) {
+  if (alpha <= 0 || width <= 0 || height <= 0) return;
+  TCustomDIBX* target = &target_surface;
+  const bool key = surface.TransparentColor != -1;
+  const TRect whole = surface.BoundsRect();
+  const int32_t left = at.X, top = at.Y;
   if (surface.Width() == width && surface.Height() == height) {
     auto draw_once = [&] {
       if (mask) {
-        if (alpha_ < 255) {
-          target->DrawMaskAlpha(left, top, surface, whole, flip_h_, flip_v_, *mask, alpha_);
-        } else if (alpha_ == 255) {
-          target->DrawMask(left, top, surface, whole, flip_h_, flip_v_, *mask);
+        if (alpha < 255) {
+          target->DrawMaskAlpha(left, top, surface, whole, flip_h, flip_v, *mask, alpha);
+        } else if (alpha == 255) {
+          target->DrawMask(left, top, surface, whole, flip_h, flip_v, *mask);
         } else {
-          target->DrawMaskAdd(left, top, surface, whole, flip_h_, flip_v_, *mask, alpha_ - 256);
+          target->DrawMaskAdd(left, top, surface, whole, flip_h, flip_v, *mask, alpha - 256);
         }
-      } else if (alpha_ < 255) {
-        target->DrawAlpha(left, top, surface, whole, key, flip_h_, flip_v_, alpha_);
-      } else if (alpha_ == 255) {
-        target->Draw(left, top, surface, whole, key, flip_h_, flip_v_);
+      } else if (alpha < 255) {
+        target->DrawAlpha(left, top, surface, whole, key, flip_h, flip_v, alpha);
+      } else if (alpha == 255) {
+        target->Draw(left, top, surface, whole, key, flip_h, flip_v);
       } else {
-        target->DrawAdd(left, top, surface, whole, key, flip_h_, flip_v_, alpha_ - 256);
+        target->DrawAdd(left, top, surface, whole, key, flip_h, flip_v, alpha - 256);
       }
     };
     if (!content_pass || surface.Rects1.empty() || dynamic_cast<TDIBXWave*>(target)) {
@@ -301,8 +312,8 @@ void TKovaCustomImage::RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen
     const TRect saved = target->ClipRect;
     const TRect clip = target->GetClipRect();
     for (const TRect& r : surface.Rects1) {
-      const int32_t dx = flip_h_ ? left + surface.Width() - r.Right : left + r.Left;
-      const int32_t dy = flip_v_ ? top + surface.Height() - r.Bottom : top + r.Top;
+      const int32_t dx = flip_h ? left + surface.Width() - r.Right : left + r.Left;
+      const int32_t dy = flip_v ? top + surface.Height() - r.Bottom : top + r.Top;
       TRect dest{dx, dy, dx + (r.Right - r.Left), dy + (r.Bottom - r.Top)};
       if (!ClipRect(dest, clip)) continue;
       target->ResetClipRect();
@@ -315,15 +326,15 @@ void TKovaCustomImage::RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen
   }
   const TRect dest{left, top, left + width, top + height};
   if (mask) {
-    if (alpha_ < 256) {
-      target->StretchDrawMask(dest, surface, whole, flip_h_, flip_v_, *mask, alpha_);
+    if (alpha < 256) {
+      target->StretchDrawMask(dest, surface, whole, flip_h, flip_v, *mask, alpha);
     } else {
-      target->StretchDrawMaskAdd(dest, surface, whole, flip_h_, flip_v_, *mask, alpha_ - 256);
+      target->StretchDrawMaskAdd(dest, surface, whole, flip_h, flip_v, *mask, alpha - 256);
     }
-  } else if (alpha_ < 256) {
-    target->StretchDraw(dest, surface, whole, key, flip_h_, flip_v_, alpha_);
+  } else if (alpha < 256) {
+    target->StretchDraw(dest, surface, whole, key, flip_h, flip_v, alpha);
   } else {
-    target->StretchDrawAdd(dest, surface, whole, key, flip_h_, flip_v_, alpha_ - 256);
+    target->StretchDrawAdd(dest, surface, whole, key, flip_h, flip_v, alpha - 256);
   }
 }
 

@@ -84,6 +84,10 @@ class TKovaCustomImage : public TKovaControl {
   // parent that knows both for many children at once.
   void RenderSurfaceAt(TCustomDIBX* target, const TPoint* screen, TCustomDIBX& surface, TCustomDIBX* mask,
                        bool content_pass);
+  // The unturned part of that: `surface` at `at` in a box of `width` x `height` (stretched when the
+  // sizes differ) at the level `alpha`, for a caller that holds the values itself.
+  static void RenderUnturned(TCustomDIBX& target, TPoint at, int32_t width, int32_t height, TCustomDIBX& surface,
+                             TCustomDIBX* mask, int32_t alpha, bool flip_h, bool flip_v, bool content_pass);
   TKovaControl* HitTest(TPoint point, uint32_t mask) override;
   bool Update() override;
   void FreeDIB() override;

@@ -192,6 +192,7 @@ TKovaObject* TKovaBaseList::FindComponent(std::string_view name) const {
   if (name == "BASE1" || name == "\x01") return Bases(active_index_ ^ 1);
   if (name == kBase0Name) return Bases(0);
   if (name == kBase1Name) return Bases(1);
+  RevealParts(name);
   const auto* holders = names_index_.Holders(name);
   return holders ? holders->begin()->second : nullptr;
 }
@@ -201,6 +202,7 @@ TKovaControl* TKovaBaseList::FindControl(std::string_view name) const {
   if (name == "\x01") return Bases(active_index_ ^ 1);
   if (name == kBase0Name) return Bases(0);
   if (name == kBase1Name) return Bases(1);
+  RevealParts(name);
   if (const auto* holders = names_index_.Holders(name)) {
     for (const auto& [serial, c] : *holders) {
       if (TKovaControl* control = c->AsControl()) return control;
@@ -214,6 +216,19 @@ bool TKovaBaseList::HasComponent(const TKovaObject* object) const {
 }
 
 std::string TKovaBaseList::ComponentName(const TKovaObject* object) const { return object->GetName(); }
+
+void TKovaBaseList::AddCompactParts(ICompactParts* parts) { compact_parts_.push_back(parts); }
+
+void TKovaBaseList::RemoveCompactParts(ICompactParts* parts) { std::erase(compact_parts_, parts); }
+
+void TKovaBaseList::RevealParts(std::string_view name) const {
+  if (compact_parts_.empty() || (!name.empty() && name[0] != '\x01')) return;
+  // A holder that reveals its parts leaves the list.
+  const std::vector<ICompactParts*> holders = compact_parts_;
+  for (ICompactParts* parts : holders) {
+    if (std::find(compact_parts_.begin(), compact_parts_.end(), parts) != compact_parts_.end()) parts->RevealParts(name);
+  }
+}
 
 TObjectHandle TKovaBaseList::FindHandle(std::string_view name) const {
   const TKovaObject* object = FindComponent(name);
@@ -248,6 +263,7 @@ void TKovaBaseList::NameChanged(TKovaObject* c, const std::string& old_name) {
 
 int32_t TKovaBaseList::GetComponentNames(std::vector<std::string>& names, uint8_t type,
                                          const TKovaObject* parent) const {
+  if (type == 0) RevealParts({});
   int32_t added = 0;
   for (TKovaObject* c : components_) {
     if (!c) continue;

@@ -80,6 +80,17 @@ struct TSceneRootParts {
   TEffectBudget* effects = nullptr;
 };
 
+// A component that holds parts of itself outside the component list (a particle field keeps its
+// particles as plain records) and makes them components when a lookup by name may be after them.
+class ICompactParts {
+ public:
+  // `name`: the name looked up; empty: every name is listed.
+  virtual void RevealParts(std::string_view name) = 0;
+
+ protected:
+  ~ICompactParts() = default;
+};
+
 class TKovaBaseList : public TKovaComponent {
  public:
   explicit TKovaBaseList(const TSceneRootParts& parts);
@@ -208,6 +219,10 @@ class TKovaBaseList : public TKovaComponent {
   // Adds to `names` the component names of that type (0: any) whose parent is `parent` (the root
   // container itself: any parent); the number added.
   int32_t GetComponentNames(std::vector<std::string>& names, uint8_t type, const TKovaObject* parent) const;
+  // Holders of compact parts, asked before a lookup by an internal name and before a listing of
+  // every kind (added once, removed before they go).
+  void AddCompactParts(ICompactParts* parts);
+  void RemoveCompactParts(ICompactParts* parts);
   // A new component of the type code, or nullptr when the code has no class; EListError when the
   // scene already holds its limit of components.
   TKovaObject* CreateComponent(uint8_t code);
@@ -347,6 +362,8 @@ class TKovaBaseList : public TKovaComponent {
   // The pass's place in updates_.
   size_t update_index_ = 0;
   TComponentNames names_index_;
+  void RevealParts(std::string_view name) const;
+  std::vector<ICompactParts*> compact_parts_;
   int32_t component_limit_ = kMaxComponents;
   // The components scheduled for deletion, in the order they were handed over.
   std::vector<TKovaObject*> deferred_;

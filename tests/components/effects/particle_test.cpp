@@ -213,6 +213,38 @@ TEST(ParticleTest, ParticlesAreNamedAfterTheFieldAndShowItsFirstPicture) {
   EXPECT_EQ(p[0]->GetStateImage(), &field->Images());
 }
 
+TEST(ParticleTest, AParticleLookedUpByNameOrListedIsAComponent) {
+  ParticleScene s;
+  TKovaParticle* field = s.Field(PM_SNOW, 10, 0, 2);
+  field->SetParam(0, 10);  // ten pixels a step: gone within five frames
+  // A component that holds a name a particle would take: the particles pass over it.
+  s.scene.Box("\x01snow\x01" "1", TRect{0, 0, 0, 0});
+  s.scene.Frame();
+  s.scene.Frame();
+  ASSERT_GT(field->RecordCount(), 2);
+  auto* found = dynamic_cast<TKovaParticleImages*>(s.root.FindComponent("\x01snow\x01" "2"));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetParent(), field);
+  EXPECT_EQ(field->RecordCount(), 0);
+  std::vector<std::string> names;
+  s.root.GetComponentNames(names, 0, field);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], std::string("\x01snow\x01" "0"));
+  EXPECT_EQ(names[1], std::string("\x01snow\x01" "2"));
+  // Births go on as components while made ones fly; once they are gone, the field holds records again.
+  s.scene.Frame();
+  EXPECT_EQ(field->RecordCount(), 0);
+  field->SetPartMotion(PM_NONE);
+  for (int i = 0; i < 30 && field->Particles().Count() > 0; ++i) s.scene.Frame();
+  field->SetPartMotion(PM_SNOW);
+  s.scene.Frame();
+  ASSERT_GT(field->RecordCount(), 0);
+  // Other lookups leave them be.
+  EXPECT_EQ(s.root.FindComponent("snow"), field);
+  EXPECT_EQ(s.root.FindComponent("\x01other"), nullptr);
+  EXPECT_GT(field->RecordCount(), 0);
+}
+
 TEST(ParticleTest, SnowFallsATenthOfAPixelAStepWhenItsFallIsNotAboveZero) {
   ParticleScene s;
   TKovaParticle* field = s.Field(PM_SNOW, 20, 5, 1000000);
@@ -237,10 +269,10 @@ TEST(ParticleTest, SnowDiesBelowTheFieldAndIsFreed) {
   TKovaParticle* field = s.Field(PM_SNOW, 20, 40, 1000000);
   field->SetParam(0, 4);
   s.scene.Frame();
-  const int32_t components = s.root.GetComponentCount();
+  EXPECT_EQ(s.root.Effects().Particles(), 1);
   for (int i = 0; i < 3; ++i) s.scene.Frame();
   EXPECT_EQ(field->Particles().Count(), 0);
-  EXPECT_EQ(s.root.GetComponentCount(), components - 1);
+  EXPECT_EQ(s.root.Effects().Particles(), 0);
 }
 
 TEST(ParticleTest, AStarFliesOutFromItsBirthPointAndDiesPastTheFarthestCorner) {
@@ -485,6 +517,108 @@ TEST(ParticleTest, ParticlesDrawAsChildrenClippedToTheField) {
   field->SetVisible(false);
   s.scene.Frame();
   EXPECT_EQ(s.scene.Pixel(8, 11), s.scene.PixelOf(0));
+}
+
+// A field holds its particles as records while nothing needs them as controls. Beside it runs the
+// same field with a child of another kind, which keeps its particles components from their birth:
+// both must give the same screen and the same dirty rectangles every frame, and the same particles
+// (names, places, state) once the records are made components.
+struct TwinFields {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    long double p1, p2, p3;
+    int32_t x, y, x_range, y_range;
+  };
+
+  explicit TwinFields(const Case& c) {
+    for (ParticleScene* s : {&plain, &held}) {
+      // A 5 x 3 picture of distinct pixels: offsets and overlaps show.
+      std::vector<uint32_t> px;
+      for (uint32_t i = 0; i < 15; ++i) px.push_back(0x102030 * (i + 1));
+      s->files.Add("grad.wxa", LayeredPicture(5, 3, {FrameSpec(px)}));
+      TKovaParticle* f = s->Field(c.kind, c.x, c.y, 20, TRect{3, 2, 58, 44});
+      f->SetSource("grad.wxa");
+      f->SetParam(0, c.p1);
+      f->SetParam(1, c.p2);
+      f->SetParam(2, c.p3);
+      f->EmitterParam().XRange = c.x_range;
+      f->EmitterParam().YRange = c.y_range;
+      f->EmitterParam().IntervalRange = 30;
+      (s == &plain ? plain_field : held_field) = f;
+    }
+    // An empty child of another kind: the particles of this field are components.
+    held.scene.Box("keep", TRect{0, 0, 0, 0}, held_field);
+  }
+
+  // One frame of `delta` ms in both scenes; the dirty rectangles before drawing and the screens
+  // after it must match.
+  void Frame(int32_t delta, int32_t alpha) {
+    std::vector<std::vector<TRect>> dirty;
+    for (ParticleScene* s : {&plain, &held}) {
+      TKovaParticle* f = s == &plain ? plain_field : held_field;
+      f->SetAlpha(alpha);
+      s->scene.clock += delta;
+      s->root.SetClock(s->scene.clock, delta);
+      s->root.Update();
+      const auto items = s->root.ActiveBase()->DirtyList().Items();
+      dirty.emplace_back(items.begin(), items.end());
+      s->root.Draw();
+      s->root.EndFrame();
+    }
+    EXPECT_EQ(dirty[0], dirty[1]);
+    EXPECT_EQ(plain_field->Particles().Count(), held_field->Particles().Count());
+    for (int32_t y = 0; y < 48; ++y) {
+      for (int32_t x = 0; x < 64; ++x) {
+        if (plain.scene.Pixel(x, y) != held.scene.Pixel(x, y)) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+          return;
+        }
+      }
+    }
+  }
+
+  static std::vector<std::string> Particles(TKovaParticle& field) {
+    std::vector<std::string> out;
+    for (TKovaParticleImages* p : ParticleScene::Flying(field)) {
+      out.push_back(p->GetName() + " " + std::to_string(p->GetLeft()) + "," + std::to_string(p->GetTop()) + " " +
+                    std::to_string(p->GetOffsetX()) + " " + std::to_string(p->GetAlpha()) + " " +
+                    std::to_string(p->GetZoomX()) + " " + std::to_string(p->GetWidth()) + " " +
+                    std::to_string(p->Priority()) + " " +
+                    std::to_string(p->Age) + " " + std::to_string(double(p->Phase)) + " " +
+                    std::to_string(double(p->Drift)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  ParticleScene plain, held;
+  TKovaParticle* plain_field = nullptr;
+  TKovaParticle* held_field = nullptr;
+};
+
+TEST(ParticleTest, ParticlesHeldAsRecordsMoveDrawAndDieAsComponentsWould) {
+  const TwinFields::Case cases[] = {
+      {"snow", PM_SNOW, 0.7L, 1, 6, 0, -2, 56, 0},
+      {"star", PM_STAR, 2, 1.15L, 0.5L, 30, 22, 4, 4},
+      {"fluff", PM_FLUFF, 0.02L, -1, 2, 40, 44, 10, 2},
+      {"twister", PM_TWISTER, 1.5L, 30, 0.3L, 20, 44, 8, 2},
+      {"unknown kind", 7, 0, 0, 0, 10, 10, 20, 20},
+  };
+  const int32_t deltas[] = {16, 33, 7, 16, 50, 3, 16};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwinFields t(c);
+    for (int i = 0; i < 60 && !::testing::Test::HasFailure(); ++i) t.Frame(deltas[i % 7], i % 9 < 4 ? 128 : 200);
+    // (A particle of an unknown kind dies at its birth.)
+    EXPECT_EQ(t.plain_field->RecordCount() > 0, c.kind != 7);
+    EXPECT_EQ(t.held_field->RecordCount(), 0);
+    // Made components, the records are the particles the other field holds.
+    EXPECT_EQ(TwinFields::Particles(*t.plain_field), TwinFields::Particles(*t.held_field));
+    EXPECT_EQ(t.plain_field->RecordCount(), 0);
+    // And they go on as those.
+    for (int i = 0; i < 10; ++i) t.Frame(16, 128);
+  }
 }
 
 TEST(ParticleTest, BirthsAndParticlesAreBounded) {

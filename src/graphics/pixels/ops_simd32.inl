@@ -243,9 +243,23 @@ struct KFillMask {
   }
 };
 
+// The reference operation onto a copy over pixels i .. n - 1 (forward rows).
+template <class Op, bool Clear>
+inline void TailOver(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t i, int32_t n,
+                     const TOpArgs& args) {
+  const TOpArgs a = args;
+  for (; i < n; ++i) d[i] = Op::template Apply<Fmt<Clear>>(o[i], s[i], Op::kMask ? m[i] : 255, a);
+}
+
+// The blend and the mask rows are written once for both forms: in place (o is d, and vectors
+// left whole are not stored) and onto a copy (o another row, forward only, every vector stored).
 struct KBlend {
   template <bool Rev, bool Clear>
   static void Run(uint32_t* d, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    Mix<Rev, Clear, true>(d, d, s, m, n, a);
+  }
+  template <bool Rev, bool Clear, bool InPlace>
+  static void Mix(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     const T w = V::set1_16(uint16_t(a.level));
     const T k = V::set1(a.key);
     int32_t i = 0;
@@ -253,12 +267,12 @@ struct KBlend {
       WithSwitch(a.keyed, [&](auto keyed) {
         for (; i + N <= n; i += N) {
           const T sv = LoadS<Rev>(s, i);
-          const T dv = V::load(d + i);
+          const T dv = V::load(o + i);
           const T blended = Computed<Clear>(BlendW(dv, sv, w, w));
           if constexpr (equal || keyed) {
             T skip = equal ? V::cmpeq32(dv, sv) : V::cmpeq32(sv, k);
             if constexpr (equal && keyed) skip = V::or_(skip, V::cmpeq32(sv, k));
-            if (V::all_ones(skip)) continue;
+            if (InPlace && V::all_ones(skip)) continue;
             V::store(d + i, V::select(skip, dv, blended));
           } else {
             V::store(d + i, blended);
@@ -266,7 +280,8 @@ struct KBlend {
         }
       });
     });
-    Tail<OpBlend, Rev, Clear>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<OpBlend, Rev, Clear>(d, s, m, i, n, a);
+    else TailOver<OpBlend, Clear>(d, o, s, m, i, n, a);
   }
 };
 
@@ -303,6 +318,10 @@ struct KAdd {
 struct KMask {
   template <bool Rev, bool Clear>
   static void Run(uint32_t* d, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    Mix<Rev, Clear, true>(d, d, s, m, n, a);
+  }
+  template <bool Rev, bool Clear, bool InPlace>
+  static void Mix(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     const T z = V::zero();
     const T ones = V::cmpeq32(z, z);
     int32_t i = 0;
@@ -310,7 +329,10 @@ struct KMask {
       for (; i + N <= n; i += N) {
         const T w = LoadW<Rev>(m, i);
         const T mzero = V::cmpeq32(w, z);
-        if (V::all_ones(mzero)) continue;
+        if (V::all_ones(mzero)) {
+          if constexpr (!InPlace) V::store(d + i, V::load(o + i));
+          continue;
+        }
         const T sv = LoadS<Rev>(s, i);
         const T mfull = V::cmpeq32(w, ones);
         if (V::all_ones(mfull)) {
@@ -318,14 +340,15 @@ struct KMask {
           V::store(d + i, sv);
           continue;
         }
-        const T dv = V::load(d + i);
+        const T dv = V::load(o + i);
         T keep = mzero;
         if constexpr (equal) keep = V::or_(mzero, V::cmpeq32(dv, sv));
         const T blended = V::select(mfull, sv, Computed<Clear>(BlendW(dv, sv, V::lo8(w), V::hi8(w))));
         V::store(d + i, V::select(keep, dv, blended));
       }
     });
-    Tail<OpMask, Rev, Clear>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<OpMask, Rev, Clear>(d, s, m, i, n, a);
+    else TailOver<OpMask, Clear>(d, o, s, m, i, n, a);
   }
 };
 
@@ -456,8 +479,18 @@ void CopyEntry(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, int32_
   KCopyRev::Run<true, false>(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), m, n, a);
 }
 
+// The row routine onto a copy of a kernel with Mix.
+template <class K, bool Clear>
+void OverEntry(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t n, const TOpArgs& args) {
+  const TOpArgs a = args;
+  K::template Mix<false, Clear, false>(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(o),
+                                       reinterpret_cast<const uint32_t*>(s), m, n, a);
+}
+
 template <bool Clear>
 void SetFormat(TPixelOps& t, TFormat f) {
+  PutOver<OverEntry<KBlend, Clear>>(t, TOp::Blend, f);
+  PutOver<OverEntry<KMask, Clear>>(t, TOp::Mask, f);
   Put<CopyEntry>(t, TOp::Copy, f);
   Put<Entry<KKey, Clear>>(t, TOp::Key, f);
   Put<Entry<KBlend, Clear>>(t, TOp::Blend, f);

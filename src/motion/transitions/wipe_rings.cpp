@@ -152,10 +152,19 @@ void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const
   const int32_t blocks = (g.qw + kRippleBlock - 1) / kRippleBlock;
   for (int32_t j = 0; j < g.qh; ++j) {
     for (int32_t b = 0; b < blocks; ++b) {
-      const int32_t i_begin = b * kRippleBlock, i_end = std::min(g.qw, i_begin + kRippleBlock);
+      const int32_t i_begin = b * kRippleBlock;
+      int32_t i_end = std::min(g.qw, i_begin + kRippleBlock);
       const size_t at = size_t(j) * size_t(blocks) + size_t(b);
       if (block_lo[at] > g.t || block_hi[at] < g.t - g.last) {
-        RippleCopy<Access, Clip>(a, g, block_lo[at] > g.t, i_begin, i_end, j);
+        // With the following blocks copied from the same layer, in one copy a span.
+        const bool old_layer = block_lo[at] > g.t;
+        for (; b + 1 < blocks; ++b) {
+          const size_t next = at + size_t(b + 1 - i_begin / kRippleBlock);
+          const bool copied = block_lo[next] > g.t || block_hi[next] < g.t - g.last;
+          if (!copied || (block_lo[next] > g.t) != old_layer) break;
+          i_end = std::min(g.qw, i_end + kRippleBlock);
+        }
+        RippleCopy<Access, Clip>(a, g, old_layer, i_begin, i_end, j);
       } else if (row) {
         row(g, j, i_begin, i_end);
       } else {

@@ -66,33 +66,37 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const TWipeSp
     const uint8_t* orow = o.Row(y);
     const uint8_t* nrow = n.Row(y);
     const int32_t* mr = spot.DistMap.data() + ptrdiff_t(y) * map_w;
-    // Neighbouring blocks copied from one layer are copied as one span (a copy call per block
-    // cost more than its pixels).
-    const uint8_t* span_from = nullptr;
-    ptrdiff_t span_at = 0, span_end = 0;
+    // Neighbouring blocks done alike (copied from one layer, or through the row from the same
+    // layers) go as one span: a call per block cost more than its pixels.
+    const uint8_t* span_old = nullptr;  // the layers of the span, equal for a copy
+    const uint8_t* span_new = nullptr;
+    bool span_copy = false;
+    int32_t span_at = 0, span_end = 0;
     const auto flush = [&] {
-      if (span_from) std::memcpy(dr + span_at, span_from + span_at, size_t(span_end - span_at));
-      span_from = nullptr;
+      if (!span_old) return;
+      const ptrdiff_t off = ptrdiff_t(span_at) * Bytes;
+      if (span_copy) {
+        std::memcpy(dr + off, span_old + off, size_t(span_end - span_at) * Bytes);
+      } else {
+        row(dr + off, span_old + off, span_new + off, mr + span_at, span_end - span_at, a);
+      }
+      span_old = nullptr;
     };
     for (int32_t b = 0; b * kSpotBlock < c.w; ++b) {
       const int32_t x = b * kSpotBlock, count = std::min(kSpotBlock, c.w - x);
       const size_t at = size_t(y) * size_t(blocks) + size_t(b);
       const int32_t u_min = a.t - block_hi[at], u_max = a.t - block_lo[at];
-      const ptrdiff_t off = ptrdiff_t(x) * Bytes;
-      if (u_min >= 512 || u_max < 0) {
-        const uint8_t* from = u_min >= 512 ? nrow : orow;
-        if (from != span_from) {
-          flush();
-          span_from = from;
-          span_at = off;
-        }
-        span_end = off + ptrdiff_t(count) * Bytes;
-        continue;
+      const bool copy = u_min >= 512 || u_max < 0;
+      const uint8_t* from_old = copy ? (u_min >= 512 ? nrow : orow) : u_min >= 256 ? nrow : orow;
+      const uint8_t* from_new = copy ? from_old : u_max < 256 ? orow : nrow;
+      if (copy != span_copy || from_old != span_old || from_new != span_new) {
+        flush();
+        span_old = from_old;
+        span_new = from_new;
+        span_copy = copy;
+        span_at = x;
       }
-      flush();
-      const uint8_t* from_old = u_min >= 256 ? nrow : orow;
-      const uint8_t* from_new = u_max < 256 ? orow : nrow;
-      row(dr + off, from_old + off, from_new + off, mr + x, count, a);
+      span_end = x + count;
     }
     flush();
   }

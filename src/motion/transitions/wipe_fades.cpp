@@ -85,10 +85,6 @@ void MakeBlurredCopy(TDIBX& copy, TCustomDIBX& layer, int32_t amount) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Assign(old layer) then DrawAlpha(x, y, new layer, its bounds, no key asked, level) in one pass,
 // where Assign is a plain copy of memory (two memory surfaces of one size and row step) and Dest
 // is neither layer: each row of Dest is written once, the part the new layer covers through the

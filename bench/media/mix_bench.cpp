@@ -80,13 +80,19 @@ constexpr int kRowSources = 4;
 void BM_Row_MixSources_Kova(benchmark::State& state) { MixBlock(state, kFormats[0], kRowSources * int(state.range(0))); }
 BENCHMARK(BM_Row_MixSources_Kova)->Arg(1)->Arg(2)->Arg(10)->ArgName("x")->Unit(benchmark::kMicrosecond);
 
+// The row's sources at `state`'s scale: each one's bytes.
+std::vector<std::vector<uint8_t>> RowSourceBytes(const benchmark::State& state) {
+  std::vector<std::vector<uint8_t>> bytes(size_t(kRowSources * state.range(0)));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = SourceBytes(kFormats[0], int(i));
+  return bytes;
+}
+
 // The plain form of one pump: two blocks, each source's next block of bytes (from byte 0 again
 // at the end of its bytes) scaled by its level and added with saturation.
 void BM_Row_MixSources_Plain(benchmark::State& state) {
-  const int sources = kRowSources * int(state.range(0));
-  std::vector<std::vector<uint8_t>> bytes;
-  for (int i = 0; i < sources; ++i) bytes.push_back(SourceBytes(kFormats[0], i));
-  std::vector<size_t> at(size_t(sources), 0);
+  const std::vector<std::vector<uint8_t>> bytes = RowSourceBytes(state);
+  const int sources = int(bytes.size());
+  std::vector<size_t> at(bytes.size(), 0);
   std::vector<int16_t> block(kBlockValues);
   for (auto _ : state) {
     for (int round = 0; round < 2; ++round) {
@@ -124,6 +130,34 @@ void BM_Row_MixSources_Plain(benchmark::State& state) {
                                                       benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Row_MixSources_Plain)->Arg(1)->Arg(2)->Arg(10)->ArgName("x")->Unit(benchmark::kMicrosecond);
+
+// The floor under both: each source's next two blocks of bytes fetched (copied into one block
+// buffer), nothing widened or added.
+void BM_Row_MixSources_Fetch(benchmark::State& state) {
+  const std::vector<std::vector<uint8_t>> bytes = RowSourceBytes(state);
+  const int sources = int(bytes.size());
+  std::vector<size_t> at(bytes.size(), 0);
+  std::vector<uint8_t> block(kBlockBytes);
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < sources; ++i) {
+        const std::vector<uint8_t>& from = bytes[size_t(i)];
+        size_t& p = at[size_t(i)];
+        for (size_t b = 0; b < kBlockBytes;) {
+          const size_t run = std::min(kBlockBytes - b, from.size() - p);
+          std::memcpy(block.data() + b, from.data() + p, run);
+          b += run;
+          p = p + run == from.size() ? 0 : p + run;
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+      }
+    }
+  }
+  state.counters["block"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Row_MixSources_Fetch)->Arg(1)->Arg(2)->Arg(10)->ArgName("x")->Unit(benchmark::kMicrosecond);
 
 void BM_BlockMemcpy(benchmark::State& state) {
   std::vector<uint8_t> from(kBlockBytes, 0x30), to(kBlockBytes);

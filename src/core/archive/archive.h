@@ -87,6 +87,15 @@ class EVrUnreadableEntry : public EReadError {
 // One entry of an archive. Its name is the item name (a Shift-JIS game name).
 class TVrFile : public THashCollectionItem {
  public:
+  // (The small fields first: they share the padding at the end of the hash item.)
+  // True: the stored bytes are the contents; false: they are the zlib form of the contents.
+  bool Stored = false;
+  // True when Crc is over the contents, false when over the stored bytes.
+  bool CrcOfSource = false;
+  // DOS date-time of the loose file the entry was written from; kept for rewritten entries.
+  int32_t FileAge = 0;
+  // CRC-32 over the contents (CrcOfSource) or over the stored bytes.
+  uint32_t Crc = 0;
   // Position of the entry's stored bytes in the archive's data stream.
   int64_t Offset = 0;
   // The contents of an entry added from memory (TVrFileCollection::AddData), else null. Writing
@@ -94,13 +103,6 @@ class TVrFile : public THashCollectionItem {
   std::unique_ptr<TMemoryStream> Data;
   // Number of stored bytes.
   int64_t Size = 0;
-  // True: the stored bytes are the contents; false: they are the zlib form of the contents.
-  bool Stored = false;
-  // DOS date-time of the loose file the entry was written from; kept for rewritten entries.
-  int32_t FileAge = 0;
-  // CRC-32 over the contents (CrcOfSource) or over the stored bytes.
-  uint32_t Crc = 0;
-  bool CrcOfSource = false;
 
   // The archive holding the entry (nullptr before it is added).
   TVrFileCollection* Archive() const;

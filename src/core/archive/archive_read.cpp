@@ -2,6 +2,7 @@
 // and offset checked against the bytes that are there before anything is built.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/archive/archive.h"
@@ -14,8 +15,7 @@ namespace kova {
 
 namespace {
 
-// The seed of the keystreams that scramble directory names and offsets.
-constexpr uint32_t kKeySeed = 1436280957u;
+using archive_detail::kKeySeed;
 
 uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -67,25 +67,26 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
   // follows. A count that cannot fit is corrupt, and nothing is allocated for it.
   if (n < 0 || n > (left - offset_size) / (4 + offset_size + array_bytes)) RaiseCorrupt();
 
-  // Names, through the block reader.
-  std::vector<std::string> names(static_cast<size_t>(n));
+  // Names, through the block reader, one after another into one pool, unscrambled in one pass.
+  std::string pool;
+  std::vector<size_t> ends(static_cast<size_t>(n));
   {
     TXrBuffBigStream reader(dir);
-    TXrRandom keys(kKeySeed);
-    for (std::string& name : names) {
+    for (size_t& end : ends) {
       uint8_t length_bytes[4];
       if (left < 4 || reader.Read(length_bytes, 4) != 4) RaiseCorrupt();
       left -= 4;
       int64_t length = static_cast<int32_t>(LoadU32(length_bytes));
       if (length < 0 || length > left) RaiseCorrupt();
-      name.resize(static_cast<size_t>(length));
-      if (reader.Read(name.data(), length) != length) RaiseCorrupt();
+      const size_t at = pool.size();
+      pool.resize(at + static_cast<size_t>(length));
+      if (reader.Read(pool.data() + at, length) != length) RaiseCorrupt();
       left -= length;
-      if (scrambled)
-        for (char& c : name) c = static_cast<char>(static_cast<uint8_t>(c) ^ static_cast<uint8_t>(keys.Raw()));
+      end = pool.size();
     }
     reader.Release();
   }
+  if (scrambled) archive_detail::TNameKeystream().Apply(pool.data(), pool.size());
   // The names may have used up what the count check left for the arrays.
   if ((n + 1) * offset_size + n * array_bytes > left) RaiseCorrupt();
 
@@ -119,6 +120,8 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
 
   // The directory is valid: build the entries.
   const size_t count = static_cast<size_t>(n);
+  std::vector<std::string_view> names(count);
+  for (size_t i = 0, at = 0; i < count; at = ends[i++]) names[i] = std::string_view(pool).substr(at, ends[i] - at);
   Reserve(count + 1);
   AddLoadedAll(names, [&](TVrFile& entry, size_t i) noexcept {
     entry.Offset = offsets[i] + d;

@@ -20,8 +20,6 @@ using namespace archive_detail;
 
 namespace {
 
-constexpr uint32_t kKeySeed = 1436280957u;
-
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -160,11 +158,13 @@ bool TVrFileCollection::SaveToStream(TStream& stream) {
   PutU32(head, static_cast<uint32_t>(kVrArchiveVersion));
   PutU32(head, static_cast<uint32_t>(count));
   {
-    TXrRandom keys(kKeySeed);
+    TNameKeystream keys;
     for (const TVrFile* entry : entries) {
       const std::string& name = entry->Name();
       PutU32(head, static_cast<uint32_t>(name.size()));
-      for (char c : name) head.push_back(static_cast<uint8_t>(c) ^ static_cast<uint8_t>(keys.Raw()));
+      const size_t at = head.size();
+      head.insert(head.end(), name.begin(), name.end());
+      keys.Apply(reinterpret_cast<char*>(head.data() + at), name.size());
     }
   }
   stream.SetPosition(0);

@@ -12,11 +12,23 @@ namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-// Up to 8 bytes of `p` as one little-endian word, zero-padded.
+// Up to 8 bytes of `p` as one little-endian word, zero-padded. A short tail is gathered from a few
+// fixed-size loads (overlapping where they meet) rather than copied byte by byte.
 inline uint64_t LoadWord(const char* p, size_t n) noexcept {
-  uint64_t w = 0;
-  std::memcpy(&w, p, n < 8 ? n : 8);
-  return w;
+  if (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return uint64_t(low) | (uint64_t(high) << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  const auto byte = [p](size_t i) { return uint64_t(static_cast<uint8_t>(p[i])); };
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
 // Lower-cases the ASCII capitals of a word whose bytes are all below 0x80.
@@ -48,14 +60,25 @@ inline size_t FinishHash(uint64_t h) noexcept {
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
-// Hash of the folded bytes of `s`; `fold` folds one word of `s` (identity for folded text).
+// Hash of the folded bytes of `s`; `fold` folds one word of `s` (identity for folded text). The
+// bytes of `s` are ORed into *seen.
 template <class Fold>
-inline size_t HashWords(std::string_view s, Fold fold) noexcept {
+inline size_t HashWords(std::string_view s, Fold fold, uint64_t* seen) noexcept {
   const char* p = s.data();
   size_t n = s.size();
   uint64_t h = 0x27D4EB2F165667C5ull ^ n;
-  for (; n >= 8; p += 8, n -= 8) h = MixWord(h, fold(LoadWord(p, 8)));
-  if (n) h = MixWord(h, fold(LoadWord(p, n)));
+  uint64_t all = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint64_t w = LoadWord(p, 8);
+    all |= w;
+    h = MixWord(h, fold(w));
+  }
+  if (n) {
+    const uint64_t w = LoadWord(p, n);
+    all |= w;
+    h = MixWord(h, fold(w));
+  }
+  *seen |= all;
   return FinishHash(h);
 }
 
@@ -80,13 +103,16 @@ int32_t AsciiBucket(std::string_view name) noexcept {
 // The name index's code of a name without regard to case (that of its folded bytes), and its
 // bucket when `bucket` is given, from one look at the name.
 size_t NameKeyHash(std::string_view name, int32_t* bucket = nullptr) {
-  if (IsAscii(name)) {
+  // One pass: the hash of the name folded as ASCII, kept when every byte is below 0x80.
+  uint64_t seen = 0;
+  const size_t ascii_hash = HashWords(name, FoldAsciiWord, &seen);
+  if ((seen & kHighBits) == 0) {
     if (bucket) *bucket = AsciiBucket(name);
-    return HashWords(name, FoldAsciiWord);
+    return ascii_hash;
   }
   const std::string folded = SjisLowerCase(name);
   if (bucket) *bucket = FoldedBucket(folded);
-  return HashWords(folded, [](uint64_t w) { return w; });
+  return HashWords(folded, [](uint64_t w) { return w; }, &seen);
 }
 
 // Whether two names are equal without regard to case; plain ASCII is folded a word at a time.
@@ -206,20 +232,24 @@ int32_t HashName(std::string_view name) {
 
 // ---- THashCollectionItem ----
 
+THashCollection* THashCollectionItem::LinkedTo() const noexcept {
+  return linked_ ? static_cast<THashCollection*>(Collection()) : nullptr;
+}
+
 void THashCollectionItem::OnAdded() {
-  hash_ = dynamic_cast<THashCollection*>(Collection());
-  if (hash_) {
+  if (auto* hash = dynamic_cast<THashCollection*>(Collection())) {
     key_hash_ = NameKeyHash(name_, &bucket_);
-    hash_->ReserveSlots(hash_->used_ + 1);
-    hash_->Link(this);
+    hash->ReserveSlots(hash->used_ + 1);
+    hash->Link(this);
+    linked_ = true;
   } else {
     bucket_ = HashName(name_);
   }
 }
 
 void THashCollectionItem::OnRemoving() noexcept {
-  if (hash_ && !hash_->clearing_) hash_->Unlink(this);
-  hash_ = nullptr;
+  if (THashCollection* hash = LinkedTo(); hash && !hash->clearing_) hash->Unlink(this);
+  linked_ = false;
   previous_ = nullptr;
   next_ = nullptr;
 }
@@ -229,18 +259,19 @@ void THashCollectionItem::SetName(std::string_view name) {
   // Everything that can throw comes first, so a failure leaves the item as it was.
   std::string new_name(name);
   const int32_t bucket = HashName(new_name);
-  if (!hash_) {
+  THashCollection* hash = LinkedTo();
+  if (!hash) {
     name_.swap(new_name);
     bucket_ = bucket;
     return;
   }
   const size_t key_hash = NameKeyHash(new_name);
-  hash_->ReserveSlots(hash_->used_ + 1);
-  hash_->Unlink(this);
+  hash->ReserveSlots(hash->used_ + 1);
+  hash->Unlink(this);
   name_.swap(new_name);
   bucket_ = bucket;
   key_hash_ = key_hash;
-  hash_->Link(this);
+  hash->Link(this);
 }
 
 void THashCollectionItem::Assign(const TCollectionItem& source) {
@@ -287,43 +318,59 @@ THashCollectionItem* THashCollection::AddLoaded(std::string&& name) {
   return static_cast<THashCollectionItem*>(Append(std::move(item)));
 }
 
-void THashCollection::AdoptLoaded(TItemBlock* block, std::byte* first, size_t stride, size_t count,
-                                  std::string* names) {
-  // Everything that can throw comes first: the room in the item list and the table, the order.
+std::vector<THashCollection::TLoadKey> THashCollection::LoadKeys(const std::string_view* names, size_t count) {
+  std::vector<TLoadKey> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i].hash = NameKeyHash(names[i], &keys[i].bucket);
   ReserveItems(count);
   ReserveSlots(used_ + count);
+  return keys;
+}
+
+void THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name,
+                                  const TLoadKey& key) {
+  item->name_.assign(name);  // the only step that can throw: the item is not the collection's yet
+  AppendAdopted(item, block);
+  item->linked_ = true;
+  item->bucket_ = key.bucket;
+  item->key_hash_ = key.hash;
+}
+
+void THashCollection::DropLoaded(int32_t first_index) noexcept {
+  while (Count() > first_index) {
+    Items(Count() - 1)->linked_ = false;  // never linked
+    TCollection::Delete(Count() - 1);
+  }
+}
+
+void THashCollection::LinkLoaded(std::byte* first, size_t stride, const std::vector<TLoadKey>& keys) noexcept {
+  const size_t count = keys.size();
   const size_t mask = slots_.size() - 1;
   // The items are linked in the order of their home slots, coarsely: by the top 12 bits of the
   // home (a counting sort, stable, so items of one name stay in the order they are named), and the
-  // table is walked once from start to end instead of once at random per name.
+  // table is walked once from start to end instead of once at random per name. The sorted list
+  // carries the codes, so the items themselves are read only when a slot holds the same code.
   int shift = 0;
   while ((mask >> shift) >= 4096) ++shift;
+  struct TPending {
+    size_t hash;
+    THashCollectionItem* item;
+  };
   std::vector<uint32_t> starts((mask >> shift) + 2, 0);
-  std::vector<uint32_t> order(count);
-  std::vector<size_t> hashes(count);
-  std::vector<uint8_t> buckets(count);
-  for (size_t i = 0; i < count; ++i) {
-    int32_t bucket = 0;
-    hashes[i] = NameKeyHash(names[i], &bucket);
-    buckets[i] = static_cast<uint8_t>(bucket);
-  }
-  // From here nothing throws: the items are the collection's.
-  for (size_t i = 0; i < count; ++i) {
-    auto* item = reinterpret_cast<THashCollectionItem*>(first + i * stride);
-    AppendAdopted(item, block);
-    item->hash_ = this;
-    item->name_ = std::move(names[i]);
-    item->bucket_ = buckets[i];
-    item->key_hash_ = hashes[i];
-    ++starts[((hashes[i] & mask) >> shift) + 1];
-  }
+  std::vector<TPending> order(count);
+  for (const TLoadKey& key : keys) ++starts[((key.hash & mask) >> shift) + 1];
   for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
-  for (size_t i = 0; i < count; ++i) order[starts[(hashes[i] & mask) >> shift]++] = static_cast<uint32_t>(i);
-  for (const uint32_t i : order) {
-    auto* item = reinterpret_cast<THashCollectionItem*>(first + i * stride);
-    const size_t hash = hashes[i];
+  for (size_t i = 0; i < count; ++i) {
+    order[starts[(keys[i].hash & mask) >> shift]++] =
+        TPending{keys[i].hash, reinterpret_cast<THashCollectionItem*>(first + i * stride)};
+  }
+  // Within a group the homes are scattered: the slot a few names ahead is fetched early.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(&slots_[order[k + kAhead].hash & mask]);
+    const TPending& pending = order[k];
+    THashCollectionItem* item = pending.item;
+    const size_t hash = pending.hash;
     size_t at = hash & mask;
-    // Only a slot with the same code is compared by name (the item is then read).
     while (slots_[at].head && !(slots_[at].hash == hash && SameFoldedName(slots_[at].head->name_, item->name_)))
       at = (at + 1) & mask;
     TSlot& slot = slots_[at];

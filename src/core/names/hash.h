@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kova {
@@ -141,12 +142,16 @@ class THashCollectionItem : public TCollectionItem {
  private:
   friend class THashCollection;
 
-  THashCollection* hash_ = nullptr;  // the collection while the item is linked
-  int32_t bucket_ = 0;
+  // The collection whose name index holds the item, or nullptr.
+  THashCollection* LinkedTo() const noexcept;
+
   std::string name_;
   size_t key_hash_ = 0;  // the name index's code of the folded name
   THashCollectionItem* previous_ = nullptr;
   THashCollectionItem* next_ = nullptr;
+  int32_t bucket_ = 0;
+  bool linked_ = false;  // in the name index of its collection
+  // (last, so that a derived item's small fields can share the padding after them)
 };
 
 class THashCollection : public TCollection {
@@ -177,11 +182,25 @@ class THashCollection : public TCollection {
   // Appends a new item already bearing `name` (taken over), linked into the name index once.
   // SetName is not run, so only collections whose items check no names load through here.
   THashCollectionItem* AddLoaded(std::string&& name);
-  // Appends `count` items already made in one block (count live in it), item i at
-  // first + i * stride bearing names[i] (taken over), as AddLoaded would one by one; their index
-  // entries are made in one pass, in the order of the table, rather than one scattered probe per
-  // name. OnAdded is not run: only items that add nothing to it load through here.
-  void AdoptLoaded(TItemBlock* block, std::byte* first, size_t stride, size_t count, std::string* names);
+  // The name index's view of one name of a bulk load (LoadKeys): its code and bucket.
+  struct TLoadKey {
+    size_t hash = 0;
+    int32_t bucket = 0;
+  };
+  // For a bulk load of `count` items named names[0 .. count-1]: their codes and buckets, and room
+  // for them in the item list and the name index. The only step of a bulk load that can throw
+  // besides the allocation of its block.
+  std::vector<TLoadKey> LoadKeys(const std::string_view* names, size_t count);
+  // Appends an item of a bulk load, made in `block`, bearing `name` with its key from LoadKeys.
+  // OnAdded is not run and the item is not yet in the name index (LinkLoaded). Raises only when
+  // the name cannot be stored (out of memory).
+  void AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name, const TLoadKey& key);
+  // Links the `keys.size()` items of a bulk load, item i at first + i * stride, into the name
+  // index as AddLoaded would one by one, in the order of the table rather than one scattered
+  // probe per name.
+  void LinkLoaded(std::byte* first, size_t stride, const std::vector<TLoadKey>& keys) noexcept;
+  // Removes the items of a bulk load from `first_index` on again, before LinkLoaded.
+  void DropLoaded(int32_t first_index) noexcept;
 
  private:
   friend class THashCollectionItem;
@@ -223,40 +242,52 @@ class THashCollectionOf : public THashCollection {
  protected:
   std::unique_ptr<THashCollectionItem> CreateHashItem() override { return std::make_unique<TItem>(); }
   TItem* AddLoaded(std::string&& name) { return static_cast<TItem*>(THashCollection::AddLoaded(std::move(name))); }
-  // Appends one new item per name (taken over), in order, all made in one allocation; returns the
-  // index of the first. Same rules as AddLoaded, and the items' class must add nothing to OnAdded.
-  // `fill(item, i)` (which must not throw) sets the rest of item i as it is made, while it is
-  // still in the cache.
+  // Appends one new item per name, in order, all made in one allocation; returns the index of the
+  // first. Same rules as AddLoaded, and the items' class must add nothing to OnAdded. `fill(item,
+  // i)` (which must not throw) sets the rest of item i as it is made, while it is still in the
+  // cache. On failure (out of memory) the collection is left as it was.
   template <class TFill>
-  int32_t AddLoadedAll(std::vector<std::string>& names, TFill fill);
-  int32_t AddLoadedAll(std::vector<std::string>& names) {
+  int32_t AddLoadedAll(const std::vector<std::string_view>& names, TFill fill);
+  int32_t AddLoadedAll(const std::vector<std::string_view>& names) {
     return AddLoadedAll(names, [](TItem&, size_t) noexcept {});
   }
 };
 
 template <class TItem>
 template <class TFill>
-int32_t THashCollectionOf<TItem>::AddLoadedAll(std::vector<std::string>& names, TFill fill) {
+int32_t THashCollectionOf<TItem>::AddLoadedAll(const std::vector<std::string_view>& names, TFill fill) {
   static_assert(alignof(TItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(std::is_nothrow_default_constructible_v<TItem>);
   const int32_t first_index = Count();
   const size_t count = names.size();
   if (count == 0) return first_index;
+  const std::vector<TLoadKey> keys = LoadKeys(names.data(), count);
   constexpr size_t kHead = (sizeof(TItemBlock) + alignof(TItem) - 1) / alignof(TItem) * alignof(TItem);
   void* memory = ::operator new(kHead + count * sizeof(TItem));
   auto* block = new (memory) TItemBlock;
+  block->live = count;
   std::byte* first = static_cast<std::byte*>(memory) + kHead;
+  // Each item is made, filled and adopted in one visit, while it is in the cache; default-
+  // initialised, as every member has its own initialiser.
   size_t made = 0;
   try {
-    for (; made < count; ++made) fill(*new (first + made * sizeof(TItem)) TItem(), made);
-    block->live = count;
-    AdoptLoaded(block, first, sizeof(TItem), count, names.data());
+    for (; made < count; ++made) {
+      TItem* item = new (first + made * sizeof(TItem)) TItem;
+      fill(*item, made);
+      AdoptLoaded(item, block, names[made], keys[made]);
+    }
   } catch (...) {
-    // AdoptLoaded takes the items only once nothing can fail.
-    while (made > 0) reinterpret_cast<TItem*>(first + --made * sizeof(TItem))->~TItem();
-    block->~TItemBlock();
-    ::operator delete(memory);
+    // Storing a name failed: the items adopted so far leave again (the block goes with the last).
+    block->live = made + 1;
+    DropLoaded(first_index);
+    reinterpret_cast<TItem*>(first + made * sizeof(TItem))->~TItem();
+    if (--block->live == 0) {
+      block->~TItemBlock();
+      ::operator delete(memory);
+    }
     throw;
   }
+  LinkLoaded(first, sizeof(TItem), keys);
   return first_index;
 }
 

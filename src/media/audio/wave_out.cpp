@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t kOutBytesPerSecond = 176400;
 constexpr int32_t kPoolSize = 4;
 constexpr size_t kMaxQueued = 2;
+// Output values mixed per piece of a source (8 KiB, a multiple of every widening factor).
+constexpr size_t kPieceValues = 4096;
 
 int32_t HeldDelay(int32_t delay_time) { return std::clamp(delay_time, 100, 500); }
 
@@ -320,7 +322,7 @@ void TWavBuffer::Replay() {
 TWavOut::TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread)
     : device_(device), clock_ms_(std::move(clock_ms)), delay_time_(HeldDelay(delay_time)),
       block_size_(delay_time_ * kOutBytesPerSecond / 1000 / 8 * 8), own_thread_(own_thread),
-      scratch_(size_t(block_size_) / 2) {}
+      scratch_(kPieceValues) {}
 
 TWavOut::~TWavOut() { Close(); }
 
@@ -445,6 +447,9 @@ void TWavOut::Pump() {
 
 // Under the lock: reads the source's next block of bytes (from byte 0 again at the end of a
 // looping source), widens it and adds it into `block`. Whether anything was added.
+//
+// The block is read, widened and added a piece at a time, so that the piece read stays in the
+// first level of the cache between the read and the add: the source's bytes are fetched once.
 bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
   if (!open_ || !s.playing_ || s.paused_ || s.exhausted_ || s.widen_ < 0) return false;
   auto* bytes = reinterpret_cast<uint8_t*>(scratch_.data());
@@ -452,7 +457,8 @@ bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
   const int32_t repeat = 44100 / s.format_.rate;
   // Each input frame gives `repeat` output frames of 4 bytes.
   const int64_t wanted = int64_t(block_size_) / 4 / repeat * align;
-  int64_t got = 0;
+  const int64_t piece = int64_t(scratch_.size()) / 2 / repeat * align;
+  size_t added = 0;
   try {
     const int64_t size = s.stream_.GetSize();
     if (size <= 0) {
@@ -461,14 +467,34 @@ bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
       return false;
     }
     s.stream_.SetPosition(s.position_);
-    while (got < wanted) {
-      if (s.stream_.GetPosition() >= size) {
-        if (!s.loop_) break;
-        s.stream_.SetPosition(0);
+    int64_t got = 0;
+    bool more = true;
+    while (more && got < wanted) {
+      const int64_t target = std::min(piece, wanted - got);
+      int64_t have = 0;
+      while (have < target) {
+        if (s.stream_.GetPosition() >= size) {
+          if (!s.loop_) {
+            more = false;
+            break;
+          }
+          s.stream_.SetPosition(0);
+        }
+        const int64_t n = s.stream_.Read(bytes + have, target - have);
+        if (n <= 0) {
+          more = false;
+          break;
+        }
+        have += n;
       }
-      const int64_t n = s.stream_.Read(bytes + got, wanted - got);
-      if (n <= 0) break;
-      got += n;
+      got += have;
+      const size_t values = std::min(Widen(s.widen_, scratch_.data(), size_t(have / align)), block.size() - added);
+      if (s.level_ < 255) {
+        AddLevelled(block.data() + added, scratch_.data(), values, s.level_);
+      } else {
+        AddSaturated(block.data() + added, scratch_.data(), values);
+      }
+      added += values;
     }
     s.position_ = int32_t(std::min<int64_t>(s.stream_.GetPosition(), INT32_MAX));
     // A looping source goes on from byte 0 at the next mix.
@@ -477,16 +503,9 @@ bool TWavOut::MixSource(TWavBuffer& s, std::span<int16_t> block) {
   } catch (...) {
     // A stream that fails ends its source.
     s.exhausted_ = true;
-    return false;
+    return added > 0;
   }
-  const size_t values = Widen(s.widen_, scratch_.data(), size_t(got / align));
-  if (values == 0) return false;
-  const size_t count = std::min(values, block.size());
-  if (s.level_ < 255) {
-    AddLevelled(block.data(), scratch_.data(), count, s.level_);
-  } else {
-    AddSaturated(block.data(), scratch_.data(), count);
-  }
+  if (added == 0) return false;
   s.last_mix_ = Now();
   return true;
 }

@@ -174,8 +174,8 @@ class TWavOut {
   std::vector<TWavBuffer*> active_;                   // played and not paused
   std::vector<std::unique_ptr<TPoolEntry>> pool_;
   std::vector<TPoolEntry*> queued_;  // written to the device, oldest first
-  // One block: a source's bytes read, widened in place (the sources are mixed one at a time, so
-  // one buffer serves them all and stays in the cache).
+  // One piece of a block: a source's bytes read, widened in place (the sources are mixed one at a
+  // time, so one buffer serves them all and stays in the first-level cache).
   std::vector<int16_t> scratch_;
   std::unique_ptr<TPumpWorker> pump_;  // last: stopped before the rest goes
 };

@@ -14,6 +14,7 @@
 #include "core/archive/archive_internal.h"
 #include "core/errors.h"
 #include "core/names/resources.h"
+#include "core/sjis/sjis.h"
 #include "support/archive_builder.h"
 #include "support/le_writer.h"
 
@@ -221,6 +222,34 @@ TEST(ArchiveRead, NamesInOtherLetterCasesFindTheLaterEntryAndKeepTheEarlierOnes)
   TMemoryStream m;
   arc.ReadFile(m, "\x82\x81");
   EXPECT_EQ(StreamBytes(m), Bytes("\x82\x60"));
+}
+
+// The name keystream runs on through all names: names long past its first few hundred bytes
+// read back as written, and the writer scrambles them the same way.
+TEST(ArchiveRead, LongDirectoriesOfNamesReadAndWriteBackExactly) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i)
+    names.push_back((i % 3 ? "cg\\ev" : "\x89\xE6\x91\x9C\\") + std::to_string(i * 7919) + (i % 2 ? ".png" : "_Long.WXA"));
+  ArchiveBuilder b(102);
+  size_t name_bytes = 0;
+  for (const std::string& name : names) {
+    b.Add(ArchiveEntry{name, Bytes(name), true, 0, false, {}});
+    name_bytes += 4 + name.size();
+  }
+  ASSERT_GT(name_bytes, 1000u);
+  const std::vector<uint8_t> built = b.Build();
+  TVrFileCollection arc;
+  arc.OpenStream(std::make_unique<TMemoryStream>(built));
+  ASSERT_EQ(arc.EntryCount(), 60);
+  for (int32_t i = 0; i < 60; ++i) {
+    EXPECT_EQ(arc.Files(i)->Name(), names[size_t(i)]);
+    EXPECT_EQ(arc.IndexOf(SjisUpperCase(names[size_t(i)])), i);
+  }
+  TMemoryStream written;
+  ASSERT_TRUE(arc.SaveToStream(written));
+  const std::vector<uint8_t> out = StreamBytes(written);
+  ASSERT_GE(out.size(), 10 + name_bytes);
+  EXPECT_TRUE(std::equal(built.begin(), built.begin() + ptrdiff_t(10 + name_bytes), out.begin()));
 }
 
 TEST(ArchiveRead, EmptyEntriesReadAsEmptyEvenWhenMarkedCompressed) {

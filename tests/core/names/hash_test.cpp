@@ -187,7 +187,10 @@ TEST(HashCollection, AgreesWithPlainModelUnderRandomEdits) {
 template <class TItem>
 class TBulkCollection : public THashCollectionOf<TItem> {
  public:
-  using THashCollectionOf<TItem>::AddLoadedAll;
+  int32_t AddLoadedAll(const std::vector<std::string>& names) {
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    return THashCollectionOf<TItem>::AddLoadedAll(views);
+  }
 };
 
 // Many names, so the name index grows through several sizes and its deletes close up long probe

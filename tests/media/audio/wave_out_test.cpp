@@ -252,6 +252,31 @@ TEST(WavOut, LoopingSourceWrapsInsideOneBlock) {
   EXPECT_TRUE(std::all_of(block.begin() + ptrdiff_t(values.size()), block.end(), [](int16_t v) { return v == 0; }));
 }
 
+// A looping stream that ends inside a frame: the mixer plays its bytes as one endless run, a
+// frame made of the last bytes and the first ones, through the whole block and into the next.
+TEST(WavOut, LoopingSourceEndingInsideAFramePlaysItsBytesAsOneRun) {
+  std::vector<uint8_t> bytes(4001 * 4 + 2);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+  Rig rig;
+  ASSERT_TRUE(rig.mixer.Open());
+  TWavBuffer* source = rig.Source(kStereo16, bytes);
+  source->SetLoop(true);
+  source->Play();
+  rig.mixer.Pump();
+  ASSERT_EQ(rig.device.Writes(), 2u);
+  size_t at = 0;  // into the endless run
+  for (size_t b = 0; b < 2; ++b) {
+    const std::vector<int16_t> block = rig.device.Block(b);
+    size_t wrong = 0;
+    for (int16_t v : block) {
+      const int16_t want = int16_t(bytes[at % bytes.size()] | bytes[(at + 1) % bytes.size()] << 8);
+      wrong += v != want;
+      at += 2;
+    }
+    EXPECT_EQ(wrong, 0u) << "block " << b;
+  }
+}
+
 // A looping source whose length is a whole number of blocks plays on without a gap.
 TEST(WavOut, LoopingSourceOfWholeBlocksNeverStops) {
   Rig rig;

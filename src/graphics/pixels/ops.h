@@ -89,6 +89,12 @@ struct TBlock {
   int32_t n = 0, rows = 0, dir = 1;
 };
 using TBlockFn = void (*)(const TBlock& b, const TOpArgs& a);
+// One row onto a copy: n pixels d[i] := what the operation makes of the destination pixel o[i]
+// with source pixel s[i] and mask value m[i] (m nullptr where the operation reads no mask), as if
+// the row o were first copied to d; all rows are walked forward and d meets neither o nor s. One
+// pass over three or four rows instead of a copy and then the operation.
+using TOverFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t n,
+                         const TOpArgs& a);
 // out[i] = pixel cols[i] of `row`: a stretched row's source pixels.
 using TGatherFn = void (*)(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n);
 // A walk through the source in 16.16 steps: pixel i is at column (u + i du) >> 16 and row
@@ -127,6 +133,7 @@ using THeatRowFn = void (*)(uint8_t* row, const uint8_t* below, const uint8_t* b
 struct TPixelOps {
   TRowFn rows[kOpCount][kFormatCount] = {};
   TBlockFn blocks[kOpCount][kFormatCount] = {};  // the same rows a block at a time
+  TOverFn overs[kOpCount][kFormatCount] = {};    // the same rows onto a copy (Blend and Mask)
   TGatherFn gathers[5] = {};  // by bytes per pixel, 1..4
   TWalkFn walks[5] = {};      // by bytes per pixel, 1..4
   THeatRowFn heat_row = nullptr;
@@ -135,6 +142,7 @@ struct TPixelOps {
 
   TRowFn Row(TOp op, TFormat f) const { return rows[size_t(op)][size_t(f)]; }
   TBlockFn Block(TOp op, TFormat f) const { return blocks[size_t(op)][size_t(f)]; }
+  TOverFn Over(TOp op, TFormat f) const { return overs[size_t(op)][size_t(f)]; }
 };
 
 // The reference table, and the tables of the instruction sets (each the reference with the

@@ -62,6 +62,12 @@ struct V {
   }
   static T adds16(T a, T b) { return _mm256_adds_epu16(a, b); }
   static T subs16(T a, T b) { return _mm256_subs_epu16(a, b); }
+  // Pairs of unsigned bytes of u times pairs of signed bytes of s, summed into 16-bit lanes.
+  static constexpr bool kPairProducts = true;
+  static T pair_products(T u, T s) { return _mm256_maddubs_epi16(u, s); }
+  static T unpacklo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
+  static T unpackhi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
+  static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
 };
 
 #include "graphics/pixels/ops_simd32.inl"
@@ -199,6 +205,34 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
   for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 4, row + ptrdiff_t(cols[i]) * 4, 4);
 }
 
+// The same for 16-bit pixels: where the eight columns lie within the sixteen pixels from the first
+// (a stretch that is not mirrored and not reduced by half or more), one load of sixteen from the
+// first; each pixel is taken from its 32-bit word by a permute and a shift, and the eight are packed
+// to 16 bits.
+void Gather2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
+  int32_t top = 0;
+  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+    const int32_t lo = cols[i];
+    const __m256i at = _mm256_sub_epi32(c, _mm256_set1_epi32(lo));
+    // 0 <= at <= 15 in every lane (a negative one is a large unsigned value).
+    const bool window = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(at, fifteen), fifteen)) == -1;
+    if (window && lo + 15 <= top) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + ptrdiff_t(lo) * 2));
+      const __m256i words = _mm256_permutevar8x32_epi32(v, _mm256_srli_epi32(at, 1));
+      const __m256i px = _mm256_and_si256(_mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(at, one), 4)), low16);
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(px, px), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t(i) * 2), _mm256_castsi256_si128(packed));
+    } else {
+      for (int32_t k = i; k < i + 8; ++k) std::memcpy(out + ptrdiff_t(k) * 2, row + ptrdiff_t(cols[k]) * 2, 2);
+    }
+  }
+  for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 2, row + ptrdiff_t(cols[i]) * 2, 2);
+}
+
 }  // namespace
 
 }  // namespace avx2
@@ -208,6 +242,7 @@ const TPixelOps& Avx2PixelOps() {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
     t.heat_row = avx2::HeatRow;
+    t.gathers[2] = avx2::Gather2;
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);
     t.glyphs = GlyphRows(TSimdLevel::Avx2);

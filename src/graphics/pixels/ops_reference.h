@@ -294,11 +294,32 @@ void BlockOf(const TBlock& b, const TOpArgs& args) {
   }
 }
 
+// The reference row onto a copy: each pixel through the operation with the destination pixel
+// read from o.
+template <class F, class Op>
+void OverOf(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t n, const TOpArgs& args) {
+  const TOpArgs a = args;
+  constexpr ptrdiff_t kStep = Op::kSource == TSourceKind::Pixels ? F::kBytes : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t sv = 0, mv = 255;
+    if constexpr (Op::kSource == TSourceKind::Pixels) sv = F::Load(s + i * kStep);
+    if constexpr (Op::kSource == TSourceKind::Codes) sv = s[i * kStep];
+    if constexpr (Op::kMask) mv = m[i];
+    const ptrdiff_t at = ptrdiff_t(i) * F::kBytes;
+    F::Store(d + at, Op::template Apply<F>(F::Load(o + at), sv, mv, a));
+  }
+}
+
 // Sets an entry's row routine and its block routine.
 template <TRowFn Row>
 void Put(TPixelOps& t, TOp op, TFormat f) {
   t.rows[size_t(op)][size_t(f)] = Row;
   t.blocks[size_t(op)][size_t(f)] = BlockOf<Row>;
+}
+// Sets an entry's row routine onto a copy.
+template <TOverFn Over>
+void PutOver(TPixelOps& t, TOp op, TFormat f) {
+  t.overs[size_t(op)][size_t(f)] = Over;
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ void FillRow(uint8_t* d, const uint8_t*, const uint8_t*, int32_t n, int32_t, con
 
 template <class F>
 void SetFormat(TPixelOps& t, TFormat f) {
+  PutOver<OverOf<F, OpBlend>>(t, TOp::Blend, f);
+  PutOver<OverOf<F, OpMask>>(t, TOp::Mask, f);
   Put<CopyRow<F>>(t, TOp::Copy, f);
   Put<RowOf<F, OpKey>>(t, TOp::Key, f);
   Put<RowOf<F, OpBlend>>(t, TOp::Blend, f);

@@ -90,22 +90,36 @@ struct TChannels {
 // The key as a 16-bit lane value, and whether any pixel can match it.
 inline bool KeyFits(const TOpArgs& a) { return a.keyed && a.key <= 0xFFFF; }
 
+// The reference operation onto a copy over pixels i .. n - 1 (forward rows).
+template <class F, class Op>
+inline void TailOver(uint16_t* d, const uint16_t* o, const uint16_t* s, const uint8_t* m, int32_t i, int32_t n,
+                     const TOpArgs& args) {
+  const TOpArgs a = args;
+  for (; i < n; ++i) d[i] = uint16_t(Op::template Apply<F>(o[i], s[i], Op::kMask ? m[i] : 255, a));
+}
+
+// The blend and the mask rows are written once for both forms: in place (o is d, and vectors
+// left whole are not stored) and onto a copy (o another row, forward only, every vector stored).
 struct KBlend {
   using Op = OpBlend;
   static bool Fits(const TOpArgs& a) { return a.level <= 255; }
   template <class F, bool Rev>
   static void Run(uint16_t* d, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    Mix<F, Rev, true>(d, d, s, m, n, a);
+  }
+  template <class F, bool Rev, bool InPlace>
+  static void Mix(uint16_t* d, const uint16_t* o, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     const T w = Set(a.level), iw = Set(255 - a.level), k = Set(a.key);
     int32_t i = 0;
     WithSwitch(a.skip_equal, [&](auto equal) {
       WithSwitch(KeyFits(a), [&](auto keyed) {
         for (; i + N <= n; i += N) {
           const T sv = LoadS<Rev>(s, i);
-          const T dv = V::loadp(d + i);
+          const T dv = V::loadp(o + i);
           if constexpr (equal || keyed) {
             T skip = equal ? V::cmpeq16(dv, sv) : V::cmpeq16(sv, k);
             if constexpr (equal && keyed) skip = V::or_(skip, V::cmpeq16(sv, k));
-            if (V::all_ones(skip)) continue;
+            if (InPlace && V::all_ones(skip)) continue;
             V::storep(d + i, V::select(skip, dv, TChannels<F>::Blend(dv, sv, iw, w)));
           } else {
             V::storep(d + i, TChannels<F>::Blend(dv, sv, iw, w));
@@ -113,7 +127,8 @@ struct KBlend {
         }
       });
     });
-    Tail<F, OpBlend, Rev>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<F, OpBlend, Rev>(d, s, m, i, n, a);
+    else TailOver<F, OpBlend>(d, o, s, m, i, n, a);
   }
 };
 
@@ -147,13 +162,20 @@ struct KMask {
   static bool Fits(const TOpArgs&) { return true; }
   template <class F, bool Rev>
   static void Run(uint16_t* d, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    Mix<F, Rev, true>(d, d, s, m, n, a);
+  }
+  template <class F, bool Rev, bool InPlace>
+  static void Mix(uint16_t* d, const uint16_t* o, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     const T z = V::zero(), full = Set(255);
     int32_t i = 0;
     WithSwitch(a.skip_equal, [&](auto equal) {
       for (; i + N <= n; i += N) {
         const T w = LoadW<Rev>(m, i);
         const T mzero = V::cmpeq16(w, z);
-        if (V::all_ones(mzero)) continue;
+        if (V::all_ones(mzero)) {
+          if constexpr (!InPlace) V::storep(d + i, V::loadp(o + i));
+          continue;
+        }
         const T sv = LoadS<Rev>(s, i);
         const T mfull = V::cmpeq16(w, full);
         if (V::all_ones(mfull)) {
@@ -161,14 +183,15 @@ struct KMask {
           V::storep(d + i, sv);
           continue;
         }
-        const T dv = V::loadp(d + i);
+        const T dv = V::loadp(o + i);
         T keep = mzero;
         if constexpr (equal) keep = V::or_(keep, V::cmpeq16(dv, sv));
         const T blended = V::select(mfull, sv, TChannels<F>::Blend(dv, sv, V::sub16(full, w), w));
         V::storep(d + i, V::select(keep, dv, blended));
       }
     });
-    Tail<F, OpMask, Rev>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<F, OpMask, Rev>(d, s, m, i, n, a);
+    else TailOver<F, OpMask>(d, o, s, m, i, n, a);
   }
 };
 
@@ -276,8 +299,19 @@ void Entry(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, int32_t di
   }
 }
 
+// The row routine onto a copy of a kernel with Mix; arguments it does not work take the reference.
+template <class K, class F>
+void OverEntry(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t n, const TOpArgs& args) {
+  const TOpArgs a = args;
+  if (!K::Fits(a)) return OverOf<F, typename K::Op>(d, o, s, m, n, a);
+  K::template Mix<F, false, false>(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(o),
+                                   reinterpret_cast<const uint16_t*>(s), m, n, a);
+}
+
 template <class F>
 void SetFormat(TPixelOps& t, TFormat f) {
+  PutOver<OverEntry<KBlend, F>>(t, TOp::Blend, f);
+  PutOver<OverEntry<KMask, F>>(t, TOp::Mask, f);
   Put<Entry<KBlend, F>>(t, TOp::Blend, f);
   Put<Entry<KAdd, F>>(t, TOp::Add, f);
   Put<Entry<KMask, F>>(t, TOp::Mask, f);

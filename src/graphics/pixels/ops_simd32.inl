@@ -70,6 +70,38 @@ inline T BlendHalf(T d16, T s16, T w16) {
 inline T BlendW(T d, T s, T wl, T wh) {
   return V::pack16(BlendHalf(V::lo8(d), V::lo8(s), wl), BlendHalf(V::hi8(d), V::hi8(s), wh));
 }
+// The blend at one level for every byte: the pair (255 - level, level) in each 16-bit lane.
+inline T LevelPair(uint32_t level) { return V::set1_16(uint16_t((255 - level) | level << 8)); }
+// BlendW at one level (its pair and its 16-bit lanes). Where the instruction set multiplies pairs
+// of bytes, each byte pair (d, s) is taken less 128 as signed bytes: (255 - a)(d - 128) +
+// a(s - 128) = x - 32640 lies within -32640..32385, so the pair products give it exactly, and
+// adding 32640 back in wrapping 16-bit arithmetic gives x (at most 65025) itself.
+template <class W = V>
+inline T BlendPair(T d, T s, T pair, T w16) {
+  if constexpr (W::kPairProducts) {
+    const T bias = W::set1(0x80808080u), back = W::set1_16(32640);
+    const T ds = W::xor_(d, bias), ss = W::xor_(s, bias);
+    const T lo = W::srl8(W::add16(W::pair_products(pair, W::unpacklo8(ds, ss)), back));
+    const T hi = W::srl8(W::add16(W::pair_products(pair, W::unpackhi8(ds, ss)), back));
+    return W::pack16(lo, hi);
+  } else {
+    return BlendW(d, s, w16, w16);
+  }
+}
+// BlendW with each pixel's own weight w (V::weights: its byte over the pixel's four bytes).
+template <class W = V>
+inline T BlendWeights(T d, T s, T w) {
+  if constexpr (W::kPairProducts) {
+    const T iw = W::xor_(w, W::set1(0xFFFFFFFFu));
+    const T bias = W::set1(0x80808080u), back = W::set1_16(32640);
+    const T ds = W::xor_(d, bias), ss = W::xor_(s, bias);
+    const T lo = W::srl8(W::add16(W::pair_products(W::unpacklo8(iw, w), W::unpacklo8(ds, ss)), back));
+    const T hi = W::srl8(W::add16(W::pair_products(W::unpackhi8(iw, w), W::unpackhi8(ds, ss)), back));
+    return W::pack16(lo, hi);
+  } else {
+    return BlendW(d, s, W::lo8(w), W::hi8(w));
+  }
+}
 // s * w >> 8 per byte (w up to 256).
 inline T ScaleW(T s, T wl, T wh) {
   return V::pack16(V::srl8(V::mul16(V::lo8(s), wl)), V::srl8(V::mul16(V::hi8(s), wh)));
@@ -243,22 +275,36 @@ struct KFillMask {
   }
 };
 
+// The reference operation onto a copy over pixels i .. n - 1 (forward rows).
+template <class Op, bool Clear>
+inline void TailOver(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t i, int32_t n,
+                     const TOpArgs& args) {
+  const TOpArgs a = args;
+  for (; i < n; ++i) d[i] = Op::template Apply<Fmt<Clear>>(o[i], s[i], Op::kMask ? m[i] : 255, a);
+}
+
+// The blend and the mask rows are written once for both forms: in place (o is d, and vectors
+// left whole are not stored) and onto a copy (o another row, forward only, every vector stored).
 struct KBlend {
   template <bool Rev, bool Clear>
   static void Run(uint32_t* d, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
-    const T w = V::set1_16(uint16_t(a.level));
+    Mix<Rev, Clear, true>(d, d, s, m, n, a);
+  }
+  template <bool Rev, bool Clear, bool InPlace>
+  static void Mix(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    const T w = V::set1_16(uint16_t(a.level)), pair = LevelPair(a.level);
     const T k = V::set1(a.key);
     int32_t i = 0;
     WithSwitch(a.skip_equal, [&](auto equal) {
       WithSwitch(a.keyed, [&](auto keyed) {
         for (; i + N <= n; i += N) {
           const T sv = LoadS<Rev>(s, i);
-          const T dv = V::load(d + i);
-          const T blended = Computed<Clear>(BlendW(dv, sv, w, w));
+          const T dv = V::load(o + i);
+          const T blended = Computed<Clear>(BlendPair(dv, sv, pair, w));
           if constexpr (equal || keyed) {
             T skip = equal ? V::cmpeq32(dv, sv) : V::cmpeq32(sv, k);
             if constexpr (equal && keyed) skip = V::or_(skip, V::cmpeq32(sv, k));
-            if (V::all_ones(skip)) continue;
+            if (InPlace && V::all_ones(skip)) continue;
             V::store(d + i, V::select(skip, dv, blended));
           } else {
             V::store(d + i, blended);
@@ -266,7 +312,8 @@ struct KBlend {
         }
       });
     });
-    Tail<OpBlend, Rev, Clear>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<OpBlend, Rev, Clear>(d, s, m, i, n, a);
+    else TailOver<OpBlend, Clear>(d, o, s, m, i, n, a);
   }
 };
 
@@ -303,6 +350,10 @@ struct KAdd {
 struct KMask {
   template <bool Rev, bool Clear>
   static void Run(uint32_t* d, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
+    Mix<Rev, Clear, true>(d, d, s, m, n, a);
+  }
+  template <bool Rev, bool Clear, bool InPlace>
+  static void Mix(uint32_t* d, const uint32_t* o, const uint32_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     const T z = V::zero();
     const T ones = V::cmpeq32(z, z);
     int32_t i = 0;
@@ -310,7 +361,10 @@ struct KMask {
       for (; i + N <= n; i += N) {
         const T w = LoadW<Rev>(m, i);
         const T mzero = V::cmpeq32(w, z);
-        if (V::all_ones(mzero)) continue;
+        if (V::all_ones(mzero)) {
+          if constexpr (!InPlace) V::store(d + i, V::load(o + i));
+          continue;
+        }
         const T sv = LoadS<Rev>(s, i);
         const T mfull = V::cmpeq32(w, ones);
         if (V::all_ones(mfull)) {
@@ -318,14 +372,15 @@ struct KMask {
           V::store(d + i, sv);
           continue;
         }
-        const T dv = V::load(d + i);
+        const T dv = V::load(o + i);
         T keep = mzero;
         if constexpr (equal) keep = V::or_(mzero, V::cmpeq32(dv, sv));
-        const T blended = V::select(mfull, sv, Computed<Clear>(BlendW(dv, sv, V::lo8(w), V::hi8(w))));
+        const T blended = V::select(mfull, sv, Computed<Clear>(BlendWeights(dv, sv, w)));
         V::store(d + i, V::select(keep, dv, blended));
       }
     });
-    Tail<OpMask, Rev, Clear>(d, s, m, i, n, a);
+    if constexpr (InPlace) Tail<OpMask, Rev, Clear>(d, s, m, i, n, a);
+    else TailOver<OpMask, Clear>(d, o, s, m, i, n, a);
   }
 };
 
@@ -463,8 +518,18 @@ void CopyEntry(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, int32_
   KCopyRev::Run<true, false>(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), m, n, a);
 }
 
+// The row routine onto a copy of a kernel with Mix.
+template <class K, bool Clear>
+void OverEntry(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t n, const TOpArgs& args) {
+  const TOpArgs a = args;
+  K::template Mix<false, Clear, false>(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(o),
+                                       reinterpret_cast<const uint32_t*>(s), m, n, a);
+}
+
 template <bool Clear>
 void SetFormat(TPixelOps& t, TFormat f) {
+  PutOver<OverEntry<KBlend, Clear>>(t, TOp::Blend, f);
+  PutOver<OverEntry<KMask, Clear>>(t, TOp::Mask, f);
   Put<CopyEntry>(t, TOp::Copy, f);
   Put<Entry<KKey, Clear>>(t, TOp::Key, f);
   Put<Entry<KBlend, Clear>>(t, TOp::Blend, f);

@@ -7,6 +7,7 @@
 #include "core/vocabulary.h"
 #include "graphics/bitmaps/dib_surface.h"
 #include "graphics/surfaces/dibx.h"
+#include "graphics/surfaces/dibx_draw.h"
 #include "motion/transitions/wipe_kinds.h"
 
 namespace kova {
@@ -84,6 +85,51 @@ void MakeBlurredCopy(TDIBX& copy, TCustomDIBX& layer, int32_t amount) {
   }
 }
 
+// Assign(old layer) then DrawAlpha(x, y, new layer, its bounds, no key asked, level) in one pass,
+// where Assign is a plain copy of memory (two memory surfaces of one size and row step) and Dest
+// is neither layer: each row of Dest is written once, the part the new layer covers through the
+// blend onto a copy of the old row, the rest copied. False: not such surfaces; nothing is drawn.
+bool FadeInOnePass(TCustomDIBX& dest, TCustomDIBX& old_layer, TCustomDIBX& new_layer, int32_t x, int32_t y,
+                   int32_t level) {
+  if (&dest == &old_layer || &dest == &new_layer || !dynamic_cast<TDIBX*>(&dest) ||
+      !dynamic_cast<TDIBX*>(&old_layer) || dest.IsEmpty() || dest.Width() != old_layer.Width() ||
+      dest.Height() != old_layer.Height() || dest.Pitch() != old_layer.Pitch())
+    return false;
+  const pixels::TFormat f = draw::FormatOf(dest);
+  if (f == pixels::TFormat::None || new_layer.BytesPerPixel() != dest.BytesPerPixel()) return false;
+  draw::TBlit b;
+  const bool blend = level > 0 && draw::PrepareBlit(dest, x, y, new_layer, new_layer.BoundsRect(), false, false,
+                                                    nullptr, b);
+  draw::TDrawScope scope(dest, f, &old_layer, blend ? &new_layer : nullptr);
+  if (!scope.Ok()) return false;
+  // DrawAlpha's arguments.
+  pixels::TOpArgs a;
+  a.level = uint32_t(std::min(level, 255));
+  a.keyed = DrawResultRule(dest) != TDrawRule::Row && new_layer.TransparentColor >= 0;
+  a.key = uint32_t(new_layer.TransparentColor);
+  a.skip_equal = true;
+  const pixels::TOverFn over = scope.Ops().Over(pixels::TOp::Blend, f);
+  const int32_t h = dest.Height(), bytes = scope.Bytes();
+  const size_t row_bytes = size_t(std::abs(scope.dst.pitch));
+  const size_t left = blend ? size_t(b.dst.Left) * size_t(bytes) : 0;
+  const size_t right = blend ? size_t(b.dst.Right) * size_t(bytes) : 0;
+  // Rows in the order of rising addresses (bottom-up storage from the last row).
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t row = scope.dst.pitch < 0 ? h - 1 - i : i;
+    uint8_t* d = scope.dst.Row(row);
+    const uint8_t* o = scope.src.Row(row);
+    if (!blend || row < b.dst.Top || row >= b.dst.Bottom) {
+      std::memcpy(d, o, row_bytes);
+      continue;
+    }
+    std::memcpy(d, o, left);
+    const uint8_t* s = scope.mask.Row(b.sy + (row - b.dst.Top)) + ptrdiff_t(b.sx) * bytes;
+    over(d + left, o + left, s, nullptr, b.dst.Width(), a);
+    std::memcpy(d + right, o + right, row_bytes - right);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TWipeFade::Step() {
@@ -91,8 +137,10 @@ bool TWipeFade::Step() {
   ClipWhole();
   const double r = double(int64_t(Length) - 1 - Position) / Length;
   const int32_t x = RoundHeld(Params[0] * r), y = RoundHeld(Params[1] * r);
+  const int32_t level = Scaled(Position, 256, Length);
+  if (FadeInOnePass(Dest, OldLayer, NewLayer, x, y, level)) return false;
   Dest.Assign(OldLayer);
-  Dest.DrawAlpha(x, y, NewLayer, NewLayer.BoundsRect(), false, false, false, Scaled(Position, 256, Length));
+  Dest.DrawAlpha(x, y, NewLayer, NewLayer.BoundsRect(), false, false, false, level);
   return false;
 }
 

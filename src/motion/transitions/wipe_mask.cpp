@@ -81,6 +81,7 @@ void TWipeMask::ComposeDirect() {
   const pixels::TPixelOps& ops = pixels::PixelOps();
   const pixels::TRowFn copy = ops.Row(TOp::Copy, f);
   const pixels::TRowFn blend = ops.Row(TOp::Mask, f);
+  const pixels::TOverFn over = ops.Over(TOp::Mask, f);
   pixels::TOpArgs a;
   a.skip_equal = DrawResultRule(Dest) == TDrawRule::Row;
   const int32_t w = Dest.Width(), h = Dest.Height(), mh = Mask.Height();
@@ -88,13 +89,26 @@ void TWipeMask::ComposeDirect() {
   const int32_t copy_h = std::min(OldLayer.Height(), h);
   const int32_t mix_w = std::min(NewLayer.Width(), w);
   const int32_t mix_h = std::min(NewLayer.Height(), h);
+  // Where both layers are drawn, the copy and the mask go in one pass (with three distinct
+  // surfaces); the rest of the row as before.
+  const int32_t both_w = &NewLayer == &Dest || &NewLayer == &OldLayer ? 0 : std::min(copy_w, mix_w);
+  const int32_t bytes = pixels::BytesOf(f);
   // Rows in the order of rising addresses of Dest (bottom-up storage from the last row).
   const bool upward = d.pitch < 0;
   for (int32_t i = 0; i < h; ++i) {
     const int32_t y = upward ? h - 1 - i : i;
     uint8_t* row = d.Row(y);
-    if (y < copy_h && copy_w > 0) copy(row, o.Row(y), nullptr, copy_w, 1, a);
-    if (y < mix_h && mix_w > 0) blend(row, n.Row(y), m.Row(y % mh), mix_w, 1, a);
+    const bool copied = y < copy_h && copy_w > 0, mixed = y < mix_h && mix_w > 0;
+    if (copied && mixed && both_w > 0) {
+      const uint8_t* mask_row = m.Row(y % mh);
+      over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
+      const ptrdiff_t at = ptrdiff_t(both_w) * bytes;
+      if (copy_w > both_w) copy(row + at, o.Row(y) + at, nullptr, copy_w - both_w, 1, a);
+      if (mix_w > both_w) blend(row + at, n.Row(y) + at, mask_row + both_w, mix_w - both_w, 1, a);
+      continue;
+    }
+    if (copied) copy(row, o.Row(y), nullptr, copy_w, 1, a);
+    if (mixed) blend(row, n.Row(y), m.Row(y % mh), mix_w, 1, a);
   }
 }
 

@@ -66,19 +66,39 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const TWipeSp
     const uint8_t* orow = o.Row(y);
     const uint8_t* nrow = n.Row(y);
     const int32_t* mr = spot.DistMap.data() + ptrdiff_t(y) * map_w;
+    // Neighbouring blocks done alike (copied from one layer, or through the row from the same
+    // layers) go as one span: a call per block cost more than its pixels.
+    const uint8_t* span_old = nullptr;  // the layers of the span, equal for a copy
+    const uint8_t* span_new = nullptr;
+    bool span_copy = false;
+    int32_t span_at = 0, span_end = 0;
+    const auto flush = [&] {
+      if (!span_old) return;
+      const ptrdiff_t off = ptrdiff_t(span_at) * Bytes;
+      if (span_copy) {
+        std::memcpy(dr + off, span_old + off, size_t(span_end - span_at) * Bytes);
+      } else {
+        row(dr + off, span_old + off, span_new + off, mr + span_at, span_end - span_at, a);
+      }
+      span_old = nullptr;
+    };
     for (int32_t b = 0; b * kSpotBlock < c.w; ++b) {
       const int32_t x = b * kSpotBlock, count = std::min(kSpotBlock, c.w - x);
       const size_t at = size_t(y) * size_t(blocks) + size_t(b);
       const int32_t u_min = a.t - block_hi[at], u_max = a.t - block_lo[at];
-      const ptrdiff_t off = ptrdiff_t(x) * Bytes;
-      if (u_min >= 512 || u_max < 0) {
-        std::memcpy(dr + off, (u_min >= 512 ? nrow : orow) + off, size_t(count) * Bytes);
-        continue;
+      const bool copy = u_min >= 512 || u_max < 0;
+      const uint8_t* from_old = copy ? (u_min >= 512 ? nrow : orow) : u_min >= 256 ? nrow : orow;
+      const uint8_t* from_new = copy ? from_old : u_max < 256 ? orow : nrow;
+      if (copy != span_copy || from_old != span_old || from_new != span_new) {
+        flush();
+        span_old = from_old;
+        span_new = from_new;
+        span_copy = copy;
+        span_at = x;
       }
-      const uint8_t* from_old = u_min >= 256 ? nrow : orow;
-      const uint8_t* from_new = u_max < 256 ? orow : nrow;
-      row(dr + off, from_old + off, from_new + off, mr + x, count, a);
+      span_end = x + count;
     }
+    flush();
   }
 }
 
@@ -136,10 +156,19 @@ void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const
   const int32_t blocks = (g.qw + kRippleBlock - 1) / kRippleBlock;
   for (int32_t j = 0; j < g.qh; ++j) {
     for (int32_t b = 0; b < blocks; ++b) {
-      const int32_t i_begin = b * kRippleBlock, i_end = std::min(g.qw, i_begin + kRippleBlock);
+      const int32_t i_begin = b * kRippleBlock;
+      int32_t i_end = std::min(g.qw, i_begin + kRippleBlock);
       const size_t at = size_t(j) * size_t(blocks) + size_t(b);
       if (block_lo[at] > g.t || block_hi[at] < g.t - g.last) {
-        RippleCopy<Access, Clip>(a, g, block_lo[at] > g.t, i_begin, i_end, j);
+        // With the following blocks copied from the same layer, in one copy a span.
+        const bool old_layer = block_lo[at] > g.t;
+        for (; b + 1 < blocks; ++b) {
+          const size_t next = at + size_t(b + 1 - i_begin / kRippleBlock);
+          const bool copied = block_lo[next] > g.t || block_hi[next] < g.t - g.last;
+          if (!copied || (block_lo[next] > g.t) != old_layer) break;
+          i_end = std::min(g.qw, i_end + kRippleBlock);
+        }
+        RippleCopy<Access, Clip>(a, g, old_layer, i_begin, i_end, j);
       } else if (row) {
         row(g, j, i_begin, i_end);
       } else {

@@ -173,6 +173,47 @@ TEST(PixelOps, FastRowsEqualTheReferenceRows) {
   }
 }
 
+// Every table's rows onto a copy draw what a copy of the row and then the reference row in place
+// draw, over lengths around the vector widths and all switches; Blend and Mask have them in every
+// format.
+TEST(PixelOps, RowsOntoACopyEqualACopyThenTheRow) {
+  const TPixelOps& ref = pixels::ScalarPixelOps();
+  TRandom r;
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+    if (level > SupportedSimdLevel()) continue;
+    const TPixelOps& ops = pixels::PixelOps(level);
+    for (const TOp op : {TOp::Blend, TOp::Mask}) {
+      for (size_t f = 0; f < pixels::kFormatCount; ++f) {
+        const pixels::TOverFn over = ops.overs[size_t(op)][f];
+        ASSERT_NE(over, nullptr) << SimdLevelName(level) << " op " << int(op) << " format " << f;
+        const int32_t bytes = pixels::BytesOf(TFormat(f));
+        for (int32_t iter = 0; iter < 150; ++iter) {
+          const int32_t n = iter < 70 ? iter : int32_t(r.Below(200));
+          TOpArgs args;
+          args.level = r.Level(TopLevel(op));
+          args.keyed = r.Coin();
+          args.key = r.Below(3) == 0 ? r.Pixel() : 0x00123456;
+          if (bytes == 2 && r.Below(4) != 0) args.key &= 0xFFFF;
+          args.skip_equal = r.Coin();
+          TRows rows;
+          rows.Fill(r, n);
+          const auto* o = reinterpret_cast<const uint8_t*>(rows.d.data() + TRows::kPad);
+          const auto* src = reinterpret_cast<const uint8_t*>(rows.s.data() + TRows::kPad);
+          const uint8_t* m = rows.m.data() + TRows::kPad;
+          // The copy and the row, beside the row onto a copy over other pixels.
+          std::vector<uint32_t> want(rows.d), got(rows.d.size(), 0xA5A5A5A5u);
+          ref.rows[size_t(op)][f](reinterpret_cast<uint8_t*>(want.data() + TRows::kPad), src, m, n, 1, args);
+          over(reinterpret_cast<uint8_t*>(got.data() + TRows::kPad), o, src, m, n, args);
+          // Only the n pixels are compared: bytes past the last pixel are not the row's.
+          ASSERT_EQ(0, std::memcmp(want.data() + TRows::kPad, got.data() + TRows::kPad, size_t(n) * size_t(bytes)))
+              << SimdLevelName(level) << " op " << int(op) << " format " << f << " n " << n << " level "
+              << args.level << " keyed " << int(args.keyed) << " skip_equal " << int(args.skip_equal);
+        }
+      }
+    }
+  }
+}
+
 // Every level's heat row gives the reference row's cells: rows of every length around the vector
 // widths, sums over the whole table (the last entries included), noise above the cells' values
 // and floors of 0, the fire's 16 and above most cells; for a table of any values, and for one that

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "core/vocabulary.h"
+#include "graphics/pixels/simd_dispatch.h"
 #include "wipe_scene.h"
 
 namespace kova {
@@ -55,6 +59,45 @@ TEST(WipeFadeTest, ParametersSlideTheNewPictureInFromTheirOffset) {
     EXPECT_EQ(t.At(1, 0), t.Old(1, 0));
     EXPECT_EQ(t.At(2, 0), Blend(*t.dest, t.Old(2, 0), t.New(0, 0), 4 * 256 / 10)) << bits;
   }
+}
+
+// The fade writes each row once, from both layers; its pixels are those of copying the old picture
+// and then blending the new one over it: at every depth and result rule, slid in or not, with the
+// new picture keyed (which only the per-pixel results honour) and equal to the old one in places,
+// at every instruction set.
+TEST(WipeFadeTest, EqualsACopyOfTheOldPictureThenTheNewBlendedOver) {
+  const TSimdLevel saved = ActiveSimdLevel();
+  const auto new_colour = [](int32_t x, int32_t y) {
+    return (x / 5 + y) % 4 == 0 ? wipetest::OldColour(x, y) : wipetest::NewColour(x, y);
+  };
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+    if (SetSimdLevel(level) != level) continue;
+    for (int32_t bits : {15, 16, 24, 32}) {
+      for (const bool row_results : {true, false}) {
+        for (const auto& [p0, p1] : {std::pair{0, 0}, std::pair{-30, 7}, std::pair{45, -3}}) {
+          TWipeScene s(WP_FADE, Picture(67, 13, bits, wipetest::OldColour), Picture(67, 13, bits, wipetest::OldColour),
+                       Picture(67, 13, bits, new_colour), 100);
+          s.to->TransparentColor = int32_t(s.to->GetPixel(2, 1));
+          s.dest->RowResults = row_results;
+          s.wipe->SetParam(0, p0);
+          s.wipe->SetParam(1, p1);
+          const auto plain = Picture(67, 13, bits, wipetest::OldColour);
+          plain->RowResults = row_results;
+          for (int32_t pos : {0, 1, 37, 99}) {
+            s.StepAt(pos);
+            const double r = double(100 - 1 - pos) / 100;
+            plain->Assign(*s.from);
+            plain->DrawAlpha(int32_t(std::nearbyint(p0 * r)), int32_t(std::nearbyint(p1 * r)), *s.to,
+                             s.to->BoundsRect(), false, false, false, pos * 256 / 100);
+            ASSERT_EQ(FirstDifference(*s.dest, *plain), "")
+                << SimdLevelName(level) << " bits " << bits << " rows " << row_results << " p " << p0 << "," << p1
+                << " pos " << pos;
+          }
+        }
+      }
+    }
+  }
+  SetSimdLevel(saved);
 }
 
 TEST(WipeGreyPassTest, WhiteAndBlackRunThroughTheGreySequence) {

@@ -25,6 +25,7 @@ void FillAtLevel(TCustomDIBX& target, const TRect& r, uint32_t pixel, int32_t al
 }  // namespace
 
 TKovaBox::TKovaBox(TKovaObject* owner) : TKovaControl(owner) {
+  UsePlainGeometry();
   // Made without an idle handler or a motion: the update pass passes it by.
   UpdateNeedChanged();
 }

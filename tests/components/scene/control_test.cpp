@@ -257,6 +257,51 @@ TEST(ControlInvalidationTest, AMoveToAnotherLayerInABatchRedrawsBothLayers) {
   EXPECT_EQ(Dirty(to), Merged({TRect{40, 2, 48, 10}, TRect{40, 30, 48, 38}}));
 }
 
+// A kept batch takes the area before it from the last batch's end only while nothing has moved
+// the control since: a move of its own, of its parent, a hidden parent or a new parent between
+// the batches make it redraw where the control stands when the batch begins.
+TEST(ControlInvalidationTest, AKeptBatchRedrawsWhereTheControlStandsWhenItBegins) {
+  struct Case {
+    const char* what;
+    void (*between)(StubBox& parent, StubBox& box, SceneDriver& scene);
+    std::vector<TRect> dirty;  // of the second batch, which moves the box to x 60 in the parent
+  };
+  const Case cases[] = {
+      {"nothing", [](StubBox&, StubBox&, SceneDriver&) {}, Merged({TRect{130, 10, 138, 18}, TRect{170, 10, 178, 18}})},
+      {"own move", [](StubBox&, StubBox& b, SceneDriver&) { b.SetTop(100); },
+       Merged({TRect{130, 108, 138, 116}, TRect{170, 108, 178, 116}})},
+      {"own clip", [](StubBox&, StubBox& b, SceneDriver&) { b.SetClipWidth(4), b.SetClipHeight(4); },
+       Merged({TRect{130, 10, 134, 14}, TRect{170, 10, 174, 14}})},
+      {"parent moved", [](StubBox& p, StubBox&, SceneDriver&) { p.SetLeft(200); },
+       Merged({TRect{220, 10, 228, 18}, TRect{260, 10, 268, 18}})},
+      {"parent narrowed", [](StubBox& p, StubBox&, SceneDriver&) { p.SetWidth(25); },
+       Merged({TRect{130, 10, 135, 18}})},
+      {"parent hidden", [](StubBox& p, StubBox&, SceneDriver&) { p.SetVisible(false); }, {}},
+      {"new parent", [](StubBox&, StubBox& b, SceneDriver& s) { b.SetParent(s.root.ActiveBase()); },
+       Merged({TRect{20, 2, 28, 10}, TRect{60, 2, 68, 10}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneDriver scene;
+    TKovaBase& layer = *scene.root.ActiveBase();
+    StubBox* parent = scene.Box("p", TRect{110, 8, 300, 200});
+    StubBox* box = scene.Box("b", TRect{2, 2, 10, 10}, parent);
+    {
+      const TControlBatch batch(box, true);
+      box->SetBounds(20, 2, 8, 8);
+    }
+    EXPECT_EQ(Dirty(layer), Merged({TRect{112, 10, 120, 18}, TRect{130, 10, 138, 18}}));
+    c.between(*parent, *box, scene);
+    scene.root.EndFrame();
+    {
+      const TControlBatch batch(box, true);
+      box->SetLeft(60);
+      box->SetColor(0x00FF00);
+    }
+    EXPECT_EQ(Dirty(layer), c.dirty);
+  }
+}
+
 TEST(ControlTreeTest, ParentCannotBecomeADescendant) {
   SceneDriver scene;
   StubBox* a = scene.Box("a", TRect{});

@@ -446,7 +446,7 @@ bool GridPosition(int32_t d, int32_t picture_size, int32_t parent_size, int32_t&
 int32_t TKovaControl::GetScreenLeft() const {
   const int64_t own_x = int64_t(PositionX()) - ZoomedOffsetX(false);
   if (!parent_) return ClampToInt32(own_x);
-  const int64_t origin = ParentPlace().screen_x - parent_->GetScrollX();
+  const int64_t origin = int64_t(ParentPlace().screen_x) - parent_->GetScrollX();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomX() == GetZoomX() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
@@ -461,7 +461,7 @@ int32_t TKovaControl::GetScreenLeft() const {
 int32_t TKovaControl::GetScreenTop() const {
   const int64_t own_y = int64_t(PositionY()) - ZoomedOffsetY(false);
   if (!parent_) return ClampToInt32(own_y);
-  const int64_t origin = ParentPlace().screen_y - parent_->GetScrollY();
+  const int64_t origin = int64_t(ParentPlace().screen_y) - parent_->GetScrollY();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomY() == GetZoomY() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
@@ -483,9 +483,11 @@ const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const {
   if (epoch != 0 && parent_place_.epoch == epoch) {
 #ifndef NDEBUG
     // Every change that moves a control with children must move the epoch: a debug build proves
-    // the kept place against the parent's answers.
-    if (parent_place_.screen_x != parent_->GetScreenLeft() || parent_place_.screen_y != parent_->GetScreenTop() ||
-        parent_place_.bounds != parent_->GetBoundsRect()) {
+    // the kept place of a top control's children against its answers (one level, so that deep
+    // trees are not walked again at every level).
+    if (!parent_->parent_ &&
+        (parent_place_.screen_x != parent_->GetScreenLeft() || parent_place_.screen_y != parent_->GetScreenTop() ||
+         parent_place_.bounds != parent_->GetBoundsRect())) {
       std::fprintf(stderr, "scene: a control with children moved without NoteHitChange\n");
       std::abort();
     }

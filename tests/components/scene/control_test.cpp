@@ -264,38 +264,38 @@ TEST(ControlInvalidationTest, AKeptBatchRedrawsWhereTheControlStandsWhenItBegins
   struct Case {
     const char* what;
     void (*between)(StubBox& parent, StubBox& box, SceneDriver& scene);
-    std::vector<TRect> dirty;  // of the second batch, which moves the box to x 60 in the parent
+    std::vector<TRect> dirty;  // of the second batch, which moves the box to x 30 in the parent
   };
   const Case cases[] = {
-      {"nothing", [](StubBox&, StubBox&, SceneDriver&) {}, Merged({TRect{130, 10, 138, 18}, TRect{170, 10, 178, 18}})},
-      {"own move", [](StubBox&, StubBox& b, SceneDriver&) { b.SetTop(100); },
-       Merged({TRect{130, 108, 138, 116}, TRect{170, 108, 178, 116}})},
-      {"own clip", [](StubBox&, StubBox& b, SceneDriver&) { b.SetClipWidth(4), b.SetClipHeight(4); },
-       Merged({TRect{130, 10, 134, 14}, TRect{170, 10, 174, 14}})},
-      {"parent moved", [](StubBox& p, StubBox&, SceneDriver&) { p.SetLeft(200); },
-       Merged({TRect{220, 10, 228, 18}, TRect{260, 10, 268, 18}})},
-      {"parent narrowed", [](StubBox& p, StubBox&, SceneDriver&) { p.SetWidth(25); },
-       Merged({TRect{130, 10, 135, 18}})},
+      {"nothing", [](StubBox&, StubBox&, SceneDriver&) {}, Merged({TRect{14, 6, 18, 10}, TRect{34, 6, 38, 10}})},
+      {"own move", [](StubBox&, StubBox& b, SceneDriver&) { b.SetTop(20); },
+       Merged({TRect{14, 24, 18, 28}, TRect{34, 24, 38, 28}})},
+      {"own clip", [](StubBox&, StubBox& b, SceneDriver&) { b.SetClipWidth(2), b.SetClipHeight(2); },
+       Merged({TRect{14, 6, 16, 8}, TRect{34, 6, 36, 8}})},
+      {"parent moved", [](StubBox& p, StubBox&, SceneDriver&) { p.SetLeft(8); },
+       Merged({TRect{18, 6, 22, 10}, TRect{38, 6, 42, 10}})},
+      {"parent narrowed", [](StubBox& p, StubBox&, SceneDriver&) { p.SetWidth(12); }, Merged({TRect{14, 6, 16, 10}})},
       {"parent hidden", [](StubBox& p, StubBox&, SceneDriver&) { p.SetVisible(false); }, {}},
       {"new parent", [](StubBox&, StubBox& b, SceneDriver& s) { b.SetParent(s.root.ActiveBase()); },
-       Merged({TRect{20, 2, 28, 10}, TRect{60, 2, 68, 10}})},
+       Merged({TRect{10, 2, 14, 6}, TRect{30, 2, 34, 6}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SceneDriver scene;
     TKovaBase& layer = *scene.root.ActiveBase();
-    StubBox* parent = scene.Box("p", TRect{110, 8, 300, 200});
-    StubBox* box = scene.Box("b", TRect{2, 2, 10, 10}, parent);
+    StubBox* parent = scene.Box("p", TRect{4, 4, 60, 44});
+    StubBox* box = scene.Box("b", TRect{2, 2, 6, 6}, parent);
+    scene.root.EndFrame();
     {
       const TControlBatch batch(box, true);
-      box->SetBounds(20, 2, 8, 8);
+      box->SetBounds(10, 2, 4, 4);
     }
-    EXPECT_EQ(Dirty(layer), Merged({TRect{112, 10, 120, 18}, TRect{130, 10, 138, 18}}));
+    EXPECT_EQ(Dirty(layer), Merged({TRect{6, 6, 10, 10}, TRect{14, 6, 18, 10}}));
     c.between(*parent, *box, scene);
     scene.root.EndFrame();
     {
       const TControlBatch batch(box, true);
-      box->SetLeft(60);
+      box->SetLeft(30);
       box->SetColor(0x00FF00);
     }
     EXPECT_EQ(Dirty(layer), c.dirty);

@@ -264,10 +264,10 @@ TEST_F(CinemaTest, AMovedPlayerTakesItsFilmAlong) {
   c->SetTop(8);
   Frames(3);
   EXPECT_EQ(scene.Pixel(12, 10), scene.PixelOf(0x0000FF));  // the box at the film's (0, 0)
-  c->SetLeft(100);
+  c->SetLeft(30);
   Frames(2);
-  EXPECT_EQ(scene.Pixel(102, 10), scene.PixelOf(0x0000FF));
-  EXPECT_EQ(scene.Pixel(112, 10), scene.PixelOf(0x00FF00));
+  EXPECT_EQ(scene.Pixel(32, 10), scene.PixelOf(0x0000FF));
+  EXPECT_EQ(scene.Pixel(40, 10), scene.PixelOf(0x00FF00));
   EXPECT_NE(scene.Pixel(12, 10), scene.PixelOf(0x0000FF));
   EXPECT_NE(scene.Pixel(12, 10), scene.PixelOf(0x00FF00));
 }

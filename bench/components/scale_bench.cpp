@@ -2,8 +2,15 @@
 // holder each time) and freeing them, a chain of boxes as deep as the scene allows, and one frame
 // (input step, update, draw) over n boxes that do not change: with the pointer still, with the
 // pointer moving, and with one of the boxes moving. Each at 1x, 2x and 10x of 10,000 boxes, so
-// that the growth shows beside linear.
+// that the growth shows beside linear. Beside the making of boxes stands its plain form: structs
+// of the same fields made one by one, listed, kept in their parent's list and found by name in a
+// hash map.
+#include <malloc.h>
+
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -35,19 +42,29 @@ struct BoxScene {
   TKovaBaseList root;
 };
 
+// The bytes the heap hands out now (big blocks are mapped apart from the heap's arena).
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
 // Makes n boxes on the active layer, named by `name_of`(i), and frees them: the freeing is timed
-// only when `time_freeing`.
+// only when `time_freeing`. Reports the heap bytes one box holds while it lives.
 template <typename NameOf>
 void CreateBoxes(benchmark::State& state, NameOf name_of, bool time_freeing) {
   const int n = int(state.range(0));
+  double bytes = 0;
   for (auto _ : state) {
     BoxScene scene;
+    const double heap = HeapInUse();
     for (int i = 0; i < n; ++i) scene.Box(name_of(i), scene.root.ActiveBase(), i);
     if (!time_freeing) state.PauseTiming();
+    bytes = (HeapInUse() - heap) / n;
     scene.root.Reset();
     if (!time_freeing) state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["bytes_per_box"] = bytes;
 }
 
 std::string Numbered(int i) { return "b" + std::to_string(i); }
@@ -57,6 +74,51 @@ BENCHMARK(BM_CreateBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::
 
 void BM_CreateAndFreeBoxes(benchmark::State& state) { CreateBoxes(state, Numbered, true); }
 BENCHMARK(BM_CreateAndFreeBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The plain form of making boxes: the same fields in a struct, made one by one, kept in the
+// scene's list and their parent's, and found by name in a hash map; then freed.
+struct PlainBox {
+  std::string name, tag;
+  int32_t priority = 0, left = 0, top = 0, width = 0, height = 0, color = 0;
+  PlainBox* parent = nullptr;
+  std::vector<PlainBox*> children;
+};
+
+void PlainCreateBoxes(benchmark::State& state, bool time_freeing) {
+  const int n = int(state.range(0));
+  double bytes = 0;
+  for (auto _ : state) {
+    const double heap = HeapInUse();
+    auto scene = std::make_unique<std::vector<std::unique_ptr<PlainBox>>>();
+    auto names = std::make_unique<std::unordered_map<std::string, PlainBox*>>();
+    PlainBox layer;
+    for (int i = 0; i < n; ++i) {
+      auto box = std::make_unique<PlainBox>();
+      box->name = Numbered(i);
+      if (!names->try_emplace(box->name, box.get()).second) continue;
+      box->parent = &layer;
+      layer.children.push_back(box.get());
+      box->left = (i * 7) % 636;
+      box->top = (i * 13) % 476;
+      box->width = box->height = 4;
+      scene->push_back(std::move(box));
+    }
+    if (!time_freeing) state.PauseTiming();
+    bytes = (HeapInUse() - heap) / n;
+    benchmark::DoNotOptimize(scene->data());
+    names.reset();
+    scene.reset();
+    if (!time_freeing) state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["bytes_per_box"] = bytes;
+}
+
+void BM_PlainCreateBoxes(benchmark::State& state) { PlainCreateBoxes(state, false); }
+BENCHMARK(BM_PlainCreateBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCreateAndFreeBoxes(benchmark::State& state) { PlainCreateBoxes(state, true); }
+BENCHMARK(BM_PlainCreateAndFreeBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CreateSameNamedBoxes(benchmark::State& state) {
   CreateBoxes(state, [](int) { return std::string("b"); }, false);

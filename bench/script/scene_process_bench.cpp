@@ -64,9 +64,10 @@ class TBoxGames {
     // i counts the boxes; box i lies at x = 4i mod 640, y = 4 (i div 160) mod 480.
     test::PageWriter page;
     page.VarNew("i", 1, test::NoResult()).VarNew("x", 1, test::NoResult()).VarNew("y", 1, test::NoResult());
+    // The loop's head; a false condition leaves it for the wait after the loop's end (head + 10).
     const int32_t head = page.Next() + 1;
     page.WhileInit(test::Assign("i", I(0)));
-    page.While(test::Compare(ExprBuilder::Small, V("i"), I(boxes)), head + 9);
+    page.While(test::Compare(ExprBuilder::Small, V("i"), I(boxes)), head + 10);
     page.Calc(test::Assign("x", V("i")));
     page.Calc(test::Step("x", ExprBuilder::Mul, I(4)));
     page.Calc(test::Step("x", ExprBuilder::Mod, I(640)));

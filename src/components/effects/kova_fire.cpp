@@ -58,6 +58,7 @@ void TKovaFire::BuildCooling() {
     const double v = d > 0 ? std::min(std::round(i / d), double(kHot)) : double(kHot);
     cooling_[size_t(i)] = uint8_t(v);
   }
+  heat_stale_ = true;
 }
 
 void TKovaFire::SetPower(int32_t v) {
@@ -125,6 +126,7 @@ void TKovaFire::Initialise() {
   row_wrap_.resize(size_t(2) * size_t(h));
   for (size_t i = 0; i < row_wrap_.size(); ++i) row_wrap_[i] = int32_t(i % size_t(h));
   for (size_t i = 0; i < floor_.size(); ++i) floor_[i] = uint8_t(std::max<size_t>(i, kCold));
+  heat_stale_ = true;
   for (int32_t y = 0; y < h; ++y) std::memset(field_.PixelAddress(0, y), kCold, size_t(w));
   state_ = 1;
 }
@@ -137,23 +139,26 @@ void TKovaFire::Step() {
   for (int32_t y = std::max(0, h - 4); y < h; ++y) std::memset(field_.PixelAddress(0, y), kHot, size_t(w));
   // Rows below the hot ones need three rows; cells between the edge columns need three columns.
   if (h < 3 || w < 3) return;
-  // The floor and the cooling as one table of the four cells' sum, with the room a row may read
-  // past its end.
-  std::array<uint8_t, pixels::kHeatEntries + pixels::kHeatPad> heat{};
-  for (size_t i = 0; i < pixels::kHeatEntries; ++i) heat[i] = floor_[cooling_[i]];
+  if (heat_stale_) {
+    for (size_t i = 0; i < pixels::kHeatEntries; ++i) heat_.heat[i] = floor_[cooling_[i]];
+    heat_.Group();
+    heat_stale_ = false;
+  }
   const pixels::THeatRowFn heat_row = pixels::PixelOps().heat_row;
-  // The noise row is read from column noise_x_ + x, wrapping at the width: two straight runs.
-  const int32_t wrap_at = std::clamp(w - noise_x_, 1, w - 1);
+  // Cell x takes the noise of column noise_x_ + x, wrapping at the width: each noise row is laid
+  // out in that order once, so that the whole row is one run.
+  noise_row_.resize(size_t(w));
+  const size_t width = size_t(w), shift = size_t(((noise_x_ % w) + w) % w);
+  uint8_t* const top = field_.PixelAddress(0, 0);
+  const ptrdiff_t pitch = field_.Pitch();
   for (int32_t y = 0; y <= h - 3; ++y) {
-    uint8_t* row = field_.PixelAddress(0, y);
-    const uint8_t* below = field_.PixelAddress(0, y + 1);
-    const uint8_t* below2 = field_.PixelAddress(0, y + 2);
-    const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * size_t(w);
-    auto run = [&](int32_t from, int32_t to, int32_t shift) {
-      if (from < to) heat_row(row + from, below + from, below2 + from, noise + from + shift, to - from, heat.data(), kCold);
-    };
-    run(1, std::min(wrap_at, w - 1), noise_x_);
-    run(std::max(wrap_at, 1), w - 1, noise_x_ - w);
+    uint8_t* row = top + y * pitch;
+    const uint8_t* below = row + pitch;
+    const uint8_t* below2 = below + pitch;
+    const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * width;
+    std::memcpy(noise_row_.data(), noise + shift, width - shift);
+    std::memcpy(noise_row_.data() + (width - shift), noise, shift);
+    heat_row(row + 1, below + 1, below2 + 1, noise_row_.data() + 1, w - 2, heat_, kCold);
   }
 }
 

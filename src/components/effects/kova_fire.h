@@ -12,6 +12,7 @@
 #include "components/scene/kova_control.h"
 #include "core/vocabulary.h"
 #include "core/xr_random.h"
+#include "graphics/pixels/ops.h"
 #include "graphics/surfaces/dibx.h"
 
 namespace kova {
@@ -91,6 +92,10 @@ class TKovaFire : public TKovaControl {
   std::vector<int32_t> column_wrap_, row_wrap_;
   std::array<uint8_t, 256> floor_{};
   std::array<uint8_t, 1024> cooling_{};
+  // The floor of the cooling, each sum's value in one table; made again when either changes.
+  pixels::THeatTable heat_;
+  bool heat_stale_ = true;
+  std::vector<uint8_t> noise_row_;  // a step's noise row, in the order of the cells
   double cooling_constant_ = 4.5;
   int32_t noise_x_ = 0, noise_y_ = 0;
   int32_t state_ = 0;

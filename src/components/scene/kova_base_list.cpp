@@ -64,6 +64,7 @@ void TKovaBaseList::FreeAll() {
   update_holes_ = 0;
   updates_unsorted_ = false;
   names_index_.Clear();
+  live_.Clear();
   deferred_.clear();
   deferred_set_.clear();
   scrap_list_.Clear();
@@ -272,7 +273,7 @@ int32_t TKovaBaseList::AddChild(TKovaObject* c) {
   c->root_slot_ = components_.size();
   c->root_serial_ = next_serial_++;
   components_.push_back(c);
-  live_.insert(c);
+  live_.Insert(c);
   c->handle_ = handles_.Issue(c);
   names_index_.Add(c, c->root_serial_, c->GetName());
   if (c->NeedsUpdate()) JoinUpdates(c);
@@ -280,7 +281,7 @@ int32_t TKovaBaseList::AddChild(TKovaObject* c) {
 }
 
 void TKovaBaseList::RemoveChild(TKovaObject* c) {
-  if (!live_.erase(c)) return;
+  if (!live_.Erase(c)) return;
   names_index_.Remove(c, c->root_serial_, c->GetName());
   LeaveUpdates(c);
   components_[c->root_slot_] = nullptr;

@@ -185,7 +185,9 @@ class TKovaBaseList : public TKovaComponent {
   // The place of a listed component among the live ones in creation order, or -1.
   int32_t IndexOfComponent(const TKovaObject* c) const;
   // True for a component in the list (the pointer need not be live: it is only compared).
-  bool Contains(const TKovaObject* c) const { return c && live_.count(c) != 0; }
+  bool Contains(const TKovaObject* c) const { return live_.Contains(c); }
+  // The same for an object known to be live, answered from the object itself.
+  bool Holds(const TKovaObject& c) const { return c.owner_ == this && c.root_serial_ != 0; }
   // "" and "BASE0": the active layer; "BASE1" and "\x01": the other one; else the first component
   // of exactly that name (also a layer's full name); nullptr.
   TKovaObject* FindComponent(std::string_view name) const;
@@ -345,7 +347,7 @@ class TKovaBaseList : public TKovaComponent {
   std::vector<TKovaObject*> components_;
   size_t holes_ = 0;
   uint64_t next_serial_ = 1;
-  std::unordered_set<const TKovaObject*> live_;
+  TObjectSet live_;
   // The components the update pass visits (those whose NeedsUpdate is true), by creation serial;
   // nullptr for one that left. Out of order when updates_unsorted_.
   std::vector<TKovaObject*> updates_;

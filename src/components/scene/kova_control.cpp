@@ -26,17 +26,33 @@ namespace {
 bool IsFlipSnapshot(std::string_view name) { return name == std::string_view("\x01\x01", 2); }
 
 // Sorting rule of siblings: the flip snapshot last, internal names first, then priority plus
-// order, then the names' bytes.
-bool SortsBefore(const TKovaControl* a, const TKovaControl* b) {
-  if (a == b) return false;
-  const std::string& an = a->GetName();
-  const std::string& bn = b->GetName();
-  const bool a_snap = IsFlipSnapshot(an), b_snap = IsFlipSnapshot(bn);
-  if (a_snap != b_snap) return b_snap;
-  const bool a_int = TKovaObject::IsInternalName(an), b_int = TKovaObject::IsInternalName(bn);
-  if (a_int != b_int) return a_int;
-  const int64_t ka = int64_t(a->Priority()) + a->Order(), kb = int64_t(b->Priority()) + b->Order();
-  if (ka != kb) return ka < kb;
+// order, then the names' bytes. A child's part of it is read once into a key, so that sorting
+// many children compares keys lying side by side, and reads a child again only when two names
+// share their first eight bytes.
+struct TSortKey {
+  uint32_t rank;     // 0: an internal name, 1: any other, 2: the flip snapshot
+  int64_t order;     // priority plus order
+  uint64_t prefix;   // the name's first eight bytes, the first the highest, zeros past its end
+  TKovaControl* child;
+};
+
+TSortKey SortKeyOf(TKovaControl* c) {
+  const std::string& name = c->GetName();
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+  const uint32_t rank = IsFlipSnapshot(name) ? 2 : TKovaObject::IsInternalName(name) ? 0 : 1;
+  return TSortKey{rank, int64_t(c->Priority()) + c->Order(), prefix, c};
+}
+
+// Padding with zeros keeps the byte order of names: where two padded prefixes first differ, either
+// both names have a byte there, or the one that ended there is a beginning of the other.
+bool SortsBefore(const TSortKey& a, const TSortKey& b) {
+  if (a.child == b.child) return false;
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.order != b.order) return a.order < b.order;
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  const std::string& an = a.child->GetName();
+  const std::string& bn = b.child->GetName();
   return std::lexicographical_compare(an.begin(), an.end(), bn.begin(), bn.end(), [](char x, char y) {
     return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
   });
@@ -77,7 +93,7 @@ TKovaControl::~TKovaControl() {
     if (!child) {
       controls_.pop_back();
       --holes_;
-    } else if (root && root->Contains(child)) {
+    } else if (root && root->Holds(*child)) {
       root->DeleteComponent(child);
     } else {
       controls_.pop_back();
@@ -260,13 +276,17 @@ void TKovaControl::EnsureOrder() const {
     sort_pending_ = false;
     // A stable sort, as one child added or moved at a time would give: the part sorted before
     // keeps its order among equals and the newcomers follow it.
-    const auto mid = controls_.begin() + std::ptrdiff_t(sorted_count_);
-    if (std::is_sorted(controls_.begin(), mid, SortsBefore)) {
-      std::stable_sort(mid, controls_.end(), SortsBefore);
-      std::inplace_merge(controls_.begin(), mid, controls_.end(), SortsBefore);
+    std::vector<TSortKey> keys;
+    keys.reserve(controls_.size());
+    for (TKovaControl* c : controls_) keys.push_back(SortKeyOf(c));
+    const auto mid = keys.begin() + std::ptrdiff_t(sorted_count_);
+    if (std::is_sorted(keys.begin(), mid, SortsBefore)) {
+      std::stable_sort(mid, keys.end(), SortsBefore);
+      std::inplace_merge(keys.begin(), mid, keys.end(), SortsBefore);
     } else {
-      std::stable_sort(controls_.begin(), controls_.end(), SortsBefore);
+      std::stable_sort(keys.begin(), keys.end(), SortsBefore);
     }
+    for (size_t i = 0; i < keys.size(); ++i) controls_[i] = keys[i].child;
     sorted_count_ = controls_.size();
   }
   for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->slot_in_parent_ = i;

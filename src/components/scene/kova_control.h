@@ -266,12 +266,12 @@ class TKovaControl : public TKovaComponent {
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int32_t offset_x_ = 0, offset_y_ = 0;
-  bool visible_ = true;
   TKovaControl* parent_ = nullptr;
   // Whether the control shows and whether it sits in a cabinet, as worked out from its ancestors
   // at the root's tree generation given (0: not yet).
   mutable uint64_t shown_at_ = 0, in_cabinet_at_ = 0;
   mutable bool shown_ = false, in_cabinet_ = false;
+  bool visible_ = true;
   // The root's tree generation when this control and its parent belong to the same root (0: they
   // do not, and nothing is kept).
   uint64_t TreeGeneration() const;
@@ -289,7 +289,6 @@ class TKovaControl : public TKovaComponent {
   mutable std::vector<TKovaControl*> controls_;
   mutable size_t holes_ = 0;
   mutable size_t sorted_count_ = 0;
-  mutable bool sort_pending_ = false;
   // The place in the parent's list (kept exact by every change of the list).
   size_t slot_in_parent_ = 0;
   TRect aux_rect_{0, 0, 1, 1};
@@ -309,6 +308,7 @@ class TKovaControl : public TKovaComponent {
   uint8_t ignore_mouse_ = 0;
   bool pos_zoomed_ = false;
   bool framed_ = false;
+  mutable bool sort_pending_ = false;  // the children's order is to be settled
   int32_t clip_left_ = 0, clip_top_ = 0, clip_width_ = 0, clip_height_ = 0;
   int32_t motion_x_ = 0, motion_y_ = 0;
   bool ani_paused_ = false;

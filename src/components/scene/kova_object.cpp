@@ -23,6 +23,18 @@ TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given) : owner_(owner), 
 
 TKovaObject::~TKovaObject() = default;
 
+const std::string TKovaObject::kNoTag;
+
+void TKovaObject::SetTag(std::string tag) {
+  if (tag.empty()) {
+    tag_.reset();
+  } else if (tag_) {
+    *tag_ = std::move(tag);
+  } else {
+    tag_ = std::make_unique<std::string>(std::move(tag));
+  }
+}
+
 void TKovaObject::SetName(const std::string& name) {
   if (name == name_) return;
   if (TKovaBaseList* root = Root()) {
@@ -230,10 +242,10 @@ void TKovaObject::Transfer(IO& io, R& r) {
   io.Int(r.priority_);
   if constexpr (IO::kLoading) {
     r.order_ = 0;
-    r.tag_.clear();
+    r.tag_.reset();
   }
   if (io.Since(104)) io.Int(r.order_);
-  if (io.Since(120)) io.Str(r.tag_);
+  if (io.Since(120)) io.Str(r.Tag(), [&](auto v) { r.SetTag(std::move(v)); });
 }
 
 void TKovaObject::SaveToStream(TStream& stream) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,8 @@ class TKovaObject {
   // ---- Fields ----
   TKovaObject* Owner() const { return owner_; }
   const std::string& GetName() const { return name_; }
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  const std::string& Tag() const { return tag_ ? *tag_ : kNoTag; }
+  void SetTag(std::string tag);
   int32_t Priority() const { return priority_; }
   int32_t Order() const { return order_; }
   // The handle the root container issued for this object (its components and its layers); the
@@ -241,7 +242,9 @@ class TKovaObject {
   static constexpr size_t kNotUpdated = ~size_t(0);
   size_t update_slot_ = kNotUpdated;
   TObjectHandle handle_;
-  std::string tag_;
+  // Most objects have no tag: it is made when one is set.
+  static const std::string kNoTag;
+  std::unique_ptr<std::string> tag_;
   int32_t priority_ = 0;
   int32_t order_ = 0;
 };

@@ -24,6 +24,16 @@ void FillAtLevel(TCustomDIBX& target, const TRect& r, uint32_t pixel, int32_t al
 
 }  // namespace
 
+const TKovaBox::TTexts TKovaBox::kNoTexts;
+
+void TKovaBox::StoreText(std::string TTexts::*field, const std::string& v) {
+  if (!texts_) {
+    if (v.empty()) return;
+    texts_ = std::make_unique<TTexts>();
+  }
+  (*texts_).*field = v;
+}
+
 TKovaBox::TKovaBox(TKovaObject* owner) : TKovaControl(owner) {
   UsePlainGeometry();
   // Made without an idle handler or a motion: the update pass passes it by.
@@ -33,7 +43,7 @@ TKovaBox::TKovaBox(TKovaObject* owner) : TKovaControl(owner) {
 TKovaBox::~TKovaBox() { Invalidate(); }
 
 void TKovaBox::SetOnIdle(const std::string& v) {
-  on_idle_ = v;
+  StoreText(&TTexts::on_idle, v);
   UpdateNeedChanged();
 }
 
@@ -56,8 +66,8 @@ void TKovaBox::SetAlpha(int32_t v) {
 }
 
 void TKovaBox::SetSource(const std::string& v) {
-  if (v == source_) return;
-  source_ = v;
+  if (v == Texts().source) return;
+  StoreText(&TTexts::source, v);
   FreeMotion();
   if (SjisSameText(GameFileExtension(v), ".kmt")) LoadMotion(v);
 }
@@ -135,11 +145,11 @@ void TKovaBox::Transfer(IO& io, R& r) {
   io.Int(r.border_color_);
   io.Int(r.alpha_);
   if (!io.Since(104)) return;
-  io.Str(r.on_idle_);
-  io.Str(r.source_, [&](auto v) { r.SetSource(v); });
+  io.Str(r.Texts().on_idle, [&](auto v) { r.StoreText(&TTexts::on_idle, v); });
+  io.Str(r.Texts().source, [&](auto v) { r.SetSource(v); });
   io.Bool(r.repeat_);
   io.Bool(r.auto_scrap_);
-  io.Str(r.on_play_end_);
+  io.Str(r.Texts().on_play_end, [&](auto v) { r.StoreText(&TTexts::on_play_end, v); });
   io.Bool(r.paused_);
   io.Bool(r.TKovaControl::GetAniPaused(), [&](auto v) { r.SetAniPaused(v); });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "components/scene/kova_control.h"
@@ -30,23 +31,23 @@ class TKovaBox : public TKovaControl {
   // nothing.
   int32_t GetAlpha() const override { return alpha_; }
   void SetAlpha(int32_t v) override;
-  std::string GetOnIdle() const override { return on_idle_; }
+  std::string GetOnIdle() const override { return Texts().on_idle; }
   void SetOnIdle(const std::string& v) override;
   // A ".kmt" name (any case) loads that motion file; any other name is only kept.
-  std::string GetSource() const override { return source_; }
+  std::string GetSource() const override { return Texts().source; }
   void SetSource(const std::string& v) override;
   bool GetRepeat() const override { return repeat_; }
   // Setting it restarts a motion that has ended.
   void SetRepeat(bool v) override;
   bool GetAutoScrap() const override { return auto_scrap_; }
   void SetAutoScrap(bool v) override { auto_scrap_ = v; }
-  std::string GetOnPlayEnd() const override { return on_play_end_; }
-  void SetOnPlayEnd(const std::string& v) override { on_play_end_ = v; }
+  std::string GetOnPlayEnd() const override { return Texts().on_play_end; }
+  void SetOnPlayEnd(const std::string& v) override { StoreText(&TTexts::on_play_end, v); }
   bool GetPaused() const override { return paused_; }
   void SetPaused(bool v) override { paused_ = v; }
 
   // Only a box with an idle handler or a motion of its own has anything to do per frame.
-  bool NeedsUpdate() const override { return !on_idle_.empty() || HasOwnMotion(); }
+  bool NeedsUpdate() const override { return (texts_ && !texts_->on_idle.empty()) || HasOwnMotion(); }
   void Draw() override;
   // Adds what the box covers to `clip`: every rectangle it draws to Rects1, and those it covers
   // opaquely (alpha 255) also to Rects2.
@@ -62,12 +63,18 @@ class TKovaBox : public TKovaControl {
   int32_t border_width_ = 0;
   int32_t border_color_ = 0;
   int32_t alpha_ = 255;
-  std::string on_idle_;
-  std::string source_;
   bool repeat_ = false;
   bool auto_scrap_ = false;
-  std::string on_play_end_;
   bool paused_ = false;
+  // The idle handler, the motion file and the play-end handler: most boxes have none, so they are
+  // kept apart and made when the first is set.
+  struct TTexts {
+    std::string on_idle, source, on_play_end;
+  };
+  static const TTexts kNoTexts;
+  const TTexts& Texts() const { return texts_ ? *texts_ : kNoTexts; }
+  void StoreText(std::string TTexts::*field, const std::string& v);
+  std::unique_ptr<TTexts> texts_;
 };
 
 }  // namespace kova

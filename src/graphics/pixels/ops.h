@@ -98,15 +98,29 @@ struct TWalk {
 };
 using TWalkFn = void (*)(uint8_t* out, const uint8_t* base, ptrdiff_t pitch, const TWalk& w, int32_t n);
 
+constexpr size_t kHeatEntries = 1024, kHeatPad = 4, kHeatGroups = kHeatEntries / 8;
+
+// The value of each sum of a fire's heat step (kHeatEntries values followed by kHeatPad bytes that
+// a row may read: four bytes at each sum). Where the values rise by at most one (in 8-bit
+// arithmetic) from each sum to the next within every group of eight sums, as a fire's cooling does,
+// `grouped` is true and the groups hold them once more: base[g] = heat[8g], and bit j (1..7) of
+// steps[g] set where heat[8g + j] is heat[8g + j - 1] + 1; a vector row looks these up from
+// registers in place of the table.
+struct THeatTable {
+  uint8_t heat[kHeatEntries + kHeatPad] = {};
+  bool grouped = false;
+  uint8_t base[kHeatGroups] = {};
+  uint8_t steps[kHeatGroups] = {};
+  // Fills the groups (and `grouped`) from `heat`.
+  void Group();
+};
+
 // One row of a fire's heat step, written in place. For i = 0 .. n - 1, with the sum of the cell's
 // four neighbours s = row[i] + below[i - 1] + below[i + 1] + below2[i] (0 .. 1020): row[i] :=
 // heat[s] - noise[i], where a result below `floor` (a negative one too) is `floor`. Each new value
-// reads only its own cell's old value in `row`, so the row is taken in any order. `heat` holds
-// kHeatEntries values followed by kHeatPad bytes that may be read (a row may read four bytes at
-// each sum).
+// reads only its own cell's old value in `row`, so the row is taken in any order.
 using THeatRowFn = void (*)(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise,
-                            int32_t n, const uint8_t* heat, uint8_t floor);
-constexpr size_t kHeatEntries = 1024, kHeatPad = 4;
+                            int32_t n, const THeatTable& table, uint8_t floor);
 
 // Plain arrays, and the instruction-set files index them directly: code they compile for their
 // instruction set must not be shared with the rest of the program through inline functions.

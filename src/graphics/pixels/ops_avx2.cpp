@@ -67,29 +67,100 @@ struct V {
 #include "graphics/pixels/ops_simd32.inl"
 #include "graphics/pixels/ops_simd16.inl"
 
-// The heat row thirty-two cells at a time: the sums in groups of eight as 32-bit lanes, the table
-// gathered eight sums at a time (a four-byte read at each sum, its lowest byte kept), packed back
-// to bytes, then the noise and the floor.
-void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
-             const uint8_t* heat, uint8_t floor) {
-  const __m256i low_byte = _mm256_set1_epi32(0xFF), floors = _mm256_set1_epi8(char(floor));
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  auto eight = [](const uint8_t* p) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
-  auto looked = [&](int32_t at) {
-    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(eight(row + at), eight(below + at - 1)),
-                                         _mm256_add_epi32(eight(below + at + 1), eight(below2 + at)));
-    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(heat), sum, 1), low_byte);
-  };
-  int32_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i g0 = looked(i), g1 = looked(i + 8), g2 = looked(i + 16), g3 = looked(i + 24);
-    // The packs interleave the lanes' halves; the permute puts the groups back in order.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(g0, g1), _mm256_packus_epi32(g2, g3));
-    const __m256i v = _mm256_subs_epu8(_mm256_permutevar8x32_epi32(bytes, order),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + i)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_max_epu8(v, floors));
+// 128 byte entries held in registers, eight of sixteen: the low four bits of an index pick within
+// each sixteen (a shuffle), the next three among the eight (blends on the index's bits 4, 5, 6,
+// each moved to the top of its byte).
+class TRegisterTable {
+ public:
+  explicit TRegisterTable(const uint8_t* v) {
+    for (int k = 0; k < 8; ++k)
+      t_[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16 * k)));
   }
-  for (; i < n; ++i) {
+  // Entries g (bytes of 0..127) of this table and of `other`, which shares the indexes.
+  void Of(__m256i g, const TRegisterTable& other, __m256i& mine, __m256i& theirs) const {
+    const __m256i bit4 = _mm256_slli_epi16(g, 3), bit5 = _mm256_slli_epi16(g, 2), bit6 = _mm256_slli_epi16(g, 1);
+    mine = Pick(g, bit4, bit5, bit6);
+    theirs = other.Pick(g, bit4, bit5, bit6);
+  }
+
+ private:
+  __m256i Pick(__m256i g, __m256i bit4, __m256i bit5, __m256i bit6) const {
+    auto pair = [&](int k) {
+      return _mm256_blendv_epi8(_mm256_shuffle_epi8(t_[k], g), _mm256_shuffle_epi8(t_[k + 1], g), bit4);
+    };
+    const __m256i low = _mm256_blendv_epi8(pair(0), pair(2), bit5), high = _mm256_blendv_epi8(pair(4), pair(6), bit5);
+    return _mm256_blendv_epi8(low, high, bit6);
+  }
+
+  __m256i t_[8];
+};
+
+// The heat row thirty-two cells at a time. A grouped table: the sums as 16-bit lanes, each sum's
+// group s >> 3 and place s & 7 as bytes, the group's base and steps from registers, the value the
+// base and the number of steps at or before the place. Otherwise the sums in groups of eight as
+// 32-bit lanes and the table gathered (a four-byte read at each sum, its lowest byte kept). Then
+// the noise and the floor.
+void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
+             const THeatTable& table, uint8_t floor) {
+  const uint8_t* heat = table.heat;
+  const __m256i floors = _mm256_set1_epi8(char(floor));
+  auto load = [](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  auto store = [&](int32_t i, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), v); };
+  auto finish = [&](int32_t i, __m256i v) { return _mm256_max_epu8(_mm256_subs_epu8(v, load(noise + i)), floors); };
+  // Cells i .. i + 31 from `cells`; a row's last 32 cells are worked out before any is written (the
+  // cells' old values), the rest 32 a turn, and those last ones stored at the end.
+  auto vectors = [&](auto cells) {
+    const __m256i last = cells(n - 32);
+    for (int32_t i = 0; i + 32 <= n; i += 32) store(i, cells(i));
+    store(n - 32, last);
+  };
+  if (n >= 32 && table.grouped) {
+    static_assert(kHeatGroups == 128, "the groups fill eight shuffles");
+    const TRegisterTable bases(table.base), steps(table.steps);
+    const __m256i ones = _mm256_set1_epi8(1), seven = _mm256_set1_epi16(7), nibble = _mm256_set1_epi8(0x0F);
+    // Bits 0 .. l, for l = 0 .. 7; and the number of bits of a nibble.
+    const __m256i upto = _mm256_setr_epi8(1, 3, 7, 15, 31, 63, 127, -1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          1, 3, 7, 15, 31, 63, 127, -1, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                          0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    vectors([&](int32_t i) {
+      const __m256i a = load(row + i), b = load(below + i - 1), c = load(below + i + 1), e = load(below2 + i);
+      // Pairs of cells side by side summed as 16-bit lanes; unpacking and packing within the lanes
+      // keeps the cells' order.
+      const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones),
+                                          _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, e), ones));
+      const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones),
+                                          _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, e), ones));
+      const __m256i group = _mm256_packus_epi16(_mm256_srli_epi16(lo, 3), _mm256_srli_epi16(hi, 3));
+      const __m256i place = _mm256_packus_epi16(_mm256_and_si256(lo, seven), _mm256_and_si256(hi, seven));
+      __m256i base, step;
+      bases.Of(group, steps, base, step);
+      const __m256i passed = _mm256_and_si256(step, _mm256_shuffle_epi8(upto, place));
+      const __m256i count =
+          _mm256_add_epi8(_mm256_shuffle_epi8(bits, _mm256_and_si256(passed, nibble)),
+                          _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(passed, 4), nibble)));
+      return finish(i, _mm256_add_epi8(base, count));
+    });
+    return;
+  }
+  if (n >= 32) {
+    const __m256i low_byte = _mm256_set1_epi32(0xFF);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    auto eight = [](const uint8_t* p) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+    auto looked = [&](int32_t at) {
+      const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(eight(row + at), eight(below + at - 1)),
+                                           _mm256_add_epi32(eight(below + at + 1), eight(below2 + at)));
+      return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(heat), sum, 1), low_byte);
+    };
+    vectors([&](int32_t i) {
+      const __m256i g0 = looked(i), g1 = looked(i + 8), g2 = looked(i + 16), g3 = looked(i + 24);
+      // The packs interleave the lanes' halves; the permute puts the groups back in order.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(g0, g1), _mm256_packus_epi32(g2, g3));
+      return finish(i, _mm256_permutevar8x32_epi32(bytes, order));
+    });
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
     const int32_t v = int32_t(heat[row[i] + below[i - 1] + below[i + 1] + below2[i]]) - noise[i];
     row[i] = uint8_t(v > floor ? v : floor);
   }

@@ -70,7 +70,8 @@ void Walk(uint8_t* out, const uint8_t* base, ptrdiff_t pitch, const TWalk& w, in
 }
 
 void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
-             const uint8_t* heat, uint8_t floor) {
+             const THeatTable& table, uint8_t floor) {
+  const uint8_t* heat = table.heat;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t v = int32_t(heat[row[i] + below[i - 1] + below[i + 1] + below2[i]]) - noise[i];
     row[i] = uint8_t(std::max(v, int32_t(floor)));
@@ -96,6 +97,20 @@ TPixelOps MakeScalar() {
 }
 
 }  // namespace
+
+void THeatTable::Group() {
+  grouped = true;
+  for (size_t g = 0; g < kHeatGroups; ++g) {
+    const uint8_t* v = heat + 8 * g;
+    uint8_t bits = 0;
+    for (int32_t j = 1; j < 8; ++j) {
+      if (v[j] == uint8_t(v[j - 1] + 1)) bits = uint8_t(bits | (1 << j));
+      else if (v[j] != v[j - 1]) grouped = false;
+    }
+    base[g] = v[0];
+    steps[g] = bits;
+  }
+}
 
 const TPixelOps& ScalarPixelOps() {
   static const TPixelOps table = MakeScalar();

@@ -436,7 +436,14 @@ void CopyForward(uint32_t* d, const uint32_t* s, int32_t n) {
     std::memmove(d, s, size_t(n) * 4);
     return;
   }
+  // The last vector first, then stores that start on a vector boundary (a store split across two
+  // cache lines costs twice): the pixels between are written twice, with the same values.
   int32_t i = n;
+  const uintptr_t past = reinterpret_cast<uintptr_t>(d + n) & (sizeof(T) - 1);
+  if (past % 4 == 0) {
+    V::store(d + n - N, V::load(s + n - N));
+    i -= int32_t(past / 4);
+  }
   for (; i >= 4 * N; i -= 4 * N) {
     const T v0 = V::load(s + i - N), v1 = V::load(s + i - 2 * N), v2 = V::load(s + i - 3 * N);
     const T v3 = V::load(s + i - 4 * N);

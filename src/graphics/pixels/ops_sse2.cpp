@@ -65,7 +65,8 @@ struct V {
 // The heat row sixteen cells at a time: the sums and the noise and floor as vectors, the table
 // looked up one sum at a time in between.
 void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise, int32_t n,
-             const uint8_t* heat, uint8_t floor) {
+             const THeatTable& table, uint8_t floor) {
+  const uint8_t* heat = table.heat;
   const __m128i zero = _mm_setzero_si128(), floors = _mm_set1_epi8(char(floor));
   auto wide = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -20,7 +20,7 @@ uint32_t Level(int32_t v) { return uint32_t(std::clamp(v, 0, 255)); }
 bool SetUp(TCustomDIBX& dst, int32_t x, int32_t y, TCustomDIBX& source, const TRect& src_rect, bool mirror_x,
            bool mirror_y, TCustomDIBX* mask, TFormat& f, TBlit& b) {
   f = draw::FormatOf(dst);
-  if (f == TFormat::None || source.BytesPerPixel() != dst.BytesPerPixel()) return false;
+  if (f == TFormat::None || source.BytesPerPixel() != pixels::BytesOf(f)) return false;
   return draw::PrepareBlit(dst, x, y, source, src_rect, mirror_x, mirror_y, mask, b);
 }
 

@@ -19,8 +19,17 @@ TFormat FormatOf(const TCustomDIBX& s) {
 }
 
 TBox DrawableBox(const TCustomDIBX& s) {
-  const TBox b = TBox::Of(s.GetClipRect()).Cut(TBox{0, 0, s.Width(), s.Height()});
-  return b.Empty() ? TBox{} : b;
+  // GetClipRect cut to the bounds, the size read once; the box is written field by field (a box
+  // stored in parts and copied whole at once would wait for the parts to land).
+  const int64_t w = s.Width(), h = s.Height();
+  const bool clipped = s.ClipRect.Right != 0;
+  TBox b;
+  b.l = clipped ? std::max<int64_t>(s.ClipRect.Left, 0) : 0;
+  b.t = clipped ? std::max<int64_t>(s.ClipRect.Top, 0) : 0;
+  b.r = clipped ? std::min<int64_t>(s.ClipRect.Right, w) : w;
+  b.b = clipped ? std::min<int64_t>(s.ClipRect.Bottom, h) : h;
+  if (b.Empty()) b.l = b.t = b.r = b.b = 0;
+  return b;
 }
 
 bool ClipBlitBox(const TBox& clip, int64_t x, int64_t y, TBox& src, bool mirror_x, bool mirror_y, TBox& dst) {
@@ -230,9 +239,15 @@ bool TDrawScope::Lock(TCustomDIBX* s, TPlane& plane) {
   if (s->IsEmpty()) return false;
   uint8_t* p = s->PixelAddress(0, 0);
   if (!p) return false;
-  plane = TPlane{p, s->Pitch()};
+  const ptrdiff_t pitch = s->Pitch();
+  // Both copies from the values, not one from the other (a read of a plane just stored in parts
+  // waits for the stores).
+  plane.base = p;
+  plane.pitch = pitch;
   locked_[count_] = s;
-  planes_[count_++] = plane;
+  planes_[count_].base = p;
+  planes_[count_].pitch = pitch;
+  ++count_;
   return true;
 }
 
@@ -273,8 +288,9 @@ void DrawBlit(TCustomDIBX& dst, TFormat f, TCustomDIBX* source, TCustomDIBX* mas
   const uint8_t* s = nullptr;
   const uint8_t* m = nullptr;
   ptrdiff_t s_pitch = 0, m_pitch = 0;
+  const int32_t src_bits = source ? source->BitCount() : 0, src_bytes = (src_bits + 7) / 8;
   if (source) {
-    s = scope.src.Row(b.sy) + ptrdiff_t(b.sx) * source->BytesPerPixel();
+    s = scope.src.Row(b.sy) + ptrdiff_t(b.sx) * src_bytes;
     s_pitch = scope.src.pitch * b.dir_y;
   }
   if (mask) {
@@ -295,7 +311,7 @@ void DrawBlit(TCustomDIBX& dst, TFormat f, TCustomDIBX* source, TCustomDIBX* mas
   // Rows that lie end to end in the destination, the source and the mask are one long row: a
   // whole-surface draw costs one call, not one a row. A surface drawn onto itself keeps its rows.
   if (b.dir_x > 0 && source != &dst && mask != &dst && OneRow(w, h, d_pitch, scope.Bytes()) &&
-      (!s || (source->BitCount() >= 8 && OneRow(w, h, s_pitch, source->BytesPerPixel()))) &&
+      (!s || (src_bits >= 8 && OneRow(w, h, s_pitch, src_bytes))) &&
       (!m || OneRow(w, h, m_pitch, 1))) {
     w *= h;
     h = 1;
@@ -377,7 +393,12 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
   uint8_t* m_row = mask ? ScratchBytes(dst, n) : nullptr;
   int32_t last = -1;
   const uint8_t* prev = nullptr;
-  for (int32_t j = 0; j < d.Height(); ++j) {
+  // Bottom-up storage is walked bottom to top, in rising addresses, as in DrawBlit; a draw that
+  // reads the destination itself keeps the top-to-bottom order.
+  const int32_t rows = d.Height();
+  const bool upward = scope.dst.pitch < 0 && &source != &dst && mask != &dst;
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t j = upward ? rows - 1 - k : k;
     const int32_t r = smp.rows[size_t(j)];
     if (r < 0) {
       prev = nullptr;

@@ -144,6 +144,9 @@ TEST(FireTest, AStepFollowsTheRuleCellByCell) {
     TKovaFire* f = scene.NewFire(w, h);
     f->SetPower(power);
     scene.Frame(16);
+    // Sixteen steps on, the noise is read two columns along, wrapping at the right edge.
+    for (int32_t i = 0; i < 16; ++i) f->Step();
+    ASSERT_EQ(f->NoiseX(), 2);
     uint32_t seed = 12345u + uint32_t(power);
     auto next = [&] {
       seed = seed * 1103515245u + 12345u;

@@ -175,28 +175,38 @@ TEST(PixelOps, FastRowsEqualTheReferenceRows) {
 
 // Every level's heat row gives the reference row's cells: rows of every length around the vector
 // widths, sums over the whole table (the last entries included), noise above the cells' values
-// and floors of 0, the fire's 16 and above most cells.
+// and floors of 0, the fire's 16 and above most cells; for a table of any values, and for one that
+// rises by at most one a sum (the vector rows' groups), past the top value round to 0.
 TEST(PixelOps, HeatRowsEqualTheReferenceRow) {
   TRandom r;
-  std::vector<uint8_t> heat(pixels::kHeatEntries + pixels::kHeatPad);
-  for (size_t i = 0; i < pixels::kHeatEntries; ++i) heat[i] = uint8_t(r.Next());
-  for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
-    if (level > SupportedSimdLevel()) continue;
-    const pixels::THeatRowFn fast = pixels::PixelOps(level).heat_row;
-    for (int32_t n = 0; n <= 100; ++n) {
-      for (const uint8_t floor : {uint8_t(0), uint8_t(16), uint8_t(200)}) {
-        // Each plane with a cell of room on both sides; the hottest cells give the sum 1020.
-        auto plane = [&] {
-          std::vector<uint8_t> v(size_t(n) + 2);
-          for (uint8_t& c : v) c = r.Below(4) == 0 ? 255 : uint8_t(r.Next());
-          return v;
-        };
-        std::vector<uint8_t> row = plane(), below = plane(), below2 = plane(), noise = plane();
-        std::vector<uint8_t> want = row;
-        pixels::ScalarPixelOps().heat_row(want.data() + 1, below.data() + 1, below2.data() + 1, noise.data() + 1, n,
-                                          heat.data(), floor);
-        fast(row.data() + 1, below.data() + 1, below2.data() + 1, noise.data() + 1, n, heat.data(), floor);
-        ASSERT_EQ(row, want) << SimdLevelName(level) << " n " << n << " floor " << int(floor);
+  pixels::THeatTable any, rising;
+  for (size_t i = 0; i < pixels::kHeatEntries; ++i) any.heat[i] = uint8_t(r.Next());
+  uint8_t v = 16;
+  for (size_t i = 0; i < pixels::kHeatEntries; ++i) rising.heat[i] = v = uint8_t(v + (r.Below(3) == 0 ? 1 : 0));
+  any.Group();
+  rising.Group();
+  ASSERT_FALSE(any.grouped);
+  ASSERT_TRUE(rising.grouped);
+  for (const pixels::THeatTable* table : {&any, &rising}) {
+    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+      if (level > SupportedSimdLevel()) continue;
+      const pixels::THeatRowFn fast = pixels::PixelOps(level).heat_row;
+      for (int32_t n = 0; n <= 100; ++n) {
+        for (const uint8_t floor : {uint8_t(0), uint8_t(16), uint8_t(200)}) {
+          // Each plane with a cell of room on both sides; the hottest cells give the sum 1020.
+          auto plane = [&] {
+            std::vector<uint8_t> p(size_t(n) + 2);
+            for (uint8_t& c : p) c = r.Below(4) == 0 ? 255 : uint8_t(r.Next());
+            return p;
+          };
+          std::vector<uint8_t> row = plane(), below = plane(), below2 = plane(), noise = plane();
+          std::vector<uint8_t> want = row;
+          pixels::ScalarPixelOps().heat_row(want.data() + 1, below.data() + 1, below2.data() + 1, noise.data() + 1,
+                                            n, *table, floor);
+          fast(row.data() + 1, below.data() + 1, below2.data() + 1, noise.data() + 1, n, *table, floor);
+          ASSERT_EQ(row, want) << SimdLevelName(level) << " grouped " << table->grouped << " n " << n << " floor "
+                               << int(floor);
+        }
       }
     }
   }

@@ -42,6 +42,7 @@ std::unique_ptr<TKovaBase> TKovaBaseList::MakeLayer(std::string name) {
 
 void TKovaBaseList::FreeAll() {
   transition_.reset();
+  PlacementChanged();
   focus_ = nullptr;
   // The layers free the controls of their trees; what is left has no parent.
   for (auto& layer : layers_) {
@@ -137,6 +138,8 @@ ISceneWipe* TKovaBaseList::Flip(int32_t index, int32_t kind, int32_t length, int
                                 bool reverse) {
   active_index_ = index & 1;
   if (restart) {
+    // A film's layers stand in the player's place or in their own while a transition runs.
+    PlacementChanged();
     transition_.reset();
     for (auto& layer : layers_) layer->InvalidateAll();
     if (kind != WP_NONE) {

@@ -129,8 +129,16 @@ class TKovaBaseList : public TKovaComponent {
   uint64_t TreeGeneration() const { return tree_generation_; }
   void TreeChanged() {
     ++tree_generation_;
+    PlacementChanged();
     NoteHitChange();
   }
+  // Counts the changes that may move a control through something above it: a change of the tree,
+  // a change of a control that has children (its place, size, scroll, zoom, picture), a layer's
+  // transition. What a control works out from its ancestors (its parent's origin and bounds) holds
+  // while the count stays. A film's scene adds the count of the scene its player lies in and the
+  // player's own changes, since its layers stand where the player stands.
+  virtual uint64_t PlacementEpoch() const { return placement_epoch_; }
+  void PlacementChanged() { ++placement_epoch_; }
   // The particles in flight and the fire cells of the whole scene (film players included).
   TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
 
@@ -297,6 +305,7 @@ class TKovaBaseList : public TKovaComponent {
 
  private:
   uint64_t tree_generation_ = 1;
+  uint64_t placement_epoch_ = 1;
   void MakeLayers();
   void FreeAll();
   // Closes the list's holes once they are at least half of it (never during the update pass).

@@ -1,6 +1,8 @@
 #include "components/scene/kova_control.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -107,7 +109,7 @@ TKovaControl::~TKovaControl() {
 
 uint64_t TKovaControl::TreeGeneration() const {
   const TKovaBaseList* root = Root();
-  return root && parent_ && parent_->Root() == root ? root->TreeGeneration() : 0;
+  return SameRootAsParent(root) ? root->TreeGeneration() : 0;
 }
 
 void TKovaControl::TreeChanged() const {
@@ -219,7 +221,7 @@ void TKovaControl::SetName(const std::string& name) {
 }
 
 void TKovaControl::AddControl(TKovaControl* c) {
-  NoteHitChange();
+  NoteOrderChange();
   c->slot_in_parent_ = controls_.size();
   controls_.push_back(c);
 }
@@ -229,7 +231,7 @@ void TKovaControl::RemoveControl(TKovaControl* c) {
   if (!c) return;
   const size_t i = c->slot_in_parent_;
   if (i >= controls_.size() || controls_[i] != c) return;
-  NoteHitChange();
+  NoteOrderChange();
   controls_[i] = nullptr;
   ++holes_;
   while (!controls_.empty() && !controls_.back()) {
@@ -240,11 +242,20 @@ void TKovaControl::RemoveControl(TKovaControl* c) {
 }
 
 void TKovaControl::SortControls() {
-  NoteHitChange();
+  NoteOrderChange();
   sort_pending_ = true;
 }
 
 void TKovaControl::NoteHitChange() {
+  ++changes_;
+  TKovaBaseList* root = Root();
+  if (!root) return;
+  // A control with children carries them along.
+  if (!controls_.empty()) root->PlacementChanged();
+  root->NoteHitChange();
+}
+
+void TKovaControl::NoteOrderChange() {
   if (TKovaBaseList* root = Root()) root->NoteHitChange();
 }
 
@@ -455,7 +466,7 @@ bool GridPosition(int32_t d, int32_t picture_size, int32_t parent_size, int32_t&
 int32_t TKovaControl::GetScreenLeft() const {
   const int64_t own_x = int64_t(PositionX()) - ZoomedOffsetX(false);
   if (!parent_) return ClampToInt32(own_x);
-  const int64_t origin = int64_t(parent_->GetScreenLeft()) - parent_->GetScrollX();
+  const int64_t origin = int64_t(ParentPlace().screen_x) - parent_->GetScrollX();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomX() == GetZoomX() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
@@ -470,7 +481,7 @@ int32_t TKovaControl::GetScreenLeft() const {
 int32_t TKovaControl::GetScreenTop() const {
   const int64_t own_y = int64_t(PositionY()) - ZoomedOffsetY(false);
   if (!parent_) return ClampToInt32(own_y);
-  const int64_t origin = int64_t(parent_->GetScreenTop()) - parent_->GetScrollY();
+  const int64_t origin = int64_t(ParentPlace().screen_y) - parent_->GetScrollY();
   TCustomDIBX *own = nullptr, *theirs = nullptr;
   if (pos_zoomed_ && !PlacingMotion() && !parent_->IsBase() && parent_->GetZoomY() == GetZoomY() &&
       (theirs = parent_->GetDIB()) != nullptr && (own = GetDIB()) != nullptr) {
@@ -480,6 +491,34 @@ int32_t TKovaControl::GetScreenTop() const {
     if (GridPosition(ClampToInt32(d), theirs->Height(), parent_->GetHeight(), y)) return ClampToInt32(origin + y);
   }
   return ClampToInt32(origin + own_y);
+}
+
+uint64_t TKovaControl::PlaceEpoch() const {
+  const TKovaBaseList* root = Root();
+  return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
+}
+
+const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const {
+  const uint64_t epoch = PlaceEpoch();
+  if (epoch != 0 && parent_place_.epoch == epoch) {
+#ifndef NDEBUG
+    // Every change that moves a control with children must move the epoch: a debug build proves
+    // the kept place of a top control's children against its answers (one level, so that deep
+    // trees are not walked again at every level).
+    if (!parent_->parent_ &&
+        (parent_place_.screen_x != parent_->GetScreenLeft() || parent_place_.screen_y != parent_->GetScreenTop() ||
+         parent_place_.bounds != parent_->GetBoundsRect())) {
+      std::fprintf(stderr, "scene: a control with children moved without NoteHitChange\n");
+      std::abort();
+    }
+#endif
+    return parent_place_;
+  }
+  parent_place_.screen_x = parent_->GetScreenLeft();
+  parent_place_.screen_y = parent_->GetScreenTop();
+  parent_place_.bounds = parent_->GetBoundsRect();
+  parent_place_.epoch = epoch;
+  return parent_place_;
 }
 
 TPoint TKovaControl::GetAnchorPos() const {
@@ -524,12 +563,52 @@ TKovaControl* TKovaControl::HitTest(TPoint point, uint32_t mask) {
   return candidate;
 }
 
+void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const {
+  // GetScreenLeft and GetScreenTop with zoom 256, no flips and no picture (so no picture grid).
+  const bool moved = PlacingMotion() != nullptr;
+  int64_t x = moved ? ClampToInt32(int64_t(left_) + motion_x_) : left_;
+  int64_t y = moved ? ClampToInt32(int64_t(top_) + motion_y_) : top_;
+  x -= offset_x_;
+  y -= offset_y_;
+  if (parent_) {
+    const TParentPlace& place = ParentPlace();
+    x += int64_t(place.screen_x) - parent_->GetScrollX();
+    y += int64_t(place.screen_y) - parent_->GetScrollY();
+    parent_bounds = place.bounds;
+  }
+  const int32_t sx = ClampToInt32(x), sy = ClampToInt32(y);
+  bounds = TRect{sx, sy, ClampToInt32(int64_t(sx) + width_), ClampToInt32(int64_t(sy) + height_)};
+  clip = TRect{};
+  if (clip_width_ > 0 && clip_height_ > 0) {
+    const int32_t cx = ClampToInt32(int64_t(sx) + clip_left_), cy = ClampToInt32(int64_t(sy) + clip_top_);
+    clip = TRect{cx, cy, ClampToInt32(int64_t(cx) + clip_width_), ClampToInt32(int64_t(cy) + clip_height_)};
+  }
+#ifndef NDEBUG
+  if (bounds != GetBoundsRect() || clip != GetClipRect()) {
+    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
+    std::abort();
+  }
+#endif
+}
+
 bool TKovaControl::InvalidArea(TRect& r, TKovaBase*& base) {
   if (!GetVisible()) return false;
   base = GetBase();
   if (!base) return false;
+  if (plain_geometry_) {
+    TRect clip, parent_bounds;
+    PlainAreas(r, clip, parent_bounds);
+    if (parent_) {
+      r = IntersectRects(r, parent_bounds);
+      if (IsRectEmpty(r)) return false;
+    }
+    return IsRectEmpty(clip) || ClipRect(r, clip);
+  }
   r = GetBoundsRect();
-  if (parent_ && !parent_->ClipToBounds(r)) return false;
+  if (parent_) {
+    r = IntersectRects(r, ParentPlace().bounds);
+    if (IsRectEmpty(r)) return false;
+  }
   const TRect clip = GetClipRect();
   return IsRectEmpty(clip) || ClipRect(r, clip);
 }
@@ -549,11 +628,32 @@ void TKovaControl::Invalidate() {
   } else if (!batch_pending_) {
     // The first change of the batch: the area before it is the one to redraw at the end.
     batch_pending_ = true;
-    if (!InvalidArea(batch_area_, batch_base_)) batch_base_ = nullptr;
+    if (std::exchange(batch_kept_, false)) {
+      batch_area_ = area_memo_.area;
+      batch_base_ = area_memo_.shown ? area_memo_.base : nullptr;
+#ifndef NDEBUG
+      TRect r;
+      TKovaBase* base = nullptr;
+      const bool shown = InvalidArea(r, base);
+      if (shown != area_memo_.shown || (shown && (r != batch_area_ || base != batch_base_))) {
+        std::fprintf(stderr, "scene: a control changed without NoteHitChange\n");
+        std::abort();
+      }
+#endif
+    } else if (!InvalidArea(batch_area_, batch_base_)) {
+      batch_base_ = nullptr;
+    }
   }
 }
 
+void TKovaControl::BeginKeptUpdate() {
+  if (batch_depth_++ != 0) return;
+  const uint64_t epoch = area_memo_.epoch;
+  batch_kept_ = epoch != 0 && area_memo_.changes == changes_ && epoch == PlaceEpoch();
+}
+
 void TKovaControl::FlushBatch() {
+  batch_kept_ = false;
   if (!batch_pending_) return;
   batch_pending_ = false;
   TKovaBase* base = std::exchange(batch_base_, nullptr);
@@ -569,6 +669,9 @@ void TKovaControl::EndUpdate() {
   TRect r;
   TKovaBase* base = nullptr;
   const bool shown = InvalidArea(r, base);
+  // A shown area was just worked out from the parent's place of the epoch now standing (a place
+  // kept from an earlier epoch only makes the memo one that is never taken).
+  area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
   // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
   if (old_base && !(shown && base == old_base && r == batch_area_)) {
     InvalidateParent(batch_area_);
@@ -660,6 +763,7 @@ void TKovaControl::LoadMotion(const std::string& name) {
   auto motion = std::make_unique<TKovaMotion>(*this);
   motion->LoadFile(name);
   motion_ = std::move(motion);
+  NoteHitChange();
   UpdateNeedChanged();
 }
 
@@ -669,6 +773,7 @@ void TKovaControl::RestartMotion() {
 
 void TKovaControl::FreeMotion() {
   motion_.reset();
+  NoteHitChange();
   UpdateNeedChanged();
 }
 

@@ -163,8 +163,19 @@ class TKovaControl : public TKovaComponent {
   // invalidations are gathered, and EndUpdate invalidates once the area the control covered
   // before the first of them and once the area it covers at the end, in place of each change's
   // own before and after. A new parent takes the gathered area on the old one at once.
-  void BeginUpdate() { ++batch_depth_; }
+  void BeginUpdate() {
+    if (batch_depth_++ == 0) batch_kept_ = false;
+  }
   void EndUpdate();
+  // BeginUpdate for a caller that changes nothing before its first setter and whose setters
+  // invalidate before any change of the control's area: when nothing has changed the control since
+  // the last batch ended (its ChangeCount, the root's PlacementEpoch), the area it covered before is
+  // the one that batch worked out at its end, not worked out again.
+  void BeginKeptUpdate();
+
+  // Counts the control's own changes: every invalidation (a setter's, before and after its
+  // change), a motion taken or dropped. What is worked out from the control holds while it stays.
+  uint64_t ChangeCount() const { return changes_; }
 
   // Button groups: GroupSetFlag(flag) of every child in `group` (nothing for group 0).
   void GroupSetFlags(int32_t group, bool flag);
@@ -176,6 +187,11 @@ class TKovaControl : public TKovaComponent {
   // the control's own clip rectangle. False when there is nothing to redraw (hidden, on no layer,
   // or cut away).
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
+  // For a kind that keeps the control's own geometry: it overrides none of the screen position
+  // and bounds getters, the size, zoom, flip, picture and clip getters, GetClipRect nor
+  // InvalidArea (zoom 256, no flips, no picture). Its invalidation then works its area out
+  // directly from the fields.
+  void UsePlainGeometry() { plain_geometry_ = true; }
   // Tells the root that what the pointer hits may have changed (see TKovaBaseList::NoteHitChange);
   // every kind's Invalidate calls it, also when it then finds nothing to redraw.
   void NoteHitChange();
@@ -198,7 +214,10 @@ class TKovaControl : public TKovaComponent {
   bool HasOwnMotion() const { return motion_ != nullptr; }
   // A motion of another owner that moves this control while the control has none of its own
   // (nullptr: none). The owner clears it before freeing the motion.
-  void SetSharedMotion(TKovaMotion* motion) { shared_motion_ = motion; }
+  void SetSharedMotion(TKovaMotion* motion) {
+    shared_motion_ = motion;
+    NoteHitChange();
+  }
   // The motion whose MotionX and MotionY place the control.
   TKovaMotion* PlacingMotion() const { return motion_ ? motion_.get() : shared_motion_; }
  private:
@@ -214,6 +233,36 @@ class TKovaControl : public TKovaComponent {
   // Invalidate without batching, and the gathered area of a batch invalidated now.
   void InvalidateNow();
   void FlushBatch();
+  // A child added, removed or re-sorted: what the pointer hits may change, but no control moves.
+  void NoteOrderChange();
+
+  // What the children place themselves by: the parent's screen position and its bounds, kept
+  // while the root's PlacementEpoch stands still (epoch 0: not kept). Every change that moves a
+  // control with children moves the epoch. (The parent's scroll is read as it stands.)
+  struct TParentPlace {
+    uint64_t epoch = 0;
+    int32_t screen_x = 0, screen_y = 0;
+    TRect bounds;
+  };
+  // The parent's place (the control must have a parent).
+  const TParentPlace& ParentPlace() const;
+  // The root's PlacementEpoch when the control and its parent belong to the same root, else 0.
+  uint64_t PlaceEpoch() const;
+  // What InvalidArea answered at the end of the last batch, with the ChangeCount and epoch then.
+  struct TAreaMemo {
+    uint64_t epoch = 0, changes = 0;
+    bool shown = false;
+    TRect area;
+    TKovaBase* base = nullptr;
+  };
+  TAreaMemo area_memo_;
+  // The batch began kept and its first change has not come yet.
+  bool batch_kept_ = false;
+  bool plain_geometry_ = false;
+  // GetBoundsRect and GetClipRect of a kind of plain geometry, worked out together.
+  void PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const;
+  mutable TParentPlace parent_place_;
+  uint64_t changes_ = 0;
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int32_t offset_x_ = 0, offset_y_ = 0;
@@ -226,6 +275,11 @@ class TKovaControl : public TKovaComponent {
   // The root's tree generation when this control and its parent belong to the same root (0: they
   // do not, and nothing is kept).
   uint64_t TreeGeneration() const;
+  // A root is given and the parent belongs to it (one owner is one root: the parent's owner is
+  // looked at first, the cheaper question).
+  bool SameRootAsParent(const TKovaBaseList* root) const {
+    return root && parent_ && (parent_->Owner() == Owner() || parent_->Root() == root);
+  }
   void TreeChanged() const;
   int32_t color_ = 0;
   // The children. Adding appends and a removal leaves a hole (nullptr), both in constant time; the
@@ -273,8 +327,15 @@ class TKovaControl : public TKovaComponent {
 // object that is no control.
 class TControlBatch {
  public:
-  explicit TControlBatch(TKovaObject* object) : control_(object ? object->AsControl() : nullptr) {
-    if (control_) control_->BeginUpdate();
+  // `kept`: BeginKeptUpdate (its caller's promise holds).
+  explicit TControlBatch(TKovaObject* object, bool kept = false)
+      : control_(object ? object->AsControl() : nullptr) {
+    if (!control_) return;
+    if (kept) {
+      control_->BeginKeptUpdate();
+    } else {
+      control_->BeginUpdate();
+    }
   }
   ~TControlBatch() {
     if (control_) control_->EndUpdate();

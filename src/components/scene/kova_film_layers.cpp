@@ -76,6 +76,12 @@ uint64_t TKovaBaseListCinema::HitEpoch() const {
   return TKovaBaseList::HitEpoch() + (outer ? outer->HitEpoch() : 0);
 }
 
+uint64_t TKovaBaseListCinema::PlacementEpoch() const {
+  if (!host_) return TKovaBaseList::PlacementEpoch();
+  const TKovaBaseList* outer = host_->Root();
+  return TKovaBaseList::PlacementEpoch() + (outer ? outer->PlacementEpoch() : 0) + host_->ChangeCount();
+}
+
 std::unique_ptr<TKovaBase> TKovaBaseListCinema::MakeLayer(std::string name) {
   return std::make_unique<TKovaBaseCinema>(this, std::move(name));
 }

@@ -54,6 +54,8 @@ class TKovaBaseListCinema : public TKovaBaseList {
   // A change in the film changes what the pointer hits in the scene the player lies in too.
   void NoteHitChange() override;
   uint64_t HitEpoch() const override;
+  // The layers stand where the player stands: its changes and those above it move them too.
+  uint64_t PlacementEpoch() const override;
 
  protected:
   std::unique_ptr<TKovaBase> MakeLayer(std::string name) override;

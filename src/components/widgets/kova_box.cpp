@@ -35,6 +35,7 @@ void TKovaBox::StoreText(std::string TTexts::*field, const std::string& v) {
 }
 
 TKovaBox::TKovaBox(TKovaObject* owner) : TKovaControl(owner) {
+  UsePlainGeometry();
   // Made without an idle handler or a motion: the update pass passes it by.
   UpdateNeedChanged();
 }

@@ -143,6 +143,27 @@ inline int32_t InterpolateSteps(uint8_t mode, int32_t start, int32_t end, int64_
 }
 double InterpolateStepsFloat(uint8_t mode, int64_t i, double start, double end, int64_t n);
 
+// Division of Int32 values by one divisor d (2 <= d < 2^32) used for many steps, truncating toward
+// zero exactly as `/` does, by a multiplication: with m = ceil(2^64 / d), the quotient of any
+// n < 2^32 is the top 64 bits of m * n.
+class TStepDivisor {
+ public:
+  uint32_t Divisor() const { return d_; }
+  void Set(uint32_t d) {
+    d_ = d;
+    m_ = UINT64_MAX / d + 1;
+  }
+  int32_t Divide(int32_t n) const {
+    const uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    const auto q = static_cast<uint32_t>((static_cast<unsigned __int128>(m_) * u) >> 64);
+    return static_cast<int32_t>(n < 0 ? 0u - q : q);
+  }
+
+ private:
+  uint32_t d_ = 0;
+  uint64_t m_ = 0;
+};
+
 // A track: the base of every track kind.
 class TCustomFrameList {
  public:
@@ -215,7 +236,17 @@ class TCustomFrameList {
   // Interpolation over the track's span: i ticks after its start, over Duration ticks, one step
   // more when the track has a follower (so that the follower shows the end value).
   int32_t InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const {
-    return InterpolateSteps(mode, start, end, i, Steps());
+    const int64_t n = Steps();
+    // InterpolateSteps' usual step, its division by n - 1 (the same for every value of the track)
+    // made a multiplication.
+    if (mode == MT_NORMAL && i > 0 && i < n - 1 && n - 1 <= INT32_MAX) {
+      const int64_t moved = (int64_t{end} - start) * i;
+      if (moved >= INT32_MIN && moved <= INT32_MAX) {
+        if (divisor_.Divisor() != n - 1) divisor_.Set(static_cast<uint32_t>(n - 1));
+        return ClampToInt32(start + int64_t{divisor_.Divide(static_cast<int32_t>(moved))});
+      }
+    }
+    return InterpolateStepsAny(mode, start, end, i, n);
   }
   double InterpolateFloat(uint8_t mode, int32_t i, double start, double end) const;
   // The clip rectangle at step i from its start origin and size to its end ones ((0, 0, 0, 0),
@@ -264,6 +295,7 @@ class TCustomFrameList {
   TCustomFrameList* resolved_follower_ = nullptr;
   TCustomFrameList* resolved_head_ = nullptr;
   uint8_t resolve_mark_ = 0;
+  mutable TStepDivisor divisor_;
 };
 
 // Replaces the film file's link indexes of `tracks` (one each, -1 none) by the tracks: an index

@@ -221,8 +221,9 @@ bool TBoxFrameList::Update(int64_t tick) {
   TKovaObject* c = motion ? static_cast<TKovaObject*>(Film->Control()) : Sprite;
   if (!c) return true;
   if (!motion) PlaceSprite(*c, start);
-  // The tick's changes redraw the box's old and new areas once each.
-  const TControlBatch batch(c);
+  // The tick's changes redraw the box's old and new areas once each. The box sprite's setters
+  // below invalidate before a change of its area, so the area the last tick left is kept.
+  const TControlBatch batch(c, !motion);
   if (!motion) {
     if (TKovaControl* control = c->AsControl()) control->SetBounds(x, y, width, height);
     c->SetPriority(Order);

@@ -257,6 +257,51 @@ TEST(ControlInvalidationTest, AMoveToAnotherLayerInABatchRedrawsBothLayers) {
   EXPECT_EQ(Dirty(to), Merged({TRect{40, 2, 48, 10}, TRect{40, 30, 48, 38}}));
 }
 
+// A kept batch takes the area before it from the last batch's end only while nothing has moved
+// the control since: a move of its own, of its parent, a hidden parent or a new parent between
+// the batches make it redraw where the control stands when the batch begins.
+TEST(ControlInvalidationTest, AKeptBatchRedrawsWhereTheControlStandsWhenItBegins) {
+  struct Case {
+    const char* what;
+    void (*between)(StubBox& parent, StubBox& box, SceneDriver& scene);
+    std::vector<TRect> dirty;  // of the second batch, which moves the box to x 30 in the parent
+  };
+  const Case cases[] = {
+      {"nothing", [](StubBox&, StubBox&, SceneDriver&) {}, Merged({TRect{14, 6, 18, 10}, TRect{34, 6, 38, 10}})},
+      {"own move", [](StubBox&, StubBox& b, SceneDriver&) { b.SetTop(20); },
+       Merged({TRect{14, 24, 18, 28}, TRect{34, 24, 38, 28}})},
+      {"own clip", [](StubBox&, StubBox& b, SceneDriver&) { b.SetClipWidth(2), b.SetClipHeight(2); },
+       Merged({TRect{14, 6, 16, 8}, TRect{34, 6, 36, 8}})},
+      {"parent moved", [](StubBox& p, StubBox&, SceneDriver&) { p.SetLeft(8); },
+       Merged({TRect{18, 6, 22, 10}, TRect{38, 6, 42, 10}})},
+      {"parent narrowed", [](StubBox& p, StubBox&, SceneDriver&) { p.SetWidth(12); }, Merged({TRect{14, 6, 16, 10}})},
+      {"parent hidden", [](StubBox& p, StubBox&, SceneDriver&) { p.SetVisible(false); }, {}},
+      {"new parent", [](StubBox&, StubBox& b, SceneDriver& s) { b.SetParent(s.root.ActiveBase()); },
+       Merged({TRect{10, 2, 14, 6}, TRect{30, 2, 34, 6}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneDriver scene;
+    TKovaBase& layer = *scene.root.ActiveBase();
+    StubBox* parent = scene.Box("p", TRect{4, 4, 60, 44});
+    StubBox* box = scene.Box("b", TRect{2, 2, 6, 6}, parent);
+    scene.root.EndFrame();
+    {
+      const TControlBatch batch(box, true);
+      box->SetBounds(10, 2, 4, 4);
+    }
+    EXPECT_EQ(Dirty(layer), Merged({TRect{6, 6, 10, 10}, TRect{14, 6, 18, 10}}));
+    c.between(*parent, *box, scene);
+    scene.root.EndFrame();
+    {
+      const TControlBatch batch(box, true);
+      box->SetLeft(30);
+      box->SetColor(0x00FF00);
+    }
+    EXPECT_EQ(Dirty(layer), c.dirty);
+  }
+}
+
 TEST(ControlTreeTest, ParentCannotBecomeADescendant) {
   SceneDriver scene;
   StubBox* a = scene.Box("a", TRect{});

@@ -168,6 +168,38 @@ TEST(FilmTrackInterpolationTest, AFollowerAddsOneStepSoTheTrackNeverShowsItsEnd)
   EXPECT_EQ(b.FindFollower(), nullptr);
 }
 
+// The multiplication that stands for a track's division gives `/`'s quotient, truncated toward
+// zero, for every Int32 numerator, also at the ends of the ranges; a track whose span changes
+// (its duration, a follower) divides by the new one.
+TEST(FilmTrackInterpolationTest, StepDivisionMatchesTheIntegerDivision) {
+  const uint32_t divisors[] = {2, 3, 7, 10, 59, 60, 641, 65535, 65536, 1000003, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  std::vector<int32_t> numerators = {0, 1, -1, 2, -2, 59, -59, 60, -60, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  uint32_t state = 12345;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    numerators.push_back(static_cast<int32_t>(state));
+    numerators.push_back(static_cast<int32_t>(state >> (state & 31)));
+  }
+  for (uint32_t d : divisors) {
+    TStepDivisor divisor;
+    divisor.Set(d);
+    for (int32_t n : numerators) {
+      const auto expected = static_cast<int32_t>(int64_t{n} / int64_t{d});
+      ASSERT_EQ(divisor.Divide(n), expected) << n << " / " << d;
+    }
+  }
+
+  TTrackFilm film;
+  auto& a = film.Add();
+  for (int32_t duration : {3, 7, 100, 7}) {
+    a.Duration = duration;
+    for (int32_t i = 0; i < duration; ++i) {
+      ASSERT_EQ(a.InterpolateInt(MT_NORMAL, -1000, 123457, i), InterpolateSteps(MT_NORMAL, -1000, 123457, i, duration))
+          << duration << " " << i;
+    }
+  }
+}
+
 TEST(FilmTrackFrameTest, FrameAtATick) {
   struct TCase {
     std::vector<int32_t> durations;

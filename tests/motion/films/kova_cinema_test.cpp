@@ -254,6 +254,24 @@ TEST_F(CinemaTest, DrawsTheFilmIntoItsRectangleAndHitsItsOwnChildrenOnly) {
   scene.Frame();
 }
 
+// The film's layers stand where the player stands: a player moved between ticks draws its film's
+// sprites at the new place and redraws the old one (the sprites' places are worked out from the
+// player's, which has no children in its own scene).
+TEST_F(CinemaTest, AMovedPlayerTakesItsFilmAlong) {
+  files.Add("a.kmt", BoxFilm(60, 0x00FF00));
+  TKovaCinema* c = Make("a.kmt");
+  c->SetLeft(10);
+  c->SetTop(8);
+  Frames(3);
+  EXPECT_EQ(scene.Pixel(12, 10), scene.PixelOf(0x0000FF));  // the box at the film's (0, 0)
+  c->SetLeft(30);
+  Frames(2);
+  EXPECT_EQ(scene.Pixel(32, 10), scene.PixelOf(0x0000FF));
+  EXPECT_EQ(scene.Pixel(40, 10), scene.PixelOf(0x00FF00));
+  EXPECT_NE(scene.Pixel(12, 10), scene.PixelOf(0x0000FF));
+  EXPECT_NE(scene.Pixel(12, 10), scene.PixelOf(0x00FF00));
+}
+
 // The object and control forms of data version `version`, for a control without children.
 void WriteControlForm(TStream& s, int32_t version) {
   WriteStreamString(s, "old");

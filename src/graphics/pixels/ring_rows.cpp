@@ -205,64 +205,97 @@ __attribute__((target("avx2"))) inline __m256i WaveOf(const TRippleArgs& v, __m1
   return _mm256_permutevar8x32_epi32(window, _mm256_sub_epi32(kc, _mm256_set1_epi32(first)));
 }
 
+// What both ripple runs hold for a quarter row: its rows, its place in the tables and the
+// constants of the loop.
+struct TRippleRow {
+  uint8_t *d0, *d1;
+  const uint8_t *o0, *o1, *n0, *n1;
+  size_t row;
+  __m256i lanes, zero, minus1, low16, k_base, last, hw, hh, w, h, w1, h1, pitch, y0v;
+};
+
+__attribute__((target("avx2"))) inline TRippleRow RippleRowOf(const TRippleArgs& v, int32_t j) {
+  const int32_t y0 = j, y1 = v.h - 1 - j;
+  return {v.d.Row(y0), v.d.Row(y1), v.o.Row(y0), v.o.Row(y1), v.n.Row(y0), v.n.Row(y1),
+          size_t(j) * size_t(v.qw), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_setzero_si256(),
+          _mm256_set1_epi32(-1), _mm256_set1_epi32(0xFFFF), _mm256_set1_epi32(v.last - v.t),
+          _mm256_set1_epi32(v.last), _mm256_set1_epi32(v.hw), _mm256_set1_epi32(v.hh), _mm256_set1_epi32(v.w),
+          _mm256_set1_epi32(v.h), _mm256_set1_epi32(v.w - 1), _mm256_set1_epi32(v.h - 1),
+          _mm256_set1_epi32(int32_t(v.n.pitch)), _mm256_set1_epi32(y0)};
+}
+
+// Eight entries from i: their distances, their place on the wave, and which lie beyond the ring
+// (the old layer's) and which on it.
+struct TRippleEntries8 {
+  __m128i dist16;
+  __m256i dist, k, beyond, ring;
+};
+
+__attribute__((target("avx2"))) inline TRippleEntries8 RippleEntries8(const TRippleArgs& v, const TRippleRow& r,
+                                                                      int32_t i) {
+  TRippleEntries8 e;
+  e.dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + r.row + i));
+  e.dist = _mm256_cvtepu16_epi32(e.dist16);
+  e.k = _mm256_add_epi32(e.dist, r.k_base);
+  e.beyond = _mm256_cmpgt_epi32(e.k, r.last);
+  const __m256i behind = _mm256_cmpgt_epi32(r.zero, e.k);
+  e.ring = _mm256_xor_si256(_mm256_or_si256(e.beyond, behind), r.minus1);
+  return e;
+}
+
+// Where the ring entries' pixels come from in the new layer: the columns of the left pixels and
+// of their mirrors, and the byte offsets of the rows of the upper pixels and of their mirrors.
+// An entry displaced off the layer keeps its own place.
+struct TRippleSource8 {
+  __m256i fx0, fx1, row0, row1;
+};
+
+__attribute__((target("avx2"))) inline TRippleSource8 RippleSource8(const TRippleArgs& v, const TRippleRow& r,
+                                                                    const TRippleEntries8& e, int32_t i) {
+  const __m256i kc = _mm256_min_epi32(_mm256_max_epi32(e.k, r.zero), r.last);
+  const __m256i radius = _mm256_add_epi32(e.dist, WaveOf(v, e.dist16, kc));
+  const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + r.row + i));
+  const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + r.row + i));
+  const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, radius, r.low16), r.hw);
+  const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, radius, r.low16), r.hh);
+  const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, r.minus1), _mm256_cmpgt_epi32(r.w, sx)),
+                                      _mm256_and_si256(_mm256_cmpgt_epi32(sy, r.minus1), _mm256_cmpgt_epi32(r.h, sy)));
+  const __m256i fx0 = _mm256_blendv_epi8(_mm256_add_epi32(_mm256_set1_epi32(i), r.lanes), sx, in);
+  const __m256i fy0 = _mm256_blendv_epi8(r.y0v, sy, in);
+  const __m256i fy1 = _mm256_sub_epi32(r.h1, fy0);
+  return {fx0, _mm256_sub_epi32(r.w1, fx0), _mm256_mullo_epi32(fy0, r.pitch), _mm256_mullo_epi32(fy1, r.pitch)};
+}
+
 __attribute__((target("avx2"))) void RippleRun32Avx2(const TRippleArgs& vector, int32_t j, int32_t i_begin,
                                                      int32_t i_end) {
   if (!vector.vectors) return RippleReference<4>(vector, j, i_begin, i_end);
   const TRippleArgs v = vector;
-  const int32_t y0 = j, y1 = v.h - 1 - j;
-  uint8_t* d0 = v.d.Row(y0);
-  uint8_t* d1 = v.d.Row(y1);
-  const uint8_t* o0 = v.o.Row(y0);
-  const uint8_t* o1 = v.o.Row(y1);
-  const uint8_t* n0 = v.n.Row(y0);
-  const uint8_t* n1 = v.n.Row(y1);
-  const size_t row = size_t(j) * size_t(v.qw);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i zero = _mm256_setzero_si256(), minus1 = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i k_base = _mm256_set1_epi32(v.last - v.t), last = _mm256_set1_epi32(v.last);
-  const __m256i hw = _mm256_set1_epi32(v.hw), hh = _mm256_set1_epi32(v.hh);
-  const __m256i w = _mm256_set1_epi32(v.w), h = _mm256_set1_epi32(v.h);
-  const __m256i w1 = _mm256_set1_epi32(v.w - 1), h1 = _mm256_set1_epi32(v.h - 1);
-  const __m256i pitch = _mm256_set1_epi32(int32_t(v.n.pitch)), y0v = _mm256_set1_epi32(y0);
+  const TRippleRow r = RippleRowOf(v, j);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const int* base = reinterpret_cast<const int*>(v.n.base);
   int32_t i = i_begin;
   for (; i + 8 <= i_end; i += 8) {
-    const __m128i dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + row + i));
-    const __m256i dist = _mm256_cvtepu16_epi32(dist16);
-    const __m256i k = _mm256_add_epi32(dist, k_base);
-    const __m256i beyond = _mm256_cmpgt_epi32(k, last), behind = _mm256_cmpgt_epi32(zero, k);
-    const __m256i ring = _mm256_xor_si256(_mm256_or_si256(beyond, behind), minus1);
+    const TRippleEntries8 e = RippleEntries8(v, r, i);
     // The own places: the left pixels at i.., the right ones (reversed) at w - 8 - i...
     const ptrdiff_t left = ptrdiff_t(i) * 4, right = ptrdiff_t(v.w - 8 - i) * 4;
-    const __m256i beyond_r = Reverse8(beyond, reverse);
-    __m256i p00 = _mm256_blendv_epi8(Load8(n0 + left), Load8(o0 + left), beyond);
-    __m256i p10 = _mm256_blendv_epi8(Load8(n0 + right), Load8(o0 + right), beyond_r);
-    __m256i p01 = _mm256_blendv_epi8(Load8(n1 + left), Load8(o1 + left), beyond);
-    __m256i p11 = _mm256_blendv_epi8(Load8(n1 + right), Load8(o1 + right), beyond_r);
-    if (!_mm256_testz_si256(ring, ring)) {
-      const __m256i kc = _mm256_min_epi32(_mm256_max_epi32(k, zero), last);
-      const __m256i r = _mm256_add_epi32(dist, WaveOf(v, dist16, kc));
-      const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + row + i));
-      const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + row + i));
-      const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, r, low16), hw);
-      const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, r, low16), hh);
-      const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, minus1), _mm256_cmpgt_epi32(w, sx)),
-                                          _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus1), _mm256_cmpgt_epi32(h, sy)));
-      const __m256i fx0 = _mm256_blendv_epi8(_mm256_add_epi32(_mm256_set1_epi32(i), lanes), sx, in);
-      const __m256i fy0 = _mm256_blendv_epi8(y0v, sy, in);
-      const __m256i fx1 = _mm256_sub_epi32(w1, fx0), fy1 = _mm256_sub_epi32(h1, fy0);
-      const __m256i row0 = _mm256_mullo_epi32(fy0, pitch), row1 = _mm256_mullo_epi32(fy1, pitch);
-      const __m256i col0 = _mm256_slli_epi32(fx0, 2), col1 = _mm256_slli_epi32(fx1, 2);
-      const int* base = reinterpret_cast<const int*>(v.n.base);
-      p00 = _mm256_mask_i32gather_epi32(p00, base, _mm256_add_epi32(row0, col0), ring, 1);
-      const __m256i ring_r = Reverse8(ring, reverse);
-      p10 = _mm256_mask_i32gather_epi32(p10, base, Reverse8(_mm256_add_epi32(row0, col1), reverse), ring_r, 1);
-      p01 = _mm256_mask_i32gather_epi32(p01, base, _mm256_add_epi32(row1, col0), ring, 1);
-      p11 = _mm256_mask_i32gather_epi32(p11, base, Reverse8(_mm256_add_epi32(row1, col1), reverse), ring_r, 1);
+    const __m256i beyond_r = Reverse8(e.beyond, reverse);
+    __m256i p00 = _mm256_blendv_epi8(Load8(r.n0 + left), Load8(r.o0 + left), e.beyond);
+    __m256i p10 = _mm256_blendv_epi8(Load8(r.n0 + right), Load8(r.o0 + right), beyond_r);
+    __m256i p01 = _mm256_blendv_epi8(Load8(r.n1 + left), Load8(r.o1 + left), e.beyond);
+    __m256i p11 = _mm256_blendv_epi8(Load8(r.n1 + right), Load8(r.o1 + right), beyond_r);
+    if (!_mm256_testz_si256(e.ring, e.ring)) {
+      const TRippleSource8 s = RippleSource8(v, r, e, i);
+      const __m256i col0 = _mm256_slli_epi32(s.fx0, 2), col1 = _mm256_slli_epi32(s.fx1, 2);
+      p00 = _mm256_mask_i32gather_epi32(p00, base, _mm256_add_epi32(s.row0, col0), e.ring, 1);
+      const __m256i ring_r = Reverse8(e.ring, reverse);
+      p10 = _mm256_mask_i32gather_epi32(p10, base, Reverse8(_mm256_add_epi32(s.row0, col1), reverse), ring_r, 1);
+      p01 = _mm256_mask_i32gather_epi32(p01, base, _mm256_add_epi32(s.row1, col0), e.ring, 1);
+      p11 = _mm256_mask_i32gather_epi32(p11, base, Reverse8(_mm256_add_epi32(s.row1, col1), reverse), ring_r, 1);
     }
-    Store8(d0 + left, p00);
-    Store8(d0 + right, p10);
-    Store8(d1 + left, p01);
-    Store8(d1 + right, p11);
+    Store8(r.d0 + left, p00);
+    Store8(r.d0 + right, p10);
+    Store8(r.d1 + left, p01);
+    Store8(r.d1 + right, p11);
   }
   RippleReference<4>(v, j, i, i_end);
 }
@@ -292,67 +325,38 @@ __attribute__((target("avx2"))) void RippleRun16Avx2(const TRippleArgs& vector, 
                                                      int32_t i_end) {
   if (!vector.vectors) return RippleReference<2>(vector, j, i_begin, i_end);
   const TRippleArgs v = vector;
-  const int32_t y0 = j, y1 = v.h - 1 - j;
-  uint8_t* d0 = v.d.Row(y0);
-  uint8_t* d1 = v.d.Row(y1);
-  const uint8_t* o0 = v.o.Row(y0);
-  const uint8_t* o1 = v.o.Row(y1);
-  const uint8_t* n0 = v.n.Row(y0);
-  const uint8_t* n1 = v.n.Row(y1);
-  const size_t row = size_t(j) * size_t(v.qw);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const TRippleRow r = RippleRowOf(v, j);
   const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-  const __m256i zero = _mm256_setzero_si256(), minus1 = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xFFFF);
   const __m256i one = _mm256_set1_epi32(1);
-  const __m256i k_base = _mm256_set1_epi32(v.last - v.t), last = _mm256_set1_epi32(v.last);
-  const __m256i hw = _mm256_set1_epi32(v.hw), hh = _mm256_set1_epi32(v.hh);
-  const __m256i w = _mm256_set1_epi32(v.w), h = _mm256_set1_epi32(v.h);
-  const __m256i w1 = _mm256_set1_epi32(v.w - 1), h1 = _mm256_set1_epi32(v.h - 1);
-  const __m256i pitch = _mm256_set1_epi32(int32_t(v.n.pitch)), y0v = _mm256_set1_epi32(y0);
   const int* base = reinterpret_cast<const int*>(v.n.base);
   int32_t i = i_begin;
   for (; i + 8 <= i_end; i += 8) {
-    const __m128i dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + row + i));
-    const __m256i dist = _mm256_cvtepu16_epi32(dist16);
-    const __m256i k = _mm256_add_epi32(dist, k_base);
-    const __m256i beyond = _mm256_cmpgt_epi32(k, last), behind = _mm256_cmpgt_epi32(zero, k);
-    const __m256i ring = _mm256_xor_si256(_mm256_or_si256(beyond, behind), minus1);
+    const TRippleEntries8 e = RippleEntries8(v, r, i);
     const ptrdiff_t left = ptrdiff_t(i) * 2, right = ptrdiff_t(v.w - 8 - i) * 2;
-    const __m128i beyond16 = Masks16(beyond), beyond16_r = _mm_shuffle_epi8(beyond16, reverse);
-    __m128i p00 = _mm_blendv_epi8(Load4(n0 + left), Load4(o0 + left), beyond16);
-    __m128i p10 = _mm_blendv_epi8(Load4(n0 + right), Load4(o0 + right), beyond16_r);
-    __m128i p01 = _mm_blendv_epi8(Load4(n1 + left), Load4(o1 + left), beyond16);
-    __m128i p11 = _mm_blendv_epi8(Load4(n1 + right), Load4(o1 + right), beyond16_r);
-    if (!_mm256_testz_si256(ring, ring)) {
-      const __m256i kc = _mm256_min_epi32(_mm256_max_epi32(k, zero), last);
-      const __m256i r = _mm256_add_epi32(dist, WaveOf(v, dist16, kc));
-      const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + row + i));
-      const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + row + i));
-      const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, r, low16), hw);
-      const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, r, low16), hh);
-      const __m256i in = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, minus1), _mm256_cmpgt_epi32(w, sx)),
-                                          _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus1), _mm256_cmpgt_epi32(h, sy)));
-      const __m256i fx0 = _mm256_blendv_epi8(_mm256_add_epi32(_mm256_set1_epi32(i), lanes), sx, in);
-      const __m256i fy0 = _mm256_blendv_epi8(y0v, sy, in);
-      const __m256i fx1 = _mm256_sub_epi32(w1, fx0), fy1 = _mm256_sub_epi32(h1, fy0);
-      const __m256i row0 = _mm256_mullo_epi32(fy0, pitch), row1 = _mm256_mullo_epi32(fy1, pitch);
+    const __m128i beyond16 = Masks16(e.beyond), beyond16_r = _mm_shuffle_epi8(beyond16, reverse);
+    __m128i p00 = _mm_blendv_epi8(Load4(r.n0 + left), Load4(r.o0 + left), beyond16);
+    __m128i p10 = _mm_blendv_epi8(Load4(r.n0 + right), Load4(r.o0 + right), beyond16_r);
+    __m128i p01 = _mm_blendv_epi8(Load4(r.n1 + left), Load4(r.o1 + left), beyond16);
+    __m128i p11 = _mm_blendv_epi8(Load4(r.n1 + right), Load4(r.o1 + right), beyond16_r);
+    if (!_mm256_testz_si256(e.ring, e.ring)) {
+      const TRippleSource8 s = RippleSource8(v, r, e, i);
       // The word of pixel x is at 4 (x div 2); its pixel is the high half for odd x.
-      const __m256i word0 = _mm256_slli_epi32(_mm256_srli_epi32(fx0, 1), 2);
-      const __m256i word1 = _mm256_slli_epi32(_mm256_srli_epi32(fx1, 1), 2);
-      const __m256i half0 = _mm256_slli_epi32(_mm256_and_si256(fx0, one), 4);
-      const __m256i half1 = _mm256_slli_epi32(_mm256_and_si256(fx1, one), 4);
-      const __m128i ring16 = Masks16(ring), ring16_r = _mm_shuffle_epi8(ring16, reverse);
-      p00 = _mm_blendv_epi8(p00, Gather16(base, _mm256_add_epi32(row0, word0), half0, ring), ring16);
-      const __m128i g10 = Gather16(base, _mm256_add_epi32(row0, word1), half1, ring);
+      const __m256i word0 = _mm256_slli_epi32(_mm256_srli_epi32(s.fx0, 1), 2);
+      const __m256i word1 = _mm256_slli_epi32(_mm256_srli_epi32(s.fx1, 1), 2);
+      const __m256i half0 = _mm256_slli_epi32(_mm256_and_si256(s.fx0, one), 4);
+      const __m256i half1 = _mm256_slli_epi32(_mm256_and_si256(s.fx1, one), 4);
+      const __m128i ring16 = Masks16(e.ring), ring16_r = _mm_shuffle_epi8(ring16, reverse);
+      p00 = _mm_blendv_epi8(p00, Gather16(base, _mm256_add_epi32(s.row0, word0), half0, e.ring), ring16);
+      const __m128i g10 = Gather16(base, _mm256_add_epi32(s.row0, word1), half1, e.ring);
       p10 = _mm_blendv_epi8(p10, _mm_shuffle_epi8(g10, reverse), ring16_r);
-      p01 = _mm_blendv_epi8(p01, Gather16(base, _mm256_add_epi32(row1, word0), half0, ring), ring16);
-      const __m128i g11 = Gather16(base, _mm256_add_epi32(row1, word1), half1, ring);
+      p01 = _mm_blendv_epi8(p01, Gather16(base, _mm256_add_epi32(s.row1, word0), half0, e.ring), ring16);
+      const __m128i g11 = Gather16(base, _mm256_add_epi32(s.row1, word1), half1, e.ring);
       p11 = _mm_blendv_epi8(p11, _mm_shuffle_epi8(g11, reverse), ring16_r);
     }
-    Store4(d0 + left, p00);
-    Store4(d0 + right, p10);
-    Store4(d1 + left, p01);
-    Store4(d1 + right, p11);
+    Store4(r.d0 + left, p00);
+    Store4(r.d0 + right, p10);
+    Store4(r.d1 + left, p01);
+    Store4(r.d1 + right, p11);
   }
   RippleReference<2>(v, j, i, i_end);
 }

@@ -13,29 +13,27 @@ namespace kova::pixels {
 namespace {
 
 #if defined(__SSE2__)
-// Run by run: a run of one column is its pixel repeated, stored a vector at a time. A run's last
-// vector may reach into the next run's pixels, which that run writes again; only at the row's end
-// are the last pixels stored one by one.
+// A vector of pixels a turn: where its columns are all one (within a mosaic's block) that pixel
+// is stored as a whole vector, else the pixels one by one.
 template <int Bytes>
 void SpreadSse2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
   constexpr int32_t kLanes = 16 / Bytes;
   int32_t i = 0;
-  while (i < n) {
-    const int32_t c = cols[i];
-    int32_t end = i + 1;
-    while (end < n && cols[end] == c) ++end;
-    const uint32_t p = LoadPixel<Bytes>(row + ptrdiff_t(c) * Bytes);
-    const __m128i v = Bytes == 4 ? _mm_set1_epi32(int32_t(p)) : _mm_set1_epi16(int16_t(p));
-    for (; i < end && i + kLanes <= n; i += kLanes) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t(i) * Bytes), v);
-    for (; i < end; ++i) StorePixel<Bytes>(out + ptrdiff_t(i) * Bytes, p);
-    i = end;
+  for (; i + kLanes <= n; i += kLanes) {
+    if (cols[i] == cols[i + kLanes - 1]) {
+      const uint32_t p = LoadPixel<Bytes>(row + ptrdiff_t(cols[i]) * Bytes);
+      const __m128i v = Bytes == 4 ? _mm_set1_epi32(int32_t(p)) : _mm_set1_epi16(int16_t(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t(i) * Bytes), v);
+    } else {
+      SpreadReference<Bytes>(out + ptrdiff_t(i) * Bytes, row, cols + i, kLanes);
+    }
   }
+  SpreadReference<Bytes>(out + ptrdiff_t(i) * Bytes, row, cols + i, n - i);
 }
 
 // Eight 32-bit pixels a turn: their columns lie within eight of the first, so one load of the
 // eight source pixels from there (or from the eighth before the last column, where the row ends
-// sooner) and a permute by the columns put them in place. The row's last pixels are one more turn
-// ending at the row's end, over pixels already written.
+// sooner) and a permute by the columns put them in place.
 __attribute__((target("avx2"))) inline void Turn8x4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t i,
                                                     int32_t last) {
   const int32_t base = std::min(cols[i], last - 7);
@@ -43,17 +41,6 @@ __attribute__((target("avx2"))) inline void Turn8x4(uint8_t* out, const uint8_t*
       _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), _mm256_set1_epi32(base));
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + ptrdiff_t(base) * 4));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + ptrdiff_t(i) * 4), _mm256_permutevar8x32_epi32(v, at));
-}
-
-__attribute__((target("avx2"))) void SpreadAvx2x4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
-  const int32_t last = n > 0 ? cols[n - 1] : 0;
-  if (n < 8 || last < 7) {
-    SpreadReference<4>(out, row, cols, n);
-    return;
-  }
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) Turn8x4(out, row, cols, i, last);
-  if (i < n) Turn8x4(out, row, cols, n - 8, last);
 }
 
 // Sixteen 16-bit pixels a turn, as two halves of eight: each half's eight source pixels loaded
@@ -75,15 +62,19 @@ __attribute__((target("avx2"))) inline void Turn16x2(uint8_t* out, const uint8_t
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + ptrdiff_t(i) * 2), _mm256_shuffle_epi8(v, control));
 }
 
-__attribute__((target("avx2"))) void SpreadAvx2x2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
+// The row in turns, the last ending at the row's end over pixels already written; a row shorter
+// than a turn, or from a source row narrower than eight pixels, by the reference.
+template <int Bytes, void (*Turn)(uint8_t*, const uint8_t*, const int32_t*, int32_t, int32_t)>
+__attribute__((target("avx2"))) void SpreadAvx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
+  constexpr int32_t kTurn = 32 / Bytes;
   const int32_t last = n > 0 ? cols[n - 1] : 0;
-  if (n < 16 || last < 7) {
-    SpreadReference<2>(out, row, cols, n);
+  if (n < kTurn || last < 7) {
+    SpreadReference<Bytes>(out, row, cols, n);
     return;
   }
   int32_t i = 0;
-  for (; i + 16 <= n; i += 16) Turn16x2(out, row, cols, i, last);
-  if (i < n) Turn16x2(out, row, cols, n - 16, last);
+  for (; i + kTurn <= n; i += kTurn) Turn(out, row, cols, i, last);
+  if (i < n) Turn(out, row, cols, n - kTurn, last);
 }
 #endif
 
@@ -98,8 +89,8 @@ TZoomRows ZoomRows(TSimdLevel level) {
     r.spread[2] = SpreadSse2<2>;
     r.spread[4] = SpreadSse2<4>;
   } else if (level == TSimdLevel::Avx2) {
-    r.spread[2] = SpreadAvx2x2;
-    r.spread[4] = SpreadAvx2x4;
+    r.spread[2] = SpreadAvx2<2, Turn16x2>;
+    r.spread[4] = SpreadAvx2<4, Turn8x4>;
   }
 #endif
   return r;

@@ -242,6 +242,7 @@ const TPixelOps& Avx2PixelOps() {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
     t.heat_row = avx2::HeatRow;
+    t.stream = Sse2PixelOps().stream;
     t.gathers[2] = avx2::Gather2;
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);

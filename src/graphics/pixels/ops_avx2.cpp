@@ -186,10 +186,10 @@ inline __m256i Across(__m256i v) {
 // A stretched row's 32-bit source pixels, eight a turn: where the eight columns lie within eight
 // pixels of each other (a magnified row, or one reduced by less than 8/7) one load from the least
 // and a permute put them in place; elsewhere a pixel at a time. The load reads no column past the
-// greatest the row is gathered from.
+// row's first or last, whichever is greater (a stretch's columns run one way; a column of the row
+// either way).
 void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
-  int32_t top = 0;
-  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  const int32_t top = n > 0 ? std::max(cols[0], cols[n - 1]) : 0;
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
@@ -210,8 +210,7 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
 // first; each pixel is taken from its 32-bit word by a permute and a shift, and the eight are packed
 // to 16 bits.
 void Gather2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
-  int32_t top = 0;
-  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  const int32_t top = n > 0 ? std::max(cols[0], cols[n - 1]) : 0;
   const __m256i low16 = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {

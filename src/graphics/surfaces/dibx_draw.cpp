@@ -389,10 +389,11 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
   };
   const pixels::TRowFn row = scope.Row(op);
   const bool copy = op == TOp::Copy;
-  // A copy that writes more than the last-level cache holds gathers each source row once and
-  // streams it to its destination rows past the caches.
+  // A copy from another surface that writes more than the last-level cache holds gathers each
+  // source row once and streams it to its destination rows past the caches.
   const size_t cache = LastCacheBytes();
-  const bool stream = copy && cache > 0 && size_t(n) * size_t(bytes) * size_t(d.Height()) > cache;
+  const bool stream =
+      copy && &source != &dst && cache > 0 && size_t(n) * size_t(bytes) * size_t(d.Height()) > cache;
   uint8_t* s_row = copy && !stream ? nullptr : ScratchPixels(dst, n);
   uint8_t* m_row = mask ? ScratchBytes(dst, n) : nullptr;
   int32_t last = -1;

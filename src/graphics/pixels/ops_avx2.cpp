@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -234,6 +235,25 @@ void Gather2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
 
 }  // namespace
 
+// Thirty-two bytes a store past the caches (twice the SSE2 row's width, which this processor family
+// streams at about half the speed), from the first 32-byte boundary of the destination; the bytes
+// before it and the last few copied plainly.
+void Stream(uint8_t* d, const uint8_t* s, size_t n) {
+  const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 31));
+  std::memcpy(d, s, head);
+  size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), a);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+  }
+  for (; i + 32 <= n; i += 32)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  std::memcpy(d + i, s + i, n - i);
+  _mm_sfence();
+}
+
 }  // namespace avx2
 
 const TPixelOps& Avx2PixelOps() {
@@ -241,7 +261,7 @@ const TPixelOps& Avx2PixelOps() {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
     t.heat_row = avx2::HeatRow;
-    t.stream = Sse2PixelOps().stream;
+    t.stream = avx2::Stream;
     t.gathers[2] = avx2::Gather2;
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);

@@ -1,9 +1,12 @@
-// The AVX-512 rows (byte permutes of two registers, byte population counts): compiled for them and
-// used only when the processor has them and the system keeps their registers. Every other entry
-// is the AVX2 table's.
+// The AVX-512 rows (byte permutes of two registers, byte population counts, sixteen-pixel
+// gathers): compiled for them and used only when the processor has them and the system keeps
+// their registers. Every other entry is the AVX2 table's.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/pixels/ops.h"
 
@@ -64,12 +67,36 @@ void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const ui
   }
 }
 
+// A stretched row's 32-bit source pixels, sixteen a turn: where the sixteen columns lie within
+// sixteen pixels of the lesser of the first and last (a magnified row, one reduced by less than
+// 16/15, either way round) one load from there and a permute put them in place, else a gather of
+// the sixteen. The load reads no column past the row's first or last, whichever is greater.
+void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
+  const int32_t top = n > 0 ? std::max(cols[0], cols[n - 1]) : 0;
+  const __m512i fifteen = _mm512_set1_epi32(15);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i c = _mm512_loadu_si512(cols + i);
+    const int32_t lo = std::min(cols[i], cols[i + 15]);
+    const __m512i at = _mm512_sub_epi32(c, _mm512_set1_epi32(lo));
+    __m512i v;
+    if (_mm512_cmpgt_epu32_mask(at, fifteen) == 0 && lo + 15 <= top) {
+      v = _mm512_maskz_permutexvar_epi32(0xFFFF, at, _mm512_loadu_si512(row + ptrdiff_t(lo) * 4));
+    } else {
+      v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, c, row, 4);
+    }
+    _mm512_storeu_si512(out + ptrdiff_t(i) * 4, v);
+  }
+  for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 4, row + ptrdiff_t(cols[i]) * 4, 4);
+}
+
 }  // namespace avx512
 
 const TPixelOps& Avx512PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = Avx2PixelOps();
     t.heat_row = avx512::HeatRow;
+    t.gathers[4] = avx512::Gather4;
     return t;
   }();
   return table;

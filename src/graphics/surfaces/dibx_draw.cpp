@@ -411,7 +411,20 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
     }
     uint8_t* d_row = scope.dst.Row(d.Top + j) + ptrdiff_t(d.Left + smp.i0) * bytes;
     if (stream) {
-      if (r != last) gather(s_row, scope.src.Row(r), cols, n);
+      if (r != last) {
+        gather(s_row, scope.src.Row(r), cols, n);
+        // The next source row is fetched while this one is streamed out.
+        for (int32_t q = k + 1; q < rows; ++q) {
+          const int32_t next = smp.rows[size_t(upward ? rows - 1 - q : q)];
+          if (next == r) continue;
+          if (next >= 0) {
+            const uint8_t* from = scope.src.Row(next) + ptrdiff_t(std::min(cols[0], cols[n - 1])) * src_bytes;
+            const uint8_t* to = scope.src.Row(next) + ptrdiff_t(std::max(cols[0], cols[n - 1]) + 1) * src_bytes;
+            for (const uint8_t* p = from; p < to; p += 64) __builtin_prefetch(p);
+          }
+          break;
+        }
+      }
       last = r;
       scope.Ops().stream(d_row, s_row, size_t(n) * size_t(bytes));
       continue;

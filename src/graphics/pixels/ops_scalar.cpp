@@ -98,6 +98,7 @@ TPixelOps MakeScalar() {
   t.stream = Stream;
   t.rings = RingRows(TSimdLevel::Scalar);
   t.glyphs = GlyphRows(TSimdLevel::Scalar);
+  t.masks = MaskRows(TSimdLevel::Scalar);
   return t;
 }
 

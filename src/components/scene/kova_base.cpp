@@ -156,9 +156,9 @@ void TKovaBase::MouseStep() {
 
   // 2. Right-click scrap: the first component that takes the right click as its own.
   if (RightClick) {
-    TKovaList& scrap = root->ScrapList();
-    for (int32_t i = 0; i < scrap.Count(); ++i) {
-      TKovaObject* c = scrap.Items(i);
+    const std::vector<TKovaObject*>& scrap = root->ScrapList().Slots();
+    for (size_t i = 0; i < scrap.size(); ++i) {
+      TKovaObject* c = scrap[i];
       if (!live(c) || !c->GetRClickScrap() || !c->GetVisible() || c->GetBase() != this || c->GetPaused()) continue;
       const uint8_t ignore = c->GetIgnoreMouse();
       if ((ignore == 0 || ignore == 3) && c->ItemHitTest(mouse_pos_)) {

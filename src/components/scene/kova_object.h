@@ -223,6 +223,9 @@ class TKovaObject {
   void QueueEvent(const std::string& handler, uint8_t code, const TArrayString* params = nullptr);
   // True when an event of this object with that code is queued or being handled.
   bool EventQueued(uint8_t code) const;
+  // Tells the parent that what orders this object among its siblings (name, priority, order) may
+  // have changed: its next sort compares every child again.
+  void SortKeyChanged();
   // For the root container's own parts (layers) that have no owner list entry.
   void SetOwnerDirect(TKovaObject* owner) { owner_ = owner; }
 

@@ -86,6 +86,19 @@ void TKovaBase::InvalidateRect(const TRect& r) {
   if (!IsRectEmpty(cut)) dirty_.Add(cut);
 }
 
+void TKovaBase::InvalidateRects(const TRect& a, const TRect& b) {
+  if (TKovaBaseList* root = Root()) root->NoteHitChange();
+  const TRect layer{0, 0, GetWidth(), GetHeight()};
+  const TRect cut_a = IntersectRects(a, layer), cut_b = IntersectRects(b, layer);
+  if (IsRectEmpty(cut_a)) {
+    if (!IsRectEmpty(cut_b)) dirty_.Add(cut_b);
+  } else if (IsRectEmpty(cut_b)) {
+    dirty_.Add(cut_a);
+  } else {
+    dirty_.AddPair(cut_a, cut_b);
+  }
+}
+
 void TKovaBase::Draw() {
   if (!GetVisible()) return;
   TCustomDIBX* target = GetTargetDIB();

@@ -509,6 +509,30 @@ void TKovaControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t h
   Invalidate();
 }
 
+bool TKovaControl::SetShape(const TShape& s, bool more) {
+  const bool bounds = s.left != left_ || s.top != top_ || s.width != width_ || s.height != height_;
+  const bool clip = s.clip_left != clip_left_ || s.clip_top != clip_top_ || s.clip_width != clip_width_ ||
+                    s.clip_height != clip_height_;
+  const bool priority = s.priority != Priority();
+  if (!more && !bounds && !clip && !priority && s.color == color_) return false;
+  // One batch: its first invalidation takes the area before every change, its end the area after.
+  BeginUpdate();
+  Invalidate();
+  left_ = s.left;
+  top_ = s.top;
+  width_ = s.width;
+  height_ = s.height;
+  if (priority) SetPriority(s.priority);
+  color_ = s.color;
+  clip_left_ = s.clip_left;
+  clip_top_ = s.clip_top;
+  clip_width_ = s.clip_width;
+  clip_height_ = s.clip_height;
+  if (clip) ClipChanged();
+  EndUpdate();
+  return true;
+}
+
 bool TKovaControl::GetAniPaused() const {
   if (IsInternalName(GetName()) && parent_) return parent_->GetAniPaused();
   return ani_paused_;
@@ -786,6 +810,12 @@ void TKovaControl::EndUpdate() {
   area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
   // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
   if (old_base && !(shown && base == old_base && r == batch_area_)) {
+    // A control of plain geometry right on its layer: no one above it but the layer hears of its
+    // areas, and the layer takes both at once.
+    if (shown && base == old_base && plain_geometry_ && parent_ == base && !parent_->parent_) {
+      base->InvalidateRects(batch_area_, r);
+      return;
+    }
     InvalidateParent(batch_area_);
     old_base->InvalidateRect(batch_area_);
   }

@@ -187,6 +187,18 @@ class TKovaControl : public TKovaComponent {
   // the one that batch worked out at its end, not worked out again.
   void BeginKeptUpdate();
 
+  // What SetBounds, SetPriority, SetColor and the four clip setters leave, set in one call: the
+  // values that differ are stored after one invalidation (so, within a batch, the area before the
+  // first change is the one redrawn), the parent re-sorts its children when the priority changed
+  // and the children hear of a changed clip. `more`: the caller changes more of the look after
+  // this (the invalidation is made even when these values stand). Answers whether it invalidated.
+  struct TShape {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t priority = 0, color = 0;
+    int32_t clip_left = 0, clip_top = 0, clip_width = 0, clip_height = 0;
+  };
+  bool SetShape(const TShape& s, bool more = false);
+
   // Counts the control's own changes: every invalidation (a setter's, before and after its
   // change), a motion taken or dropped. What is worked out from the control holds while it stays.
   uint64_t ChangeCount() const { return changes_; }
@@ -203,8 +215,8 @@ class TKovaControl : public TKovaComponent {
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // For a kind that keeps the control's own geometry: it overrides none of the screen position
   // and bounds getters, the size, zoom, flip, picture and clip getters, GetClipRect nor
-  // InvalidArea (zoom 256, no flips, no picture). Its invalidation then works its area out
-  // directly from the fields.
+  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent. Its invalidation then
+  // works its area out directly from the fields.
   void UsePlainGeometry() { plain_geometry_ = true; }
   // For a kind whose GetHandleKey is always true: the root counts it among the controls that may
   // take the focus.

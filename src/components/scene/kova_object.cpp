@@ -13,7 +13,8 @@
 
 namespace kova {
 
-TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given) : owner_(owner), name_(std::move(given.name)) {
+TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given)
+    : owner_(owner), root_(owner ? owner->AsRoot() : nullptr), name_(std::move(given.name)) {
   if (!owner_) return;
   if (name_.empty() && owner_->GeneratesNames()) {
     if (TKovaBaseList* root = owner_->AsRoot()) name_ = root->UniqueName(owner_, "object");

@@ -4,7 +4,9 @@
 // pointer moving, and with one of the boxes moving. Each at 1x, 2x and 10x of 10,000 boxes, so
 // that the growth shows beside linear. Beside the making of boxes stands its plain form: structs
 // of the same fields made one by one, listed, kept in their parent's list and found by name in a
-// hash map.
+// hash map. A frame that adds one box to n boxes stands beside its plain form too: a vector push and
+// one fill of the box's rectangle; and so does the making of n map images (each of which takes the
+// right clicks it is offered).
 #include <malloc.h>
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_control.h"
 #include "core/vocabulary.h"
+#include "graphics/surfaces/dibx.h"
 
 namespace kova {
 namespace {
@@ -135,6 +138,93 @@ void BM_CreateDeepestChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMaxTreeDepth);
 }
 BENCHMARK(BM_CreateDeepestChain)->Unit(benchmark::kMicrosecond);
+
+// Makes n components of the kind on the active layer and frees them all, both timed.
+void CreateAndFreeOfKind(benchmark::State& state, uint8_t kind) {
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    BoxScene scene;
+    for (int i = 0; i < n; ++i) {
+      TKovaControl* c = scene.root.CreateComponent(kind)->AsControl();
+      c->SetName(Numbered(i));
+      c->SetParent(scene.root.ActiveBase());
+      c->SetBounds((i * 7) % 636, (i * 13) % 476, 4, 4);
+    }
+    scene.root.Reset();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_CreateAndFreeMapImages(benchmark::State& state) { CreateAndFreeOfKind(state, KT_MAPIMG); }
+BENCHMARK(BM_CreateAndFreeMapImages)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_CreateAndFreeBoxesBesideMaps(benchmark::State& state) { CreateAndFreeOfKind(state, KT_BOX); }
+BENCHMARK(BM_CreateAndFreeBoxesBesideMaps)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The frame step of a scene: input, update, draw, the dirty lists emptied.
+void SceneFrame(BoxScene& scene) {
+  scene.root.Process();
+  scene.root.Update();
+  scene.root.Draw();
+  scene.root.EndFrame();
+}
+
+// The boxes a run of frames adds are freed (untimed) every so many frames, so that the scene
+// stays near its size.
+constexpr size_t kAddedBeforeFreeing = 1000;
+
+// One frame that adds a box to a scene of n boxes: the box made, named, placed on the active layer
+// and sized, then the frame that shows it. Its name sorts among the others' (b10000 lies between
+// b1 and b2), not after them.
+void BM_FrameAddingOneBox(benchmark::State& state) {
+  const int n = int(state.range(0));
+  BoxScene scene;
+  for (int i = 0; i < n; ++i) scene.Box(Numbered(i), scene.root.ActiveBase(), i);
+  SceneFrame(scene);
+  std::vector<TKovaObject*> added;
+  int next = n;
+  for (auto _ : state) {
+    added.push_back(scene.Box(Numbered(next), scene.root.ActiveBase(), next));
+    ++next;
+    SceneFrame(scene);
+    if (added.size() == kAddedBeforeFreeing) {
+      state.PauseTiming();
+      for (TKovaObject* c : added) scene.root.DeleteComponent(c);
+      added.clear();
+      SceneFrame(scene);
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameAddingOneBox)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Its plain form: the box's fields pushed onto the scene's vector and its rectangle filled once.
+void BM_PlainFrameAddingOneBox(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TDIBX screen;
+  screen.SetSize(640, 480, 32);
+  std::vector<PlainBox> boxes(static_cast<size_t>(n));
+  int next = n;
+  for (auto _ : state) {
+    PlainBox& box = boxes.emplace_back();
+    box.name = Numbered(next);
+    box.left = (next * 7) % 636;
+    box.top = (next * 13) % 476;
+    box.width = box.height = 4;
+    box.color = 0x3060C0;
+    ++next;
+    screen.FillRect(TRect{box.left, box.top, box.left + box.width, box.top + box.height}, uint32_t(box.color));
+    benchmark::ClobberMemory();
+    if (boxes.size() == size_t(n) + kAddedBeforeFreeing) {
+      state.PauseTiming();
+      boxes.resize(size_t(n));
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainFrameAddingOneBox)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // What changes between two frames over n static boxes.
 enum class TFrameChange { kNothing, kPointer, kOneBox };

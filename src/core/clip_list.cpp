@@ -43,6 +43,20 @@ void TClipList::Add(const TRect& rect) {
   Changed = true;
 }
 
+void TClipList::AddPair(const TRect& a, const TRect& b) {
+  // The held rectangles are never near one another (each addition merges what it comes near), so
+  // adding b after a merges b into what a was merged into: adding the union of a and b merges
+  // the same held rectangles into the same union and appends it at the same place.
+  const bool a_empty = a.Left >= a.Right || a.Top >= a.Bottom;
+  const bool b_empty = b.Left >= b.Right || b.Top >= b.Bottom;
+  if (!a_empty && !b_empty && IsNear(a, b)) {
+    Add(Union(a, b));
+    return;
+  }
+  Add(a);
+  Add(b);
+}
+
 const TRect& TClipList::Get(int index) const {
   CheckListIndex(index, rects_.size());
   return rects_[index];

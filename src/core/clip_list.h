@@ -21,6 +21,9 @@ class TClipList {
   // Adds a dirty rectangle by the merge rule; an empty rectangle, or one inside the first held
   // rectangle near it, changes nothing.
   void Add(const TRect& r);
+  // Add(a), then Add(b), in one step when a and b are near each other: their union is added
+  // once, which leaves the same rectangles in the same order.
+  void AddPair(const TRect& a, const TRect& b);
   // Out-of-range indexes raise EListError.
   const TRect& Get(int index) const;
   const TRect& operator[](int index) const { return Get(index); }

@@ -60,6 +60,41 @@ TEST(ClipList, ContainedRectangleChangesNothing) {
   EXPECT_FALSE(list.Changed);
 }
 
+// Adding a pair at once leaves what adding one after the other leaves: the same rectangles in the
+// same order and the same changed flag, whether the two meet, come near, lie apart, are empty or
+// fall inside what is held, on lists built up by the same rule.
+TEST(ClipList, APairAddsAsTwoAdditionsDo) {
+  uint32_t seed = 12345;
+  auto next = [&seed](int32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % uint32_t(below));
+  };
+  auto rect = [&next] {
+    const int32_t x = next(400), y = next(300);
+    // Now and then an empty one.
+    return TRect{x, y, x + next(60) - 2, y + next(60) - 2};
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    TClipList one_by_one, paired;
+    const int held = next(8);
+    for (int k = 0; k < held; ++k) {
+      const TRect r = rect();
+      one_by_one.Add(r);
+      paired.Add(r);
+    }
+    one_by_one.Changed = paired.Changed = false;
+    const TRect a = rect();
+    // Mostly a rectangle moved a little, as a sprite moves from one tick to the next.
+    TRect b = next(4) == 0 ? rect() : TRect{a.Left + next(50) - 25, a.Top + next(50) - 25, a.Right + next(30), a.Bottom + next(30)};
+    one_by_one.Add(a);
+    one_by_one.Add(b);
+    paired.AddPair(a, b);
+    ASSERT_EQ(RectsOf(paired), RectsOf(one_by_one));
+    ASSERT_EQ(paired.Changed, one_by_one.Changed);
+  }
+}
+
 TEST(ClipList, DeleteAndClearSetTheChangedFlag) {
   TClipList list;
   list.Add({0, 0, 10, 10});

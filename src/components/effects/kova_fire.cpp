@@ -145,20 +145,20 @@ void TKovaFire::Step() {
     heat_stale_ = false;
   }
   const pixels::THeatRowFn heat_row = pixels::PixelOps().heat_row;
-  // Cell x takes the noise of column noise_x_ + x, wrapping at the width: each noise row is laid
-  // out in that order once, so that the whole row is one run.
-  noise_row_.resize(size_t(w));
-  const size_t width = size_t(w), shift = size_t(((noise_x_ % w) + w) % w);
+  // Cell x takes the noise of column noise_x_ + x, wrapping at the width: the cells 1 .. split - 1
+  // read the noise row from column shift + 1 on, the cells split .. w - 2 from its start.
+  const int32_t shift = ((noise_x_ % w) + w) % w, split = std::min(w - 1, w - shift);
   uint8_t* const top = field_.PixelAddress(0, 0);
   const ptrdiff_t pitch = field_.Pitch();
   for (int32_t y = 0; y <= h - 3; ++y) {
     uint8_t* row = top + y * pitch;
     const uint8_t* below = row + pitch;
     const uint8_t* below2 = below + pitch;
-    const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * width;
-    std::memcpy(noise_row_.data(), noise + shift, width - shift);
-    std::memcpy(noise_row_.data() + (width - shift), noise, shift);
-    heat_row(row + 1, below + 1, below2 + 1, noise_row_.data() + 1, w - 2, heat_, kCold);
+    const uint8_t* noise = noise_.data() + size_t(row_wrap_[size_t(y + 1 + noise_y_)]) * size_t(w);
+    heat_row(row + 1, below + 1, below2 + 1, noise + shift + 1, split - 1, heat_, kCold);
+    if (split < w - 1) {
+      heat_row(row + split, below + split, below2 + split, noise + (split + shift - w), w - 1 - split, heat_, kCold);
+    }
   }
 }
 

@@ -95,7 +95,6 @@ class TKovaFire : public TKovaControl {
   // The floor of the cooling, each sum's value in one table; made again when either changes.
   pixels::THeatTable heat_;
   bool heat_stale_ = true;
-  std::vector<uint8_t> noise_row_;  // a step's noise row, in the order of the cells
   double cooling_constant_ = 4.5;
   int32_t noise_x_ = 0, noise_y_ = 0;
   int32_t state_ = 0;

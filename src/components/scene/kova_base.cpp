@@ -86,6 +86,19 @@ void TKovaBase::InvalidateRect(const TRect& r) {
   if (!IsRectEmpty(cut)) dirty_.Add(cut);
 }
 
+void TKovaBase::InvalidateRects(const TRect& a, const TRect& b) {
+  if (TKovaBaseList* root = Root()) root->NoteHitChange();
+  const TRect layer{0, 0, GetWidth(), GetHeight()};
+  const TRect cut_a = IntersectRects(a, layer), cut_b = IntersectRects(b, layer);
+  if (IsRectEmpty(cut_a)) {
+    if (!IsRectEmpty(cut_b)) dirty_.Add(cut_b);
+  } else if (IsRectEmpty(cut_b)) {
+    dirty_.Add(cut_a);
+  } else {
+    dirty_.AddPair(cut_a, cut_b);
+  }
+}
+
 void TKovaBase::Draw() {
   if (!GetVisible()) return;
   TCustomDIBX* target = GetTargetDIB();
@@ -156,9 +169,9 @@ void TKovaBase::MouseStep() {
 
   // 2. Right-click scrap: the first component that takes the right click as its own.
   if (RightClick) {
-    TKovaList& scrap = root->ScrapList();
-    for (int32_t i = 0; i < scrap.Count(); ++i) {
-      TKovaObject* c = scrap.Items(i);
+    const std::vector<TKovaObject*>& scrap = root->ScrapList().Slots();
+    for (size_t i = 0; i < scrap.size(); ++i) {
+      TKovaObject* c = scrap[i];
       if (!live(c) || !c->GetRClickScrap() || !c->GetVisible() || c->GetBase() != this || c->GetPaused()) continue;
       const uint8_t ignore = c->GetIgnoreMouse();
       if ((ignore == 0 || ignore == 3) && c->ItemHitTest(mouse_pos_)) {

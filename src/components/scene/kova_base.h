@@ -38,6 +38,8 @@ class TKovaBase : public TKovaControl {
   void Draw() override;
   // Cuts r to the layer and adds it to the dirty list.
   virtual void InvalidateRect(const TRect& r);
+  // InvalidateRect(a), then InvalidateRect(b).
+  virtual void InvalidateRects(const TRect& a, const TRect& b);
   // Adds the whole layer to the dirty list.
   void InvalidateAll() { InvalidateRect(TRect{0, 0, GetWidth(), GetHeight()}); }
 

@@ -68,6 +68,7 @@ void TKovaBaseList::FreeAll() {
   deferred_.clear();
   deferred_set_.clear();
   scrap_list_.Clear();
+  sorts_pending_.clear();
   focus_ = nullptr;
   focus_recalc_ = false;
 }
@@ -435,6 +436,16 @@ void TKovaBaseList::SetFocusControl(TKovaControl* c) {
   if (c) c->SyncNative();
 }
 
+void TKovaBaseList::SettleSortsAsKeySearch() {
+  size_t kept = 0;
+  for (const TObjectHandle handle : sorts_pending_) {
+    TKovaObject* object = Resolve(handle);
+    const TKovaControl* c = object ? object->AsControl() : nullptr;
+    if (c && c->SettleOrderAsKeySearch()) sorts_pending_[kept++] = handle;
+  }
+  sorts_pending_.resize(kept);
+}
+
 // ---- The frame ----
 
 void TKovaBaseList::ShowCursor(const std::string& name) {
@@ -445,7 +456,14 @@ void TKovaBaseList::ShowCursor(const std::string& name) {
 
 void TKovaBaseList::Process() {
   if (focus_recalc_) {
-    SetFocusControl(ActiveBase()->FindKeyControl());
+    if (key_takers_ > 0) {
+      SetFocusControl(ActiveBase()->FindKeyControl());
+    } else {
+      // No control can take the focus: the search would find none. Its walk puts in order the
+      // children it reads; that is done without walking.
+      SettleSortsAsKeySearch();
+      SetFocusControl(nullptr);
+    }
     focus_recalc_ = false;
   }
   key_pressed_ = key_press_latch_;

@@ -252,6 +252,12 @@ class TKovaBaseList : public TKovaComponent {
   void ClearKeys();
 
   // ---- Focus ----
+  // Counts the controls whose GetHandleKey may be true (called by the controls as it turns): with
+  // none, no control can take the focus and the focus search walks nothing.
+  void CountKeyTaker(int32_t delta) { key_takers_ += delta; }
+  int64_t KeyTakers() const { return key_takers_; }
+  // Called by a control whose children came to wait for a sort (once, until it is settled).
+  void SortPending(const TKovaControl& c) { sorts_pending_.push_back(c.Handle()); }
   TKovaControl* FocusControl() const { return focus_; }
   void SetFocusControl(TKovaControl* c);
   void RequestFocusRecalc(bool v) { focus_recalc_ = v; }
@@ -383,6 +389,12 @@ class TKovaBaseList : public TKovaComponent {
   std::array<int32_t, 256> repeat_countdown_{};
   TKovaControl* focus_ = nullptr;
   bool focus_recalc_ = false;
+  int64_t key_takers_ = 0;
+  // The controls whose children waited for a sort when they were listed (handles: a freed one
+  // resolves to nothing).
+  std::vector<TObjectHandle> sorts_pending_;
+  // What the focus search reads on its walk over the active layer, settled without the walk.
+  void SettleSortsAsKeySearch();
   bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;
   int32_t display_scale_ = 100;
   uint64_t hit_epoch_ = 1;

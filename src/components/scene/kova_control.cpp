@@ -87,22 +87,36 @@ TKovaControl::TKovaControl(TKovaObject* owner, TGivenName given) : TKovaComponen
 TKovaControl::~TKovaControl() {
   motion_.reset();
   TKovaBaseList* root = Root();
-  EnsureOrder();
-  while (!controls_.empty()) {
-    TKovaControl* child = controls_.back();
-    if (!child) {
-      controls_.pop_back();
-      --holes_;
-    } else if (root && root->Holds(*child)) {
-      root->DeleteComponent(child);
-    } else {
-      controls_.pop_back();
-      child->parent_ = nullptr;
-      TreeChanged();
+  if (children_) {
+    EnsureOrder();
+    // A child freed takes itself out of the list.
+    std::vector<TKovaControl*>& list = children_->list;
+    while (!list.empty()) {
+      TKovaControl* child = list.back();
+      if (!child) {
+        list.pop_back();
+        --children_->holes;
+      } else if (root && root->Holds(*child)) {
+        root->DeleteComponent(child);
+      } else {
+        list.pop_back();
+        child->parent_ = nullptr;
+        TreeChanged();
+      }
     }
   }
   if (parent_) parent_->RemoveControl(this);
+  CountKeyTaker(false);
   if (root) root->ForgetControl(this);
+}
+
+void TKovaControl::CountKeyTaker(bool alive) {
+  const bool taker = alive && (handle_key_ || takes_keys_always_);
+  if (taker == counted_key_taker_) return;
+  TKovaBaseList* root = Root();
+  if (!root) return;
+  counted_key_taker_ = taker;
+  root->CountKeyTaker(taker ? 1 : -1);
 }
 
 // ---- Tree ----
@@ -159,7 +173,8 @@ int32_t TKovaControl::SubtreeHeight() const {
   for (;;) {
     next.clear();
     for (const TKovaControl* c : level) {
-      for (const TKovaControl* child : c->controls_) {
+      if (!c->children_) continue;
+      for (const TKovaControl* child : c->children_->list) {
         if (child) next.push_back(child);
       }
     }
@@ -220,30 +235,82 @@ void TKovaControl::SetName(const std::string& name) {
   StoreName(name);
 }
 
+const std::vector<TKovaControl*> TKovaControl::kNoControls;
+
 void TKovaControl::AddControl(TKovaControl* c) {
   NoteOrderChange();
-  c->slot_in_parent_ = controls_.size();
-  controls_.push_back(c);
+  if (!children_) children_ = std::make_unique<TChildren>();
+  TChildren& k = *children_;
+  if (k.slots_known == k.list.size()) ++k.slots_known;
+  c->slot_in_parent_ = k.list.size();
+  k.list.push_back(c);
+}
+
+size_t TKovaControl::SlotOf(const TKovaControl* c) const {
+  if (!children_) return kNoSlot;
+  TChildren& k = *children_;
+  const size_t i = c->slot_in_parent_;
+  if (i < k.list.size() && k.list[i] == c) return i;
+  // Past the known places a child lies at or after the place it knows: the places are told.
+  if (k.slots_known < k.list.size()) {
+    for (size_t n = k.slots_known; n < k.list.size(); ++n) {
+      if (k.list[n]) k.list[n]->slot_in_parent_ = n;
+    }
+    k.slots_known = k.list.size();
+    const size_t j = c->slot_in_parent_;
+    if (j < k.list.size() && k.list[j] == c) return j;
+  }
+  return kNoSlot;
 }
 
 void TKovaControl::RemoveControl(TKovaControl* c) {
   // A child knows its place: one that is not there (taken out before) is not in the list.
   if (!c) return;
-  const size_t i = c->slot_in_parent_;
-  if (i >= controls_.size() || controls_[i] != c) return;
+  const size_t i = SlotOf(c);
+  if (i == kNoSlot) return;
   NoteOrderChange();
-  controls_[i] = nullptr;
-  ++holes_;
-  while (!controls_.empty() && !controls_.back()) {
-    controls_.pop_back();
-    --holes_;
+  TChildren& k = *children_;
+  k.list[i] = nullptr;
+  ++k.holes;
+  while (!k.list.empty() && !k.list.back()) {
+    k.list.pop_back();
+    --k.holes;
   }
-  sorted_count_ = std::min(sorted_count_, controls_.size());
+  k.sorted_count = std::min(k.sorted_count, k.list.size());
+  k.slots_known = std::min(k.slots_known, k.list.size());
 }
 
 void TKovaControl::SortControls() {
   NoteOrderChange();
-  sort_pending_ = true;
+  // Without children there is nothing to order.
+  if (!children_ || children_->list.empty()) return;
+  TChildren& k = *children_;
+  k.sort_pending = true;
+  if (!k.listed) {
+    if (TKovaBaseList* root = Root()) {
+      k.listed = true;
+      root->SortPending(*this);
+    }
+  }
+}
+
+bool TKovaControl::SettleOrderAsKeySearch() const {
+  if (!children_) return false;
+  TKovaBaseList* root = Root();
+  if (children_->sort_pending && root) {
+    // The search starts at the active layer and enters each shown child of a control it enters.
+    TKovaBase* active = root->ActiveBase();
+    bool walked = this == active;
+    if (!walked && GetVisible() && const_cast<TKovaControl*>(this)->GetBase() == active) {
+      const TKovaControl* c = parent_;
+      while (c && c != active && c->KeySearchEntersChildren()) c = c->parent_;
+      walked = c == active && c->KeySearchEntersChildren();
+    }
+    if (!walked) return true;
+    if (KeySearchEntersChildren()) EnsureOrder();
+  }
+  children_->listed = false;
+  return false;
 }
 
 void TKovaControl::NoteHitChange() {
@@ -251,7 +318,7 @@ void TKovaControl::NoteHitChange() {
   TKovaBaseList* root = Root();
   if (!root) return;
   // A control with children carries them along.
-  if (!controls_.empty()) root->PlacementChanged();
+  if (children_ && !children_->list.empty()) root->PlacementChanged();
   root->NoteHitChange();
 }
 
@@ -260,36 +327,80 @@ void TKovaControl::NoteOrderChange() {
 }
 
 void TKovaControl::EnsureOrder() const {
-  if (holes_ == 0 && !sort_pending_) return;
-  if (holes_ != 0) {
+  if (!children_) return;
+  TChildren& k = *children_;
+  if (k.holes == 0 && !k.sort_pending) return;
+  if (k.holes != 0) {
     size_t n = 0, sorted = 0;
-    for (size_t i = 0; i < controls_.size(); ++i) {
-      if (!controls_[i]) continue;
-      if (i < sorted_count_) ++sorted;
-      controls_[n++] = controls_[i];
+    for (size_t i = 0; i < k.list.size(); ++i) {
+      if (!k.list[i]) {
+        k.slots_known = std::min(k.slots_known, n);
+        continue;
+      }
+      if (i < k.sorted_count) ++sorted;
+      k.list[n++] = k.list[i];
     }
-    controls_.resize(n);
-    sorted_count_ = sorted;
-    holes_ = 0;
+    k.list.resize(n);
+    k.sorted_count = sorted;
+    k.slots_known = std::min(k.slots_known, n);
+    k.holes = 0;
   }
-  if (sort_pending_) {
-    sort_pending_ = false;
+  if (!k.sort_pending) return;
+  k.sort_pending = false;
+  if (std::exchange(k.keys_changed, false) || !InsertNewcomers()) {
     // A stable sort, as one child added or moved at a time would give: the part sorted before
     // keeps its order among equals and the newcomers follow it.
     std::vector<TSortKey> keys;
-    keys.reserve(controls_.size());
-    for (TKovaControl* c : controls_) keys.push_back(SortKeyOf(c));
-    const auto mid = keys.begin() + std::ptrdiff_t(sorted_count_);
+    keys.reserve(k.list.size());
+    for (TKovaControl* c : k.list) keys.push_back(SortKeyOf(c));
+    const auto mid = keys.begin() + std::ptrdiff_t(k.sorted_count);
     if (std::is_sorted(keys.begin(), mid, SortsBefore)) {
       std::stable_sort(mid, keys.end(), SortsBefore);
       std::inplace_merge(keys.begin(), mid, keys.end(), SortsBefore);
     } else {
       std::stable_sort(keys.begin(), keys.end(), SortsBefore);
     }
-    for (size_t i = 0; i < keys.size(); ++i) controls_[i] = keys[i].child;
-    sorted_count_ = controls_.size();
+    for (size_t i = 0; i < keys.size(); ++i) k.list[i] = keys[i].child;
+    k.slots_known = 0;
   }
-  for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->slot_in_parent_ = i;
+  k.sorted_count = k.list.size();
+}
+
+bool TKovaControl::InsertNewcomers() const {
+  // No key changed, so the sorted part is still sorted. Each newcomer costs a halving search of
+  // it and a move of the pointers after its place: worth it for a few, not for a crowd.
+  TChildren& k = *children_;
+  const size_t sorted = k.sorted_count, count = k.list.size() - sorted;
+  if (count == 0) return true;
+  if (count > 8 && count * 16 > sorted) return false;
+  std::vector<TSortKey> keys;
+  keys.reserve(count);
+  for (size_t i = sorted; i < k.list.size(); ++i) keys.push_back(SortKeyOf(k.list[i]));
+  std::stable_sort(keys.begin(), keys.end(), SortsBefore);
+  k.list.resize(sorted);
+  k.slots_known = std::min(k.slots_known, sorted);
+  // Each goes after every equal one before it (the merge's stable rule), so the next one's place
+  // lies after the last one's.
+  size_t from = 0;
+  for (const TSortKey& key : keys) {
+    size_t lo = from, hi = k.list.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (SortsBefore(key, SortKeyOf(k.list[mid]))) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    k.list.insert(k.list.begin() + std::ptrdiff_t(lo), key.child);
+    if (lo < k.slots_known) k.slots_known = lo;
+    if (lo == k.slots_known && lo + 1 == k.list.size()) {
+      key.child->slot_in_parent_ = lo;
+      ++k.slots_known;
+    }
+    from = lo + 1;
+  }
+  return true;
 }
 
 void TKovaControl::ClipChanged() {
@@ -398,6 +509,30 @@ void TKovaControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t h
   Invalidate();
 }
 
+bool TKovaControl::SetShape(const TShape& s, bool more) {
+  const bool bounds = s.left != left_ || s.top != top_ || s.width != width_ || s.height != height_;
+  const bool clip = s.clip_left != clip_left_ || s.clip_top != clip_top_ || s.clip_width != clip_width_ ||
+                    s.clip_height != clip_height_;
+  const bool priority = s.priority != Priority();
+  if (!more && !bounds && !clip && !priority && s.color == color_) return false;
+  // One batch: its first invalidation takes the area before every change, its end the area after.
+  BeginUpdate();
+  Invalidate();
+  left_ = s.left;
+  top_ = s.top;
+  width_ = s.width;
+  height_ = s.height;
+  if (priority) SetPriority(s.priority);
+  color_ = s.color;
+  clip_left_ = s.clip_left;
+  clip_top_ = s.clip_top;
+  clip_width_ = s.clip_width;
+  clip_height_ = s.clip_height;
+  if (clip) ClipChanged();
+  EndUpdate();
+  return true;
+}
+
 bool TKovaControl::GetAniPaused() const {
   if (IsInternalName(GetName()) && parent_) return parent_->GetAniPaused();
   return ani_paused_;
@@ -406,6 +541,7 @@ bool TKovaControl::GetAniPaused() const {
 void TKovaControl::SetHandleKey(bool v) {
   if (v == handle_key_) return;
   handle_key_ = v;
+  CountKeyTaker();
   TKovaBaseList* root = Root();
   if (!root) return;
   if ((v && !root->FocusControl()) || (!v && root->FocusControl() == this)) root->RequestFocusRecalc(true);
@@ -674,6 +810,12 @@ void TKovaControl::EndUpdate() {
   area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
   // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
   if (old_base && !(shown && base == old_base && r == batch_area_)) {
+    // A control of plain geometry right on its layer: no one above it but the layer hears of its
+    // areas, and the layer takes both at once.
+    if (shown && base == old_base && plain_geometry_ && parent_ == base && !parent_->parent_) {
+      base->InvalidateRects(batch_area_, r);
+      return;
+    }
     InvalidateParent(batch_area_);
     old_base->InvalidateRect(batch_area_);
   }
@@ -860,6 +1002,7 @@ void TKovaControl::LoadFromStream(TStream& stream, int32_t version) {
   TKovaComponent::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
+  CountKeyTaker();
   TreeChanged();
 }
 

@@ -46,11 +46,14 @@ class TKovaControl : public TKovaComponent {
   // Raises EListError (nothing changed) when the tree would grow deeper than kMaxTreeDepth.
   void SetParent(TKovaControl* p) override;
   TKovaControl* GetControl(int32_t i) const override;
-  int32_t GetControlCount() const override { return int32_t(controls_.size() - holes_); }
+  int32_t GetControlCount() const override {
+    return children_ ? int32_t(children_->list.size() - children_->holes) : 0;
+  }
   // The children in drawing order.
   const std::vector<TKovaControl*>& Controls() const {
+    if (!children_) return kNoControls;
     EnsureOrder();
-    return controls_;
+    return children_->list;
   }
   // The levels of descendants below this control (0 without children).
   int32_t SubtreeHeight() const;
@@ -65,6 +68,10 @@ class TKovaControl : public TKovaComponent {
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
   // Puts the children in drawing order (done before the order is next read).
   virtual void SortControls();
+  // A child's name, priority or order changed (see TKovaObject::SortKeyChanged).
+  void ChildSortKeyChanged() {
+    if (children_) children_->keys_changed = true;
+  }
   virtual void ClipChanged();
 
   // ---- Geometry and look ----
@@ -146,6 +153,13 @@ class TKovaControl : public TKovaComponent {
   bool IsInCabinet() const override;
   bool ContainsControl(const TKovaControl* c) const override;
   TKovaControl* FindKeyControl() override;
+  // Whether FindKeyControl looks into the children (a kind whose search may stop before them says
+  // when).
+  virtual bool KeySearchEntersChildren() const { return true; }
+  // For a control the root listed when its children came to wait for a sort: settles their order
+  // when the root's key search over the active layer would have read it (see
+  // TKovaBaseList::Process). True when the sort still waits and the control stays listed.
+  bool SettleOrderAsKeySearch() const;
   TKovaControl* HitTest(TPoint point, uint32_t mask) override;
   void Invalidate() override;
   void Draw() override;
@@ -173,6 +187,18 @@ class TKovaControl : public TKovaComponent {
   // the one that batch worked out at its end, not worked out again.
   void BeginKeptUpdate();
 
+  // What SetBounds, SetPriority, SetColor and the four clip setters leave, set in one call: the
+  // values that differ are stored after one invalidation (so, within a batch, the area before the
+  // first change is the one redrawn), the parent re-sorts its children when the priority changed
+  // and the children hear of a changed clip. `more`: the caller changes more of the look after
+  // this (the invalidation is made even when these values stand). Answers whether it invalidated.
+  struct TShape {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t priority = 0, color = 0;
+    int32_t clip_left = 0, clip_top = 0, clip_width = 0, clip_height = 0;
+  };
+  bool SetShape(const TShape& s, bool more = false);
+
   // Counts the control's own changes: every invalidation (a setter's, before and after its
   // change), a motion taken or dropped. What is worked out from the control holds while it stays.
   uint64_t ChangeCount() const { return changes_; }
@@ -189,9 +215,15 @@ class TKovaControl : public TKovaComponent {
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // For a kind that keeps the control's own geometry: it overrides none of the screen position
   // and bounds getters, the size, zoom, flip, picture and clip getters, GetClipRect nor
-  // InvalidArea (zoom 256, no flips, no picture). Its invalidation then works its area out
-  // directly from the fields.
+  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent. Its invalidation then
+  // works its area out directly from the fields.
   void UsePlainGeometry() { plain_geometry_ = true; }
+  // For a kind whose GetHandleKey is always true: the root counts it among the controls that may
+  // take the focus.
+  void TakesKeysAlways() {
+    takes_keys_always_ = true;
+    CountKeyTaker();
+  }
   // Tells the root that what the pointer hits may have changed (see TKovaBaseList::NoteHitChange);
   // every kind's Invalidate calls it, also when it then finds nothing to redraw.
   void NoteHitChange();
@@ -284,13 +316,39 @@ class TKovaControl : public TKovaComponent {
   int32_t color_ = 0;
   // The children. Adding appends and a removal leaves a hole (nullptr), both in constant time; the
   // order is settled when it is next read: the appended tail is sorted and merged into the sorted
-  // part, and the holes are closed.
+  // part (a few newcomers each inserted at their place, found by halving), and the holes are
+  // closed.
   void EnsureOrder() const;
-  mutable std::vector<TKovaControl*> controls_;
-  mutable size_t holes_ = 0;
-  mutable size_t sorted_count_ = 0;
-  // The place in the parent's list (kept exact by every change of the list).
-  size_t slot_in_parent_ = 0;
+  // Inserts the sorted newcomers into the sorted part; false (nothing changed) when they are too
+  // many for that to beat a merge.
+  bool InsertNewcomers() const;
+  // The place of child c in the list, or kNoSlot.
+  static constexpr size_t kNoSlot = ~size_t(0);
+  size_t SlotOf(const TKovaControl* c) const;
+  // The children and the bookkeeping of their order: most controls have none, so it is made with
+  // the first child (a control without children costs a pointer, not five words).
+  struct TChildren {
+    std::vector<TKovaControl*> list;
+    size_t holes = 0;
+    // The first children of the list are in order (holes counted).
+    size_t sorted_count = 0;
+    // The children before this place know their place in the list (slot_in_parent_); those from
+    // it on may lie further on than they know (a settling moved them), and are told when a
+    // removal asks.
+    size_t slots_known = 0;
+    // The order is to be settled.
+    bool sort_pending = false;
+    // A child's name, priority or order changed since the children were last sorted: the next
+    // sort cannot rely on the sorted part staying sorted.
+    bool keys_changed = false;
+    // The root lists this control while its children wait for a sort (see
+    // SettleOrderAsKeySearch).
+    bool listed = false;
+  };
+  static const std::vector<TKovaControl*> kNoControls;
+  mutable std::unique_ptr<TChildren> children_;
+  // The place in the parent's list (see TChildren::slots_known).
+  mutable size_t slot_in_parent_ = 0;
   TRect aux_rect_{0, 0, 1, 1};
   // The handler names and the cursor file: most controls have none, so they are kept apart and
   // made when the first is set (a control without them costs a pointer, not fifteen strings).
@@ -308,11 +366,16 @@ class TKovaControl : public TKovaComponent {
   uint8_t ignore_mouse_ = 0;
   bool pos_zoomed_ = false;
   bool framed_ = false;
-  mutable bool sort_pending_ = false;  // the children's order is to be settled
   int32_t clip_left_ = 0, clip_top_ = 0, clip_width_ = 0, clip_height_ = 0;
   int32_t motion_x_ = 0, motion_y_ = 0;
   bool ani_paused_ = false;
   bool handle_key_ = false;
+  // GetHandleKey is always true (TakesKeysAlways); the root counts this control among those that
+  // may take the focus (see TKovaBaseList::CountKeyTaker).
+  bool takes_keys_always_ = false;
+  bool counted_key_taker_ = false;
+  // The root's count follows HandleKey (the control's death counts it out).
+  void CountKeyTaker(bool alive = true);
   std::unique_ptr<TKovaMotion> motion_;
   TKovaMotion* shared_motion_ = nullptr;
   // A batch of changes: its depth, whether a change asked for an invalidation, and the area (on

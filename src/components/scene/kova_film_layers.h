@@ -31,6 +31,10 @@ class TKovaBaseCinema : public TKovaBase {
   int32_t GetClipWidth() const override;
   int32_t GetClipHeight() const override;
   void InvalidateRect(const TRect& r) override;
+  void InvalidateRects(const TRect& a, const TRect& b) override {
+    InvalidateRect(a);
+    InvalidateRect(b);
+  }
   void Draw() override;
 
  private:

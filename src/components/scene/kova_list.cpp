@@ -1,19 +1,27 @@
 #include "components/scene/kova_list.h"
 
-#include <algorithm>
-
 namespace kova {
 
-int32_t TKovaList::AddUnique(TKovaObject* obj) {
-  auto it = std::find(items_.begin(), items_.end(), obj);
-  if (it != items_.end()) return int32_t(it - items_.begin());
+void TKovaList::AddUnique(TKovaObject* obj) {
+  if (!places_.try_emplace(obj, items_.size()).second) return;
   items_.push_back(obj);
-  return Count() - 1;
 }
 
 void TKovaList::Remove(const TKovaObject* obj) {
-  auto it = std::find(items_.begin(), items_.end(), obj);
-  if (it != items_.end()) items_.erase(it);
+  if (places_.empty()) return;
+  const auto it = places_.find(obj);
+  if (it == places_.end()) return;
+  items_[it->second] = nullptr;
+  places_.erase(it);
+  // Closed up once the holes are most of the list: the objects keep their order.
+  if (items_.size() < 32 || places_.size() * 2 >= items_.size()) return;
+  size_t n = 0;
+  for (TKovaObject* o : items_) {
+    if (!o) continue;
+    places_[o] = n;
+    items_[n++] = o;
+  }
+  items_.resize(n);
 }
 
 }  // namespace kova

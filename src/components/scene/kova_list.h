@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/types.h"
@@ -12,20 +13,25 @@ namespace kova {
 
 class TKovaObject;
 
+// Adding and removing take constant time: a removal leaves a hole, closed up once holes are many.
 class TKovaList {
  public:
-  int32_t Count() const { return int32_t(items_.size()); }
-  // nullptr out of range.
-  TKovaObject* Items(int32_t i) const {
-    return i >= 0 && i < Count() ? items_[static_cast<size_t>(i)] : nullptr;
-  }
-  // The index of `obj`, appending it when it is not held yet.
-  int32_t AddUnique(TKovaObject* obj);
+  // The objects in the order they were added, with nullptr where one was removed.
+  const std::vector<TKovaObject*>& Slots() const { return items_; }
+  // The number of objects held.
+  int32_t Count() const { return int32_t(places_.size()); }
+  bool Contains(const TKovaObject* obj) const { return places_.count(obj) != 0; }
+  // Appends `obj` when it is not held yet.
+  void AddUnique(TKovaObject* obj);
   void Remove(const TKovaObject* obj);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    places_.clear();
+  }
 
  private:
   std::vector<TKovaObject*> items_;
+  std::unordered_map<const TKovaObject*, size_t> places_;
 };
 
 // Two growable sets of rectangles.

@@ -13,7 +13,8 @@
 
 namespace kova {
 
-TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given) : owner_(owner), name_(std::move(given.name)) {
+TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given)
+    : owner_(owner), root_(owner ? owner->AsRoot() : nullptr), name_(std::move(given.name)) {
   if (!owner_) return;
   if (name_.empty() && owner_->GeneratesNames()) {
     if (TKovaBaseList* root = owner_->AsRoot()) name_ = root->UniqueName(owner_, "object");
@@ -45,12 +46,17 @@ void TKovaObject::SetName(const std::string& name) {
 
 void TKovaObject::StoreName(std::string name) {
   TKovaBaseList* root = root_serial_ ? Root() : nullptr;
+  SortKeyChanged();
   if (!root) {
     name_ = std::move(name);
     return;
   }
   const std::string old = std::exchange(name_, std::move(name));
   root->NameChanged(this, old);
+}
+
+void TKovaObject::SortKeyChanged() {
+  if (TKovaControl* parent = GetParent()) parent->ChildSortKeyChanged();
 }
 
 TCustomDIBX* TKovaObject::GetTargetDIB() {
@@ -111,6 +117,7 @@ void TKovaObject::SetPriority(int32_t v) {
   if (v == priority_) return;
   priority_ = v;
   order_ = 0;
+  SortKeyChanged();
   if (TKovaControl* parent = GetParent()) parent->SortControls();
   Invalidate();
 }
@@ -118,6 +125,7 @@ void TKovaObject::SetPriority(int32_t v) {
 void TKovaObject::SetOrder(int32_t v) {
   if (v == order_) return;
   order_ = v;
+  SortKeyChanged();
   if (TKovaControl* parent = GetParent()) parent->SortControls();
   Invalidate();
 }
@@ -256,6 +264,7 @@ void TKovaObject::SaveToStream(TStream& stream) const {
 void TKovaObject::LoadFromStream(TStream& stream, int32_t version) {
   TRecordLoader io(stream, version);
   Transfer(io, *this);
+  SortKeyChanged();
 }
 
 int64_t TKovaObject::LeastObjectBytes(int32_t version) const {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,8 +56,17 @@ class TKovaObject {
   // null handle for an object it does not hold. It resolves to nothing once the object is freed.
   TObjectHandle Handle() const { return handle_; }
 
-  // The root container that owns this object (the owner, for every component), or nullptr.
-  TKovaBaseList* Root() const { return owner_ ? owner_->AsRoot() : nullptr; }
+  // The root container that owns this object (the owner, for every component), or nullptr. An
+  // object's owner stays, so this is asked of it once.
+  TKovaBaseList* Root() const {
+#ifndef NDEBUG
+    if (root_ != (owner_ ? owner_->AsRoot() : nullptr)) {
+      std::fprintf(stderr, "scene: an object's root is not its owner's\n");
+      std::abort();
+    }
+#endif
+    return root_;
+  }
   // Cheap type tests in place of casts.
   virtual TKovaBaseList* AsRoot() { return nullptr; }
   virtual TKovaControl* AsControl() { return nullptr; }
@@ -223,8 +234,14 @@ class TKovaObject {
   void QueueEvent(const std::string& handler, uint8_t code, const TArrayString* params = nullptr);
   // True when an event of this object with that code is queued or being handled.
   bool EventQueued(uint8_t code) const;
+  // Tells the parent that what orders this object among its siblings (name, priority, order) may
+  // have changed: its next sort compares every child again.
+  void SortKeyChanged();
   // For the root container's own parts (layers) that have no owner list entry.
-  void SetOwnerDirect(TKovaObject* owner) { owner_ = owner; }
+  void SetOwnerDirect(TKovaObject* owner) {
+    owner_ = owner;
+    root_ = owner ? owner->AsRoot() : nullptr;
+  }
 
  private:
   friend class TKovaBaseList;
@@ -233,6 +250,8 @@ class TKovaObject {
   static void Transfer(IO& io, R& r);
 
   TKovaObject* owner_;
+  // The owner as a root container, or nullptr (see Root).
+  TKovaBaseList* root_;
   std::string name_;
   // The root container's bookkeeping: the place in its list and the creation serial (0: not in
   // the list).

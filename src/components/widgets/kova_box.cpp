@@ -65,6 +65,17 @@ void TKovaBox::SetAlpha(int32_t v) {
   Invalidate();
 }
 
+void TKovaBox::SetTrackLook(const TShape& shape, int32_t alpha, int32_t border_width, int32_t border_color) {
+  const bool own = alpha != alpha_ || border_width != border_width_ || border_color != border_color_;
+  BeginUpdate();
+  if (SetShape(shape, own)) {
+    alpha_ = alpha;
+    border_width_ = border_width;
+    border_color_ = border_color;
+  }
+  EndUpdate();
+}
+
 void TKovaBox::SetSource(const std::string& v) {
   if (v == Texts().source) return;
   StoreText(&TTexts::source, v);

@@ -31,6 +31,10 @@ class TKovaBox : public TKovaControl {
   // nothing.
   int32_t GetAlpha() const override { return alpha_; }
   void SetAlpha(int32_t v) override;
+  // The look a film's box track gives its box at a tick, in one call: as SetShape (bounds,
+  // priority, colour, clip) followed by SetAlpha, SetBorderWidth and SetBorderColor, with one
+  // invalidation before the first change.
+  void SetTrackLook(const TShape& shape, int32_t alpha, int32_t border_width, int32_t border_color);
   std::string GetOnIdle() const override { return Texts().on_idle; }
   void SetOnIdle(const std::string& v) override;
   // A ".kmt" name (any case) loads that motion file; any other name is only kept.

@@ -11,6 +11,7 @@
 namespace kova {
 
 TKovaEdit::TKovaEdit(TKovaObject* owner, plat::TTextFieldKind kind) : TKovaControl(owner) {
+  TakesKeysAlways();
   TKovaBaseList* root = Root();
   if (!root) own_fields_ = std::make_unique<plat::TTextFieldSet>();
   plat::ITextFieldHost& fields = root ? root->SceneHost().TextFields() : *own_fields_;

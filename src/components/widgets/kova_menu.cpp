@@ -163,7 +163,7 @@ bool TKovaMenu::Update() {
 // ---- Input ----
 
 TKovaControl* TKovaMenu::FindKeyControl() {
-  if (play_state_ == kClosed || play_state_ == kClosing) return nullptr;
+  if (!KeySearchEntersChildren()) return nullptr;
   return TKovaCustomListBox::FindKeyControl();
 }
 

@@ -70,6 +70,7 @@ class TKovaMenu : public TKovaCustomListBox {
   bool Update() override;
   // A closed or closing menu takes no keys: the focus search passes it by.
   TKovaControl* FindKeyControl() override;
+  bool KeySearchEntersChildren() const override { return play_state_ != kClosed && play_state_ != kClosing; }
   void SelectItem() override;
   void KeyRepeat(int32_t key) override;
   void MouseRDown() override;

@@ -130,6 +130,11 @@ struct THeatTable {
 using THeatRowFn = void (*)(uint8_t* row, const uint8_t* below, const uint8_t* below2, const uint8_t* noise,
                             int32_t n, const THeatTable& table, uint8_t floor);
 
+// n bytes from s to d (apart) with stores that pass the caches by, fenced before it returns: for
+// draws that write far more than the cache holds, which would otherwise read each line of the
+// destination in only to overwrite it.
+using TStreamFn = void (*)(uint8_t* d, const uint8_t* s, size_t n);
+
 // Plain arrays, and the instruction-set files index them directly: code they compile for their
 // instruction set must not be shared with the rest of the program through inline functions.
 struct TPixelOps {
@@ -139,6 +144,7 @@ struct TPixelOps {
   TGatherFn gathers[5] = {};  // by bytes per pixel, 1..4
   TWalkFn walks[5] = {};      // by bytes per pixel, 1..4
   THeatRowFn heat_row = nullptr;
+  TStreamFn stream = nullptr;
   TRingRows rings;            // the ring transitions' rows (ring_rows.h)
   TGlyphRows glyphs;          // a glyph's whole blocks (glyph_rows.h)
   TMaskRows masks;            // the mask transitions' rows (mask_rows.h)
@@ -154,6 +160,7 @@ struct TPixelOps {
 const TPixelOps& ScalarPixelOps();
 const TPixelOps& Sse2PixelOps();
 const TPixelOps& Avx2PixelOps();
+const TPixelOps& Avx512PixelOps();
 // The table of a level, and of the active level.
 const TPixelOps& PixelOps(TSimdLevel level);
 const TPixelOps& PixelOps();

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -186,10 +187,10 @@ inline __m256i Across(__m256i v) {
 // A stretched row's 32-bit source pixels, eight a turn: where the eight columns lie within eight
 // pixels of each other (a magnified row, or one reduced by less than 8/7) one load from the least
 // and a permute put them in place; elsewhere a pixel at a time. The load reads no column past the
-// greatest the row is gathered from.
+// row's first or last, whichever is greater (a stretch's columns run one way; a column of the row
+// either way).
 void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
-  int32_t top = 0;
-  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  const int32_t top = n > 0 ? std::max(cols[0], cols[n - 1]) : 0;
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
@@ -210,8 +211,7 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
 // first; each pixel is taken from its 32-bit word by a permute and a shift, and the eight are packed
 // to 16 bits.
 void Gather2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
-  int32_t top = 0;
-  for (int32_t i = 0; i < n; ++i) top = std::max(top, cols[i]);
+  const int32_t top = n > 0 ? std::max(cols[0], cols[n - 1]) : 0;
   const __m256i low16 = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -235,6 +235,25 @@ void Gather2(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
 
 }  // namespace
 
+// Thirty-two bytes a store past the caches (twice the SSE2 row's width, which this processor family
+// streams at about half the speed), from the first 32-byte boundary of the destination; the bytes
+// before it and the last few copied plainly.
+void Stream(uint8_t* d, const uint8_t* s, size_t n) {
+  const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 31));
+  std::memcpy(d, s, head);
+  size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), a);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+  }
+  for (; i + 32 <= n; i += 32)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  std::memcpy(d + i, s + i, n - i);
+  _mm_sfence();
+}
+
 }  // namespace avx2
 
 const TPixelOps& Avx2PixelOps() {
@@ -242,6 +261,7 @@ const TPixelOps& Avx2PixelOps() {
     TPixelOps t = avx2::MakeTable();
     avx2::p16::SetFormats(t);
     t.heat_row = avx2::HeatRow;
+    t.stream = avx2::Stream;
     t.gathers[2] = avx2::Gather2;
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);

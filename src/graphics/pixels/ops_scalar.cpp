@@ -80,6 +80,8 @@ void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const ui
   }
 }
 
+void Stream(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
+
 TPixelOps MakeScalar() {
   TPixelOps t;
   SetFormat<F8>(t, TFormat::P8);
@@ -93,6 +95,7 @@ TPixelOps MakeScalar() {
   std::copy_n(gathers, 5, t.gathers);
   std::copy_n(walks, 5, t.walks);
   t.heat_row = HeatRow;
+  t.stream = Stream;
   t.rings = RingRows(TSimdLevel::Scalar);
   t.glyphs = GlyphRows(TSimdLevel::Scalar);
   t.masks = MaskRows(TSimdLevel::Scalar);
@@ -123,6 +126,7 @@ const TPixelOps& ScalarPixelOps() {
 
 const TPixelOps& PixelOps(TSimdLevel level) {
   switch (level) {
+    case TSimdLevel::Avx512: return Avx512PixelOps();
     case TSimdLevel::Avx2: return Avx2PixelOps();
     case TSimdLevel::Sse2: return Sse2PixelOps();
     default: return ScalarPixelOps();

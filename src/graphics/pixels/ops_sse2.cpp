@@ -1,6 +1,8 @@
 // The 32-bit row routines with SSE2 (four pixels per vector), and the 16-bit ones (eight).
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -100,6 +102,28 @@ void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const ui
   }
 }
 
+// Sixteen bytes a store past the caches, from the first 16-byte boundary of the destination; the
+// bytes before it and the last few copied plainly.
+void Stream(uint8_t* d, const uint8_t* s, size_t n) {
+  const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 15));
+  std::memcpy(d, s, head);
+  size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const auto* from = reinterpret_cast<const __m128i*>(s + i);
+    auto* to = reinterpret_cast<__m128i*>(d + i);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2),
+                  e = _mm_loadu_si128(from + 3);
+    _mm_stream_si128(to, a);
+    _mm_stream_si128(to + 1, b);
+    _mm_stream_si128(to + 2, c);
+    _mm_stream_si128(to + 3, e);
+  }
+  for (; i + 16 <= n; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  std::memcpy(d + i, s + i, n - i);
+  _mm_sfence();
+}
+
 }  // namespace sse2
 
 const TPixelOps& Sse2PixelOps() {
@@ -107,6 +131,7 @@ const TPixelOps& Sse2PixelOps() {
     TPixelOps t = sse2::MakeTable();
     sse2::p16::SetFormats(t);
     t.heat_row = sse2::HeatRow;
+    t.stream = sse2::Stream;
     t.rings = RingRows(TSimdLevel::Sse2);
     t.glyphs = GlyphRows(TSimdLevel::Sse2);
   t.masks = MaskRows(TSimdLevel::Sse2);

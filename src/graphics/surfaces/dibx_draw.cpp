@@ -394,7 +394,12 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
   };
   const pixels::TRowFn row = scope.Row(op);
   const bool copy = op == TOp::Copy;
-  uint8_t* s_row = copy ? nullptr : ScratchPixels(dst, n);
+  // A copy from another surface that writes more than the last-level cache holds gathers each
+  // source row once and streams it to its destination rows past the caches.
+  const size_t cache = LastCacheBytes();
+  const bool stream =
+      copy && &source != &dst && cache > 0 && size_t(n) * size_t(bytes) * size_t(d.Height()) > cache;
+  uint8_t* s_row = copy && !stream ? nullptr : ScratchPixels(dst, n);
   uint8_t* m_row = mask ? ScratchBytes(dst, n) : nullptr;
   int32_t last = -1;
   const uint8_t* prev = nullptr;
@@ -410,6 +415,25 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
       continue;
     }
     uint8_t* d_row = scope.dst.Row(d.Top + j) + ptrdiff_t(d.Left + smp.i0) * bytes;
+    if (stream) {
+      if (r != last) {
+        gather(s_row, scope.src.Row(r), cols, n);
+        // The next source row is fetched while this one is streamed out.
+        for (int32_t q = k + 1; q < rows; ++q) {
+          const int32_t next = smp.rows[size_t(upward ? rows - 1 - q : q)];
+          if (next == r) continue;
+          if (next >= 0) {
+            const uint8_t* from = scope.src.Row(next) + ptrdiff_t(std::min(cols[0], cols[n - 1])) * src_bytes;
+            const uint8_t* to = scope.src.Row(next) + ptrdiff_t(std::max(cols[0], cols[n - 1]) + 1) * src_bytes;
+            for (const uint8_t* p = from; p < to; p += 64) __builtin_prefetch(p);
+          }
+          break;
+        }
+      }
+      last = r;
+      scope.Ops().stream(d_row, s_row, size_t(n) * size_t(bytes));
+      continue;
+    }
     if (copy) {
       // A copy of the same source row gives the pixels of the row above.
       if (prev && r == last) {

@@ -74,9 +74,11 @@ void TFilmManager::ResolveChains() {
   for (auto& track : tracks_) chain_tracks_.push_back(track.get());
   ResolveTrackChains(chain_tracks_, chain_scratch_);
   chains_resolved_ = true;
+  wipe_ends_.swap(wipe_ends_before_);
   wipe_ends_.clear();
   for (const TWipeFrameList* wipe : wipes_) wipe_ends_.push_back(wipe->GetStartTick() + wipe->Duration - 1);
   std::sort(wipe_ends_.begin(), wipe_ends_.end());
+  if (wipe_ends_ != wipe_ends_before_) ++placement_key_;
 }
 
 void TFilmManager::Clear() {
@@ -292,6 +294,7 @@ void TFilmManager::SetMotion(TKovaControl* control, int32_t priority_base) {
   control_ = control;
   priority_base_ = priority_base;
   owner_ = control ? control->Root() : nullptr;
+  ++placement_key_;
 }
 
 void TFilmManager::PlaceOnLayer(TKovaObject& sprite, int32_t layer) {

@@ -63,7 +63,10 @@ class TFilmManager : public IFilmOfTracks {
   // every sound track starts its sound.
   void ApplyInitialState();
   int32_t GetLength() const { return Length; }
-  void SetOwner(TKovaBaseList* owner) { owner_ = owner; }
+  void SetOwner(TKovaBaseList* owner) {
+    owner_ = owner;
+    ++placement_key_;
+  }
   // The first track starting at tick 0, or nullptr.
   TCustomFrameList* FirstTrackAtZero();
   void SetPaused(bool paused);
@@ -73,7 +76,10 @@ class TFilmManager : public IFilmOfTracks {
   // Motion mode: the tracks drive `control` (its priority `priority_base`) instead of sprites;
   // the owner becomes the control's root container.
   void SetMotion(TKovaControl* control, int32_t priority_base);
-  void SetTarget(TKovaControl* target) { target_ = target; }
+  void SetTarget(TKovaControl* target) {
+    target_ = target;
+    ++placement_key_;
+  }
   void SetOrigin(TPoint origin) { origin_ = origin; }
 
   // IFilmOfTracks.
@@ -85,6 +91,7 @@ class TFilmManager : public IFilmOfTracks {
   bool DrawsTarget() const override { return target_ != nullptr; }
   int32_t WipeParityAt(int64_t tick) const override;
   void PlaceOnLayer(TKovaObject& sprite, int32_t layer) override;
+  uint64_t PlacementKey() const override { return placement_key_; }
   TKovaBaseList* Owner() const override { return owner_; }
   TKovaControl* Target() const override { return target_; }
   TKovaControl* Control() const override { return control_; }
@@ -124,7 +131,9 @@ class TFilmManager : public IFilmOfTracks {
   class TResolvedChains;
   void ResolveChains();
   std::vector<TCustomFrameList*> chain_tracks_, chain_scratch_;
-  std::vector<int64_t> wipe_ends_;
+  std::vector<int64_t> wipe_ends_, wipe_ends_before_;
+  // Moves with every change of the owner, the target and the wipes' ends (see PlacementKey).
+  uint64_t placement_key_ = 1;
   // The wipe tracks in film order, and each linked-to track's first follower (made again when a
   // link changed), for what is asked outside a tick.
   std::vector<TWipeFrameList*> wipes_;

@@ -130,18 +130,11 @@ TCustomFrameList* IFilmOfTracks::FollowerOf(const TCustomFrameList& track) const
 
 TRect TCustomFrameList::ClipAt(int32_t i, TPoint origin_start, TPoint origin_end, TPoint size_start, TPoint size_end,
                                uint8_t x_mode, uint8_t y_mode) const {
-  const int32_t w = InterpolateInt(x_mode, size_start.X, size_end.X, i);
-  const int32_t h = InterpolateInt(y_mode, size_start.Y, size_end.Y, i);
-  if (w < 1 || h < 1) return {};
-  const int32_t left = InterpolateInt(x_mode, origin_start.X, origin_end.X, i);
-  const int32_t top = InterpolateInt(y_mode, origin_start.Y, origin_end.Y, i);
-  return {left, top, HoldInInt32(int64_t{left} + w), HoldInInt32(int64_t{top} + h)};
+  return TTrackStep(*this, i).Clip(origin_start, origin_end, size_start, size_end, x_mode, y_mode);
 }
 
 int32_t TCustomFrameList::AlphaAt(int32_t i, int32_t start, int32_t end) const {
-  if (start == 0 && end == 0) return 255;
-  const int32_t alpha = InterpolateInt(MT_NORMAL, start == 0 ? 255 : start, end == 0 ? 255 : end, i);
-  return alpha < 0 ? HoldInInt32(int64_t{256} - alpha) : alpha;
+  return TTrackStep(*this, i).Alpha(start, end);
 }
 
 int32_t TCustomFrameList::FrameIndexAt(int64_t t) const {
@@ -265,13 +258,14 @@ TCustomImageFrameList::TPose TCustomImageFrameList::PoseAt(const TCustomFrame& f
   pose.Offset = {HoldInInt32(int64_t{Center.X} - frame_offset.X), HoldInInt32(int64_t{Center.Y} - frame_offset.Y)};
 
   const TStartValues pos = GetStartValues();
-  pose.X = InterpolateInt(XMode, pos.Start.X, pos.End.X, i);
-  pose.Y = InterpolateInt(YMode, pos.Start.Y, pos.End.Y, i);
+  const TTrackStep at(*this, i);
+  pose.X = at.Int(XMode, pos.Start.X, pos.End.X);
+  pose.Y = at.Int(YMode, pos.Start.Y, pos.End.Y);
 
-  pose.ZoomX = InterpolateInt(ZoomXMode, TruncToInt32(GetZoomXStart() * 256), TruncToInt32(ZoomXEnd * 256), i);
-  pose.ZoomY = InterpolateInt(ZoomYMode, TruncToInt32(GetZoomYStart() * 256), TruncToInt32(ZoomYEnd * 256), i);
+  pose.ZoomX = at.Int(ZoomXMode, TruncToInt32(GetZoomXStart() * 256), TruncToInt32(ZoomXEnd * 256));
+  pose.ZoomY = at.Int(ZoomYMode, TruncToInt32(GetZoomYStart() * 256), TruncToInt32(ZoomYEnd * 256));
 
-  pose.Clip = ClipAt(i, GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
+  pose.Clip = at.Clip(GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
 
   const int32_t rotation_start = GetRotationStart();
   if (rotation_start != 0 || RotationEnd != 0) {
@@ -281,7 +275,7 @@ TCustomImageFrameList::TPose TCustomImageFrameList::PoseAt(const TCustomFrame& f
     pose.Rotation = static_cast<int32_t>(((steps % 256) + 256) % 256);
   }
 
-  pose.Alpha = AlphaAt(i, GetAlphaStart(), AlphaEnd);
+  pose.Alpha = at.Alpha(GetAlphaStart(), AlphaEnd);
   return pose;
 }
 

@@ -55,6 +55,10 @@ class IFilmOfTracks {
   virtual int32_t WipeParityAt(int64_t /*tick*/) const { return 0; }
   // Makes `sprite` a child of layer `layer` (0 or 1) of the film's root container.
   virtual void PlaceOnLayer(TKovaObject& /*sprite*/, int32_t /*layer*/) {}
+  // Stands still while nothing changes where the film puts a track's sprite: its owner, its
+  // target and its wipes' ends (0: never assumed to stand). A track that placed its sprite under
+  // a key need not place it again while the key, its start tick and the sprite's parent stand.
+  virtual uint64_t PlacementKey() const { return 0; }
 
   // The root container the tracks' sprites belong to (in motion mode: the driven control's);
   // nullptr: the tracks make no sprites and load no pictures.
@@ -235,19 +239,7 @@ class TCustomFrameList {
 
   // Interpolation over the track's span: i ticks after its start, over Duration ticks, one step
   // more when the track has a follower (so that the follower shows the end value).
-  int32_t InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const {
-    const int64_t n = Steps();
-    // InterpolateSteps' usual step, its division by n - 1 (the same for every value of the track)
-    // made a multiplication.
-    if (mode == MT_NORMAL && i > 0 && i < n - 1 && n - 1 <= INT32_MAX) {
-      const int64_t moved = (int64_t{end} - start) * i;
-      if (moved >= INT32_MIN && moved <= INT32_MAX) {
-        if (divisor_.Divisor() != n - 1) divisor_.Set(static_cast<uint32_t>(n - 1));
-        return ClampToInt32(start + int64_t{divisor_.Divide(static_cast<int32_t>(moved))});
-      }
-    }
-    return InterpolateStepsAny(mode, start, end, i, n);
-  }
+  int32_t InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const;
   double InterpolateFloat(uint8_t mode, int32_t i, double start, double end) const;
   // The clip rectangle at step i from its start origin and size to its end ones ((0, 0, 0, 0),
   // no clipping, while either size is below 1), and the opacity from start to end (0 counts as
@@ -286,6 +278,7 @@ class TCustomFrameList {
  private:
   friend void ResolveTrackChains(std::span<TCustomFrameList* const>, std::vector<TCustomFrameList*>&);
   friend int32_t ResolveTrackLinks(std::span<TCustomFrameList* const>, std::span<const int32_t>);
+  friend class TTrackStep;
   int64_t WalkStartTick() const;
 
   TCustomFrameList* link_ = nullptr;
@@ -297,6 +290,65 @@ class TCustomFrameList {
   uint8_t resolve_mark_ = 0;
   mutable TStepDivisor divisor_;
 };
+
+// One step of a track's span, i ticks after its start: the span's step count and its divisor are
+// read once for all the values the track interpolates at that step. Each value is what
+// InterpolateSteps gives over the track's Steps().
+class TTrackStep {
+ public:
+  TTrackStep(const TCustomFrameList& track, int32_t i) : i_(i), n_(track.Steps()) {
+    // The usual step, linear and strictly between the ends, divides by n - 1 (the same for every
+    // value of the track) by a multiplication.
+    if (i > 0 && i < n_ - 1 && n_ - 1 <= INT32_MAX) {
+      if (track.divisor_.Divisor() != n_ - 1) track.divisor_.Set(static_cast<uint32_t>(n_ - 1));
+      divisor_ = &track.divisor_;
+    }
+  }
+  int32_t I() const { return i_; }
+  int64_t N() const { return n_; }
+  int32_t Int(uint8_t mode, int32_t start, int32_t end) const {
+    // A span that does not move gives its value in every mode.
+    if (start == end) return start;
+    if (mode == MT_NORMAL && divisor_) {
+      const int64_t moved = (int64_t{end} - start) * i_;
+      if (moved >= INT32_MIN && moved <= INT32_MAX) {
+        return ClampToInt32(start + int64_t{divisor_->Divide(static_cast<int32_t>(moved))});
+      }
+    }
+    return InterpolateStepsAny(mode, start, end, i_, n_);
+  }
+  // Each 8-bit channel of a colour (red in bits 0-7, green 8-15, blue 16-23) linearly on its own.
+  int32_t Channels(int32_t start, int32_t end) const {
+    if (start == end) return start;
+    int32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) out |= (Int(MT_NORMAL, start >> shift & 255, end >> shift & 255) & 255) << shift;
+    return out;
+  }
+  // TCustomFrameList::ClipAt and AlphaAt at this step.
+  TRect Clip(TPoint origin_start, TPoint origin_end, TPoint size_start, TPoint size_end, uint8_t x_mode,
+             uint8_t y_mode) const {
+    const int32_t w = Int(x_mode, size_start.X, size_end.X);
+    const int32_t h = Int(y_mode, size_start.Y, size_end.Y);
+    if (w < 1 || h < 1) return {};
+    const int32_t left = Int(x_mode, origin_start.X, origin_end.X);
+    const int32_t top = Int(y_mode, origin_start.Y, origin_end.Y);
+    return {left, top, ClampToInt32(int64_t{left} + w), ClampToInt32(int64_t{top} + h)};
+  }
+  int32_t Alpha(int32_t start, int32_t end) const {
+    if (start == 0 && end == 0) return 255;
+    const int32_t alpha = Int(MT_NORMAL, start == 0 ? 255 : start, end == 0 ? 255 : end);
+    return alpha < 0 ? ClampToInt32(int64_t{256} - alpha) : alpha;
+  }
+
+ private:
+  int32_t i_;
+  int64_t n_;
+  const TStepDivisor* divisor_ = nullptr;
+};
+
+inline int32_t TCustomFrameList::InterpolateInt(uint8_t mode, int32_t start, int32_t end, int32_t i) const {
+  return TTrackStep(*this, i).Int(mode, start, end);
+}
 
 // Replaces the film file's link indexes of `tracks` (one each, -1 none) by the tracks: an index
 // outside the list gives no link, and a link that would close a cycle is dropped (the tracks are

@@ -146,10 +146,13 @@ class TRectFrameList : public TCustomFrameList {
     int32_t Width() const;
     int32_t Height() const;
   };
-  TSpan SpanAt(int32_t i) const;
+  TSpan SpanAt(int32_t i) const { return SpanAt(TTrackStep(*this, i)); }
+  TSpan SpanAt(const TTrackStep& at) const;
   // Puts a sprite under the film's target, or on the layer the film chooses for a track starting
-  // at `start` (nothing when the film draws a target without naming it).
-  void PlaceSprite(TKovaObject& sprite, int64_t start) const;
+  // at `start` (nothing when the film draws a target without naming it). Nothing is looked up
+  // again while the film's PlacementKey, `start` and the sprite's parent stay as the last
+  // placement left them.
+  void PlaceSprite(TKovaObject& sprite, int64_t start);
 
   TPoint PosEnd, PosStart;
   uint8_t XMode = MT_NORMAL, YMode = MT_NORMAL;
@@ -158,6 +161,13 @@ class TRectFrameList : public TCustomFrameList {
   uint8_t ClipXMode = MT_NORMAL, ClipYMode = MT_NORMAL;
   TKovaObject* Sprite = nullptr;
   TObjectHandle SpriteHandle;
+
+ private:
+  // What the last PlaceSprite left: the film's key and the start tick it placed by, and the
+  // sprite's parent then.
+  uint64_t placed_key_ = 0;
+  int64_t placed_start_ = 0;
+  const TKovaControl* placed_parent_ = nullptr;
 };
 
 // Kind 2: a filled, bordered rectangle.

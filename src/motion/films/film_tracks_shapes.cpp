@@ -21,17 +21,6 @@ int32_t Held(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Each 8-bit channel interpolated on its own, linearly.
-int32_t ChannelsAt(const TCustomFrameList& track, int32_t start, int32_t end, int32_t i) {
-  if (start == end) return start;
-  int32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int32_t v = track.InterpolateInt(MT_NORMAL, start >> shift & 255, end >> shift & 255, i);
-    out |= (v & 255) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---- Labels ----
@@ -161,7 +150,7 @@ void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 int32_t TRectFrameList::TSpan::Width() const { return Held(int64_t(Right) - X + 1); }
 int32_t TRectFrameList::TSpan::Height() const { return Held(int64_t(Bottom) - Y + 1); }
 
-TRectFrameList::TSpan TRectFrameList::SpanAt(int32_t i) const {
+TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
   TPoint pos_start = GetPosStart(), pos_end = PosEnd;
   if (Film && Film->MotionMode() && Film->Relative()) {
     const TPoint o = Film->Origin();
@@ -169,23 +158,27 @@ TRectFrameList::TSpan TRectFrameList::SpanAt(int32_t i) const {
     pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
   }
   TSpan span;
-  span.X = InterpolateInt(XMode, pos_start.X, pos_end.X, i);
-  span.Y = InterpolateInt(YMode, pos_start.Y, pos_end.Y, i);
-  span.Right = InterpolateInt(XMode, Held(int64_t(pos_start.X) + GetWidthStart() - 1),
-                              Held(int64_t(pos_end.X) + WidthEnd - 1), i);
-  span.Bottom = InterpolateInt(YMode, Held(int64_t(pos_start.Y) + GetHeightStart() - 1),
-                               Held(int64_t(pos_end.Y) + HeightEnd - 1), i);
+  span.X = at.Int(XMode, pos_start.X, pos_end.X);
+  span.Y = at.Int(YMode, pos_start.Y, pos_end.Y);
+  span.Right = at.Int(XMode, Held(int64_t(pos_start.X) + GetWidthStart() - 1), Held(int64_t(pos_end.X) + WidthEnd - 1));
+  span.Bottom =
+      at.Int(YMode, Held(int64_t(pos_start.Y) + GetHeightStart() - 1), Held(int64_t(pos_end.Y) + HeightEnd - 1));
   return span;
 }
 
-void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) const {
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) {
   if (!Film) return;
+  const uint64_t key = Film->PlacementKey();
+  if (key != 0 && key == placed_key_ && start == placed_start_ && sprite.GetParent() == placed_parent_) return;
   if (TKovaControl* target = Film->Target()) {
     sprite.SetParent(target);
   } else if (!Film->DrawsTarget()) {
     const int32_t parity = Film->WipeParityAt(start) & 1;
     Film->PlaceOnLayer(sprite, OtherLayer ? parity ^ 1 : parity);
   }
+  placed_key_ = key;
+  placed_start_ = start;
+  placed_parent_ = sprite.GetParent();
 }
 
 TBoxFrameList::~TBoxFrameList() { HideSprite(); }
@@ -203,42 +196,42 @@ bool TBoxFrameList::Update(int64_t tick) {
   if (!motion) CreateSprite();
   if (!Film) return true;
   const int64_t start = GetStartTick();
-  const auto i = int32_t(tick - start);
 
-  const TSpan span = SpanAt(i);
+  const TTrackStep at(*this, static_cast<int32_t>(tick - start));
+  const TSpan span = SpanAt(at);
   const int32_t x = span.X, y = span.Y;
 
-  const TRect clip =
-      ClipAt(i, GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
-  const int32_t alpha = AlphaAt(i, GetAlphaStart(), AlphaEnd);
-  const int32_t color = ChannelsAt(*this, GetColorStart(), ColorEnd, i);
-  const int32_t border_start = GetBorderWidthStart();
-  const int32_t border = border_start == BorderWidthEnd ? border_start
-                                                         : InterpolateInt(MT_NORMAL, border_start, BorderWidthEnd, i);
-  const int32_t border_color = ChannelsAt(*this, GetBorderColorStart(), BorderColorEnd, i);
+  const TRect clip = at.Clip(GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
+  const int32_t alpha = at.Alpha(GetAlphaStart(), AlphaEnd);
+  const int32_t color = at.Channels(GetColorStart(), ColorEnd);
+  const int32_t border = at.Int(MT_NORMAL, GetBorderWidthStart(), BorderWidthEnd);
+  const int32_t border_color = at.Channels(GetBorderColorStart(), BorderColorEnd);
   const int32_t width = span.Width(), height = span.Height();
 
   TKovaObject* c = motion ? static_cast<TKovaObject*>(Film->Control()) : Sprite;
   if (!c) return true;
   if (!motion) PlaceSprite(*c, start);
-  // The tick's changes redraw the box's old and new areas once each. The box sprite's setters
-  // below invalidate before a change of its area, so the area the last tick left is kept.
+  // The tick's changes redraw the box's old and new areas once each. The box sprite invalidates
+  // before any change of its area, so the area the last tick left is kept.
   const TControlBatch batch(c, !motion);
   if (!motion) {
-    if (TKovaControl* control = c->AsControl()) control->SetBounds(x, y, width, height);
-    c->SetPriority(Order);
+    // The track's own sprite, made by CreateSprite, is a box.
+    static_cast<TKovaBox*>(c)->SetTrackLook(
+        TKovaControl::TShape{x, y, width, height, Order, color, clip.Left, clip.Top, clip.Right - clip.Left,
+                             clip.Bottom - clip.Top},
+        alpha, border, border_color);
   } else {
     c->SetMotionX(x);
     c->SetMotionY(y);
     c->SetWidth(width);
     c->SetHeight(height);
     c->SetPriority(Held(int64_t(Film->PriorityBase()) + Order));
+    c->SetAlpha(alpha);
+    c->SetColor(color);
+    c->SetBorderWidth(border);
+    c->SetBorderColor(border_color);
+    SetSpriteClip(*c, clip);
   }
-  c->SetAlpha(alpha);
-  c->SetColor(color);
-  c->SetBorderWidth(border);
-  c->SetBorderColor(border_color);
-  SetSpriteClip(*c, clip);
   return true;
 }
 

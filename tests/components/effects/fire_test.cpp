@@ -134,7 +134,7 @@ TEST(FireTest, AStepFollowsTheRuleCellByCell) {
     TSimdLevel saved = ActiveSimdLevel();
     ~LevelKept() { SetSimdLevel(saved); }
   } kept;
-  for (const TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2})
+  for (const TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512})
   for (const int32_t w : {37, 141})
   for (const int32_t power : {0, 100, 255, 4000}) {
     SCOPED_TRACE(std::string(SimdLevelName(SetSimdLevel(level))) + " width " + std::to_string(w) + " power " +

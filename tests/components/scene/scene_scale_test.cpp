@@ -1,7 +1,9 @@
 // Scenes of many components: the children's drawing order under any mix of adds, removals and
-// priority changes, names looked up and handed out among thousands, and the stated limits on the
-// number of live components and on the depth of a control tree.
+// priority changes, also when they come a few a frame, names looked up and handed out among
+// thousands, the focus search of a scene where nothing takes keys, the right-click list, and the
+// stated limits on the number of live components and on the depth of a control tree.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/messages.h"
+#include "core/streams/stream.h"
 #include "support/scene_driver.h"
 
 namespace kova {
@@ -70,6 +73,119 @@ TEST(SceneScaleTest, ChildrenStayInOrderThroughAddsRemovalsAndPriorityChanges) {
     ASSERT_TRUE(std::equal(got.begin(), got.end(), arrival.begin(), arrival.end())) << "round " << round;
     for (int32_t i = 0; i < layer->GetControlCount(); ++i) ASSERT_EQ(layer->GetControl(i), arrival[size_t(i)]);
   }
+}
+
+// The same children made, re-prioritised and freed a few a frame, or all between two frames, end
+// in the same drawing order, the same picture and the same save bytes.
+TEST(SceneScaleTest, ChildrenComingAFewAFrameEndAsIfTheyCameAtOnce) {
+  struct Scene {
+    SceneDriver driver{kDisplay8888, 64, 48};
+    std::vector<StubBox*> boxes;
+  };
+  Scene slow, fast;
+  // Step i: a new box whose name sorts among the others' (n10 between n1 and n2), overlapping
+  // its neighbours in a colour of its own; every 7th step a priority change, every 11th a removal.
+  auto step = [](Scene& s, int i) {
+    const std::string name = (i % 13 == 0 ? "\x01" : "") + std::string("n") + std::to_string(i * 37 % 211);
+    StubBox* b = s.driver.Box(name, TRect{i % 50, i * 3 % 40, i % 50 + 9, i * 3 % 40 + 9}, nullptr,
+                              int32_t(0x010203 * uint32_t(i)));
+    b->SetPriority(i % 3);
+    s.boxes.push_back(b);
+    if (i % 7 == 0) s.boxes[size_t(i) / 2]->SetPriority(i % 5 - 2);
+    if (i % 11 == 0 && s.boxes.size() > 2) {
+      s.driver.root.DeleteComponent(s.boxes.front());
+      s.boxes.erase(s.boxes.begin());
+    }
+  };
+  for (int i = 1; i <= 200; ++i) {
+    step(slow, i);
+    if (i % 3 != 0) slow.driver.Frame();
+  }
+  for (int i = 1; i <= 200; ++i) step(fast, i);
+  slow.driver.Frame();
+  fast.driver.Frame();
+  auto names = [](Scene& s) {
+    std::vector<std::string> out;
+    for (const TKovaControl* c : s.driver.root.ActiveBase()->Controls()) out.push_back(c->GetName());
+    return out;
+  };
+  EXPECT_EQ(names(slow), names(fast));
+  // Everything drawn again, in the order settled.
+  for (Scene* s : {&slow, &fast}) {
+    s->driver.root.ActiveBase()->InvalidateAll();
+    s->driver.Frame();
+  }
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(slow.driver.Pixel(x, y), fast.driver.Pixel(x, y)) << x << "," << y;
+  }
+  TMemoryStream a, b;
+  slow.driver.root.SaveToStream(a);
+  fast.driver.root.SaveToStream(b);
+  ASSERT_EQ(a.Size(), b.Size());
+  EXPECT_EQ(0, std::memcmp(a.Memory(), b.Memory(), size_t(a.Size())));
+}
+
+// With nothing in the scene taking keys the focus search walks nothing, yet the children it would
+// have put in order are in that order: a sibling renamed afterwards (a rename does not sort) stays
+// where the search left it.
+TEST(SceneScaleTest, TheFocusSearchOverAKeylessSceneSettlesWhatItWouldHaveRead) {
+  SceneDriver scene;
+  scene.Box("b", TRect{});
+  StubBox* c = scene.Box("c", TRect{});
+  scene.Frame();
+  StubBox* a = scene.Box("a", TRect{});  // asks for a focus search
+  scene.root.Process();
+  c->SetName("0");
+  const std::vector<TKovaControl*> want{a, scene.root.FindControl("b"), c};
+  EXPECT_EQ(scene.root.ActiveBase()->Controls(), want);
+  EXPECT_EQ(scene.root.FocusControl(), nullptr);
+  // Once a control takes keys the search runs and finds it; when it goes, none is found again.
+  c->SetHandleKey(true);
+  scene.Frame();
+  EXPECT_EQ(scene.root.FocusControl(), c);
+  scene.root.DeleteComponent(c);
+  scene.Frame();
+  EXPECT_EQ(scene.root.FocusControl(), nullptr);
+  EXPECT_EQ(scene.root.KeyTakers(), 0);
+  // A kind that always takes keys counts from its making.
+  TKovaControl* edit = scene.root.CreateComponent(KT_EDIT)->AsControl();
+  edit->SetParent(scene.root.ActiveBase());
+  edit->SetBounds(0, 0, 10, 10);
+  scene.Frame();
+  EXPECT_EQ(scene.root.FocusControl(), edit);
+}
+
+// The right-click list keeps the order its members came in through removals and the closing of
+// their holes, takes each once, and answers for what it holds.
+TEST(SceneScaleTest, TheRightClickListKeepsItsOrderThroughRemovals) {
+  SceneDriver scene;
+  std::vector<StubBox*> boxes;
+  for (int i = 0; i < 100; ++i) boxes.push_back(scene.Box("s" + std::to_string(i), TRect{}));
+  TKovaList& list = scene.root.ScrapList();
+  for (StubBox* b : boxes) list.AddUnique(b);
+  list.AddUnique(boxes[0]);
+  std::vector<TKovaObject*> want;
+  for (int i = 0; i < 100; ++i) {
+    if (i % 4 == 3) {
+      want.push_back(boxes[size_t(i)]);
+    } else {
+      list.Remove(boxes[size_t(i)]);
+    }
+  }
+  list.AddUnique(boxes[0]);
+  want.push_back(boxes[0]);
+  std::vector<TKovaObject*> held;
+  for (TKovaObject* o : list.Slots()) {
+    if (o) held.push_back(o);
+  }
+  EXPECT_EQ(held, want);
+  EXPECT_EQ(list.Count(), 26);
+  EXPECT_TRUE(list.Contains(boxes[3]));
+  EXPECT_FALSE(list.Contains(boxes[4]));
+  // A member freed leaves the list.
+  scene.root.DeleteComponent(boxes[3]);
+  EXPECT_FALSE(list.Contains(boxes[3]));
+  EXPECT_EQ(list.Count(), 25);
 }
 
 TEST(SceneScaleTest, NamesAmongThousandsAreFoundAndHandedOutLikeAmongFew) {

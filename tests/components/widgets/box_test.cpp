@@ -123,6 +123,84 @@ TEST_P(BoxDrawTest, ChangesRedrawTheBoxAndItsChildrenDrawOverIt) {
   EXPECT_EQ(scene.Pixel(2, 2), Reference(GetParam(), {Expect::Add, kRed, 44}));
 }
 
+// A film's box track sets its box's whole look in one call: the box ends as the single setters
+// leave it, the layer's dirty rectangles are the same, and so is the order among its siblings,
+// for a box on the layer and one inside another box.
+TEST(BoxTest, TheTrackLookSetsWhatTheSingleSettersSet) {
+  struct Look {
+    const char* name;
+    TKovaControl::TShape shape;
+    int32_t alpha, border_width, border_color;
+  } looks[] = {
+      {"as made", {0, 0, 10, 10, 0, 0, 0, 0, 0, 0}, 255, 0, 0},
+      {"moved a little", {4, 3, 10, 10, 0, 0, 0, 0, 0, 0}, 255, 0, 0},
+      {"the colour only", {4, 3, 10, 10, 0, kRed, 0, 0, 0, 0}, 255, 0, 0},
+      {"the border only", {4, 3, 10, 10, 0, kRed, 0, 0, 0, 0}, 255, 2, kGreen},
+      {"the alpha only", {4, 3, 10, 10, 0, kRed, 0, 0, 0, 0}, 128, 2, kGreen},
+      {"nothing", {4, 3, 10, 10, 0, kRed, 0, 0, 0, 0}, 128, 2, kGreen},
+      {"over its sibling", {4, 3, 10, 10, 9, kRed, 0, 0, 0, 0}, 128, 2, kGreen},
+      {"clipped", {4, 3, 10, 10, 9, kRed, 2, 2, 5, 5}, 128, 2, kGreen},
+      {"grown far away", {200, 150, 40, 30, 9, kRed, 2, 2, 5, 5}, 128, 2, kGreen},
+      {"under its sibling, unclipped", {60, 50, 40, 30, -1, kGreen, 0, 0, 0, 0}, 255, 0, 0},
+  };
+  struct Scene : BoxScene {
+    explicit Scene(bool nested) {
+      TKovaBox* holder = nested ? NewBox("holder", TRect{10, 10, 300, 220}) : nullptr;
+      NewBox("sibling", TRect{0, 0, 5, 5}, holder);
+      box = NewBox("box", TRect{0, 0, 10, 10}, holder);
+      Frame();
+      root.ActiveBase()->DirtyList().Clear();
+    }
+    std::vector<std::string> Order() const {
+      std::vector<std::string> names;
+      for (const TKovaControl* c : box->GetParent()->Controls()) names.push_back(c->GetName());
+      return names;
+    }
+    TKovaBox* box = nullptr;
+  };
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "inside a box" : "on the layer");
+    Scene singly(nested), at_once(nested);
+    for (const Look& look : looks) {
+      SCOPED_TRACE(look.name);
+      const TKovaControl::TShape& s = look.shape;
+      {
+        const TControlBatch batch(singly.box);
+        singly.box->SetBounds(s.left, s.top, s.width, s.height);
+        singly.box->SetPriority(s.priority);
+        singly.box->SetAlpha(look.alpha);
+        singly.box->SetColor(s.color);
+        singly.box->SetBorderWidth(look.border_width);
+        singly.box->SetBorderColor(look.border_color);
+        singly.box->SetClipLeft(s.clip_left);
+        singly.box->SetClipTop(s.clip_top);
+        singly.box->SetClipWidth(s.clip_width);
+        singly.box->SetClipHeight(s.clip_height);
+      }
+      {
+        const TControlBatch batch(at_once.box);
+        at_once.box->SetTrackLook(s, look.alpha, look.border_width, look.border_color);
+      }
+      TKovaBox* a = singly.box;
+      TKovaBox* b = at_once.box;
+      EXPECT_EQ(b->GetBoundsRect(), a->GetBoundsRect());
+      EXPECT_EQ(b->GetClipRect(), a->GetClipRect());
+      EXPECT_EQ(b->Priority(), a->Priority());
+      EXPECT_EQ(b->GetColor(), a->GetColor());
+      EXPECT_EQ(b->GetAlpha(), a->GetAlpha());
+      EXPECT_EQ(b->GetBorderWidth(), a->GetBorderWidth());
+      EXPECT_EQ(b->GetBorderColor(), a->GetBorderColor());
+      EXPECT_EQ(at_once.Order(), singly.Order());
+      TClipList& dirty_a = singly.root.ActiveBase()->DirtyList();
+      TClipList& dirty_b = at_once.root.ActiveBase()->DirtyList();
+      EXPECT_EQ(std::vector<TRect>(dirty_b.Items().begin(), dirty_b.Items().end()),
+                std::vector<TRect>(dirty_a.Items().begin(), dirty_a.Items().end()));
+      dirty_a.Clear();
+      dirty_b.Clear();
+    }
+  }
+}
+
 struct FillRectsCase {
   const char* name;
   int32_t color, border_width, border_color, alpha, height;

@@ -29,7 +29,7 @@ struct TRandom {
 
 std::vector<const TPixelOps*> FastTables() {
   std::vector<const TPixelOps*> out;
-  for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+  for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
     if (level <= SupportedSimdLevel()) out.push_back(&pixels::PixelOps(level));
   }
   return out;

@@ -164,7 +164,7 @@ int32_t CompareRows(const TPixelOps& fast, const char* name) {
 }
 
 TEST(PixelOps, FastRowsEqualTheReferenceRows) {
-  for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+  for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
     if (level > SupportedSimdLevel()) continue;
     const TPixelOps& fast = pixels::PixelOps(level);
     // Both 32-bit formats have fast rows for every operation but the tables and translucency, and
@@ -179,7 +179,7 @@ TEST(PixelOps, FastRowsEqualTheReferenceRows) {
 TEST(PixelOps, RowsOntoACopyEqualACopyThenTheRow) {
   const TPixelOps& ref = pixels::ScalarPixelOps();
   TRandom r;
-  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
     if (level > SupportedSimdLevel()) continue;
     const TPixelOps& ops = pixels::PixelOps(level);
     for (const TOp op : {TOp::Blend, TOp::Mask}) {
@@ -229,7 +229,7 @@ TEST(PixelOps, HeatRowsEqualTheReferenceRow) {
   ASSERT_FALSE(any.grouped);
   ASSERT_TRUE(rising.grouped);
   for (const pixels::THeatTable* table : {&any, &rising}) {
-    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
       if (level > SupportedSimdLevel()) continue;
       const pixels::THeatRowFn fast = pixels::PixelOps(level).heat_row;
       for (int32_t n = 0; n <= 100; ++n) {
@@ -253,13 +253,36 @@ TEST(PixelOps, HeatRowsEqualTheReferenceRow) {
   }
 }
 
+// Every level's streaming copy copies exactly the n bytes, from and to every alignment, lengths
+// around the store widths included, and writes nothing beside them.
+TEST(PixelOps, StreamedCopiesCopyExactlyTheirBytes) {
+  TRandom r;
+  std::vector<uint8_t> from(400), to(400);
+  for (uint8_t& b : from) b = uint8_t(r.Next());
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
+    if (level > SupportedSimdLevel()) continue;
+    const pixels::TStreamFn stream = pixels::PixelOps(level).stream;
+    for (size_t d = 0; d < 16; ++d) {
+      for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(63), size_t(64),
+                       size_t(65), size_t(130), size_t(300)}) {
+        const size_t s = r.Below(32);
+        std::fill(to.begin(), to.end(), uint8_t(0xA5));
+        std::vector<uint8_t> want = to;
+        std::copy_n(from.begin() + ptrdiff_t(s), n, want.begin() + ptrdiff_t(d) + 8);
+        stream(to.data() + d + 8, from.data() + s, n);
+        ASSERT_EQ(to, want) << SimdLevelName(level) << " at " << d << " from " << s << " n " << n;
+      }
+    }
+  }
+}
+
 // Every table's block routines draw what their row routines draw row by row, over rows going down
 // or up in memory, mirrored or not, with and without a mask.
 TEST(PixelOps, BlocksEqualTheirRowsOneByOne) {
   TRandom r;
   std::array<uint32_t, 256> table{};
   for (auto& v : table) v = r.Pixel();
-  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
     if (level > SupportedSimdLevel()) continue;
     const TPixelOps& ops = pixels::PixelOps(level);
     for (size_t op = 0; op < pixels::kOpCount; ++op) {
@@ -317,7 +340,7 @@ TEST(PixelOps, LevelsCanBeForcedAndAreCapped) {
   const TSimdLevel saved = ActiveSimdLevel();
   EXPECT_EQ(SetSimdLevel(TSimdLevel::Scalar), TSimdLevel::Scalar);
   EXPECT_EQ(&pixels::PixelOps(), &pixels::ScalarPixelOps());
-  EXPECT_EQ(SetSimdLevel(TSimdLevel::Avx2), SupportedSimdLevel());
+  EXPECT_EQ(SetSimdLevel(TSimdLevel::Avx512), SupportedSimdLevel());
   EXPECT_EQ(&pixels::PixelOps(), &pixels::PixelOps(SupportedSimdLevel()));
   EXPECT_EQ(SimdLevelName(TSimdLevel::Sse2), "sse2");
   SetSimdLevel(saved);
@@ -389,7 +412,7 @@ TEST(PixelOps, CoverFollowsTheGlyphFormulaForEveryCoverage) {
                          {TFormat::P32, {0xFF0000, 0xFF00, 0xFF}},
                          {TFormat::P32Bytes, {0xFF000000u, 0xFF0000, 0xFF00, 0xFF}}};
   TRandom r;
-  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+  for (TSimdLevel level : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
     if (level > SupportedSimdLevel()) continue;
     const TPixelOps& ops = pixels::PixelOps(level);
     for (const TCase& k : cases) {
@@ -524,7 +547,7 @@ TEST(PixelOps, EveryOperationAgreesAcrossLevels) {
         for (auto& v : sc.table) v = r.Pixel();
         std::vector<std::vector<uint32_t>> results;
         const uint32_t seed = r.Next();
-        for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+        for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
           if (lv > SupportedSimdLevel()) continue;
           SetSimdLevel(lv);
           TRandom same;  // the same arguments at every level
@@ -586,7 +609,7 @@ TEST(PixelOps, WholeSurfaceDrawsEqualRowByRowDraws) {
           dst.DrawTableAdd(0, top, sc.codes8, sr, 3, false, false, level, sc.table);
           dst.Draw(0, top, sc.src, sr, false, false, false);
         };
-        for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+        for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
           if (lv > SupportedSimdLevel()) continue;
           SetSimdLevel(lv);
           for (bool row_rule : {true, false}) {
@@ -629,7 +652,7 @@ TEST(PixelOps, AlphaSurfaceBlitsAgreeAcrossLevels) {
       const int32_t opacity = int32_t(r.Level(254)), mask_opacity = int32_t(r.Level(255));
       const TRect rect{0, 0, w, h};
       std::vector<std::vector<uint32_t>> results;
-      for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2}) {
+      for (TSimdLevel lv : {TSimdLevel::Scalar, TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
         if (lv > SupportedSimdLevel()) continue;
         SetSimdLevel(lv);
         TDIBSurface dst(base);

@@ -3,11 +3,13 @@
 // reading outside the source, rows wider than any fixed table, and the code-table stretch.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dibx_test_util.h"
 #include "dibx_xf_test_util.h"
+#include "graphics/pixels/simd_dispatch.h"
 #include "graphics/surfaces/dibx.h"
 
 namespace kova {
@@ -192,6 +194,29 @@ TEST(DibxStretch, RowsWiderThanAnyFixedTable) {
   dst.StretchDraw(dst.BoundsRect(), src, src.BoundsRect(), false, false, false, 255);
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 3000; ++x) ASSERT_EQ(dst.GetPixel(x, y), uint32_t(x / 2 + 1)) << x;
+}
+
+// A copy that writes more than the last-level cache holds (streamed past the caches) gives the
+// pixels of the same stretch drawn through a key that no pixel has; rows of an odd width start at
+// every alignment.
+TEST(DibxStretch, CopiesLargerThanTheCacheGiveTheSamePixels) {
+  const size_t cache = LastCacheBytes();
+  if (cache == 0 || cache > (size_t(64) << 20)) GTEST_SKIP() << "last-level cache of " << cache << " bytes";
+  const int32_t w = 1021, h = int32_t(cache / (size_t(w) * 4)) + 5;
+  TDIBX src, copied, keyed;
+  Make(src, w / 3 + 1, h / 3 + 1, 32);
+  FillNoise(src, 7);  // 24-bit values: the key below matches none
+  copied.SetSize(w, h, 32);
+  keyed.SetSize(w, h, 32);
+  for (const bool mirror : {false, true}) {
+    src.TransparentColor = -1;
+    copied.StretchDraw(copied.BoundsRect(), src, src.BoundsRect(), true, mirror, false, 255);
+    src.TransparentColor = 0x7F000000;
+    keyed.StretchDraw(keyed.BoundsRect(), src, src.BoundsRect(), true, mirror, false, 255);
+    for (int32_t y = 0; y < h; ++y)
+      ASSERT_EQ(0, std::memcmp(copied.PixelAddress(0, y), keyed.PixelAddress(0, y), size_t(w) * 4))
+          << "mirror " << mirror << " row " << y;
+  }
 }
 
 TEST(DibxStretch, DegenerateArgumentsDrawNothing) {

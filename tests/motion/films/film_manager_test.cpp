@@ -145,6 +145,36 @@ TEST(FilmManagerTest, SeekingIntoAWipeStartsItAtItsPosition) {
   EXPECT_EQ(scene.root.ActiveIndex(), 0);
 }
 
+// A box sprite stays where it was put from tick to tick while nothing moves it, and follows at
+// once every change of where the film puts it: a wipe that now ends before the box starts (the
+// other layer), a target given and taken away.
+TEST(FilmManagerTest, ABoxSpriteFollowsEveryChangeOfItsPlace) {
+  WipeScene scene;
+  test::StubBox* target = scene.Box("t", TRect{0, 0, 4, 4});
+  TFilmManager film;
+  film.SetOwner(&scene.root);
+  film.LoadFromStream(TwoWipes(), "a.kmt");
+  auto* box = static_cast<TBoxFrameList*>(film.GetTrack(2));
+  ASSERT_EQ(box->Kind(), kTrackBox);
+  auto parent = [&] { return box->Sprite ? box->Sprite->GetParent() : nullptr; };
+  film.SetTime(4);
+  film.SetTime(5);
+  EXPECT_EQ(parent(), scene.root.Bases(0));
+  // Wipe A now lies wholly before the box's start: the box starts on the layer after it.
+  film.GetTrack(0)->Start = -20;
+  film.SetTime(6);
+  EXPECT_EQ(parent(), scene.root.Bases(1));
+  film.SetTarget(target);
+  film.SetTime(7);
+  EXPECT_EQ(parent(), target);
+  film.SetTarget(nullptr);
+  film.SetTime(8);
+  EXPECT_EQ(parent(), scene.root.Bases(1));
+  film.GetTrack(0)->Start = 10;
+  film.SetTime(9);
+  EXPECT_EQ(parent(), scene.root.Bases(0));
+}
+
 TEST(FilmManagerTest, AFilmWithATargetOrInMotionModeRunsNoTransition) {
   WipeScene scene;
   test::StubBox* target = scene.Box("t", TRect{0, 0, 4, 4});

@@ -47,6 +47,38 @@ struct TCommon {
   bool Empty() const { return w <= 0 || h <= 0; }
 };
 
+// The first place in [0, n) where pred turns false (it holds up to there and fails from there on),
+// looked for from a guess outward in growing steps: a row's places lie near the row before's.
+template <class Pred>
+int32_t FirstFailing(const uint16_t* q, int32_t n, int32_t guess, Pred pred) {
+  guess = std::clamp(guess, 0, n);
+  int32_t lo = 0, hi = n;  // the place lies in [lo, hi]
+  if (guess < n && pred(q[guess])) {
+    lo = guess + 1;
+    for (int32_t step = 1;; step *= 2) {
+      const int32_t probe = lo + step - 1;
+      if (probe >= n) break;
+      if (!pred(q[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = guess;
+    for (int32_t step = 1;; step *= 2) {
+      const int32_t probe = hi - step;
+      if (probe < 0) break;
+      if (pred(q[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  return int32_t(std::partition_point(q + lo, q + hi, pred) - q);
+}
+
 // ---- Spot ----
 
 // Copies of neighbouring spans of one layer, joined into one copy.
@@ -81,20 +113,19 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
   const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
   const int32_t cx = map_w / 2, cy = map_h / 2, qw = cx + 1;
   const int64_t t = a.t;
+  // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
+  // into the parts in the order they meet the centre's column outward.
+  int32_t bounds[3] = {};
   for (int32_t y = 0; y < c.h; ++y) {
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
-    // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 3] split them
-    // into the parts in the order they meet the centre's column outward.
-    const auto first = [&](auto pred) { return int32_t(std::partition_point(q, q + qw, pred) - q); };
-    int32_t bounds[3];
     if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
-      bounds[0] = first([t](uint16_t v) { return v + 512 <= t; });
-      bounds[1] = first([t](uint16_t v) { return v + 256 <= t; });
-      bounds[2] = first([t](uint16_t v) { return v <= t; });
+      bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });
+      bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 <= t; });
+      bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v <= t; });
     } else {  // falling: the same parts the other way round
-      bounds[0] = first([t](uint16_t v) { return v > t; });
-      bounds[1] = first([t](uint16_t v) { return v + 256 > t; });
-      bounds[2] = first([t](uint16_t v) { return v + 512 > t; });
+      bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v > t; });
+      bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 > t; });
+      bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v + 512 > t; });
     }
     uint8_t* dr = d.Row(y);
     const uint8_t* orow = o.Row(y);
@@ -226,12 +257,12 @@ void RippleRuns(const pixels::TRippleArgs& g, std::vector<int32_t>& buffer) {
   const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
     if (x0 < x1) std::memcpy(d + ptrdiff_t(x0) * Bytes, from + ptrdiff_t(x0) * Bytes, size_t(x1 - x0) * Bytes);
   };
+  const int32_t t = g.t, near = g.t - g.last;
+  int32_t ia = 0, ib = 0;
   for (int32_t j = 0; j < g.qh; ++j) {
     const uint16_t* dist = g.dist + size_t(j) * qw;
-    const int32_t t = g.t, near = g.t - g.last;
-    const int32_t ia = int32_t(std::partition_point(dist, dist + qw, [t](uint16_t v) { return v > t; }) - dist);
-    const int32_t ib =
-        int32_t(std::partition_point(dist + ia, dist + qw, [near](uint16_t v) { return v >= near; }) - dist);
+    ia = FirstFailing(dist, g.qw, ia, [t](uint16_t v) { return v > t; });
+    ib = FirstFailing(dist, g.qw, ib, [near](uint16_t v) { return v >= near; });
     if (ia < ib) sources(g, j, ia, ib, run);
     const int32_t la = std::min(ia, g.hw), lb = std::min(ib, g.hw);
     for (const bool top : {true, false}) {

@@ -118,6 +118,9 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
   int32_t bounds[3] = {};
   for (int32_t y = 0; y < c.h; ++y) {
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
+    // The next row's bounds lie near these: its distances there are fetched now.
+    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + 1 - cy)) * qw;
+    for (int32_t bound : bounds) __builtin_prefetch(next + std::min(bound, qw - 1));
     if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
       bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });
       bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 <= t; });

@@ -1,5 +1,5 @@
 // The ring transitions' rows: the reference forms (ring_rows.h) at 15/16 and 32 bits, the spot's
-// vector rows with SSE2 (32 bits) and AVX2 and the ripple's with AVX2 (compiled for AVX2 here,
+// vector rows with SSE2 and AVX2 and the ripple's with AVX2 (compiled for AVX2 here,
 // called only when the processor has it).
 #include "graphics/pixels/ring_rows.h"
 
@@ -85,6 +85,43 @@ struct TChannels16 {
       top[c] = uint16_t(0xFFFFu << (16 - width));
       shift[c] = 16 - width - std::countr_zero(masks[c]);
     }
+  }
+};
+
+// 15 and 16 bits, eight pixels a vector.
+template <int Dir, int Ks>
+struct TSpot16Sse2 {
+  static void Run(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t n, int32_t k0, const TSpotArgs& a) {
+    const TChannels16 ch(a);
+    __m128i mask[3], top[3], shift[3];
+    for (int32_t c = 0; c < 3; ++c) {
+      mask[c] = _mm_set1_epi16(int16_t(ch.mask[c]));
+      top[c] = _mm_set1_epi16(int16_t(ch.top[c]));
+      shift[c] = _mm_cvtsi32_si128(ch.shift[c]);
+    }
+    const __m128i vk0 = _mm_set1_epi16(int16_t(k0)), v255 = _mm_set1_epi16(255);
+    int32_t m = 0;
+    for (; m + 8 <= n; m += 8) {
+      __m128i dv;
+      if constexpr (Dir > 0) {
+        dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dist + m));
+      } else {
+        // The eight words reversed: the halves swapped, then the words within each.
+        const __m128i back = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dist - m - 7)), 0x4E);
+        dv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(back, 0x1B), 0x1B);
+      }
+      const __m128i k = _mm_and_si128(Ks > 0 ? _mm_add_epi16(vk0, dv) : _mm_sub_epi16(vk0, dv), v255);
+      const __m128i k_top = _mm_slli_epi16(k, 8);
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t(m) * 2));
+      __m128i lit = _mm_setzero_si128();
+      for (int32_t c = 0; c < 3; ++c) {
+        const __m128i pc = _mm_sll_epi16(_mm_and_si128(px, mask[c]), shift[c]);
+        const __m128i sum = _mm_and_si128(_mm_adds_epu16(pc, _mm_and_si128(k_top, top[c])), top[c]);
+        lit = _mm_or_si128(lit, _mm_srl_epi16(sum, shift[c]));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(m) * 2), lit);
+    }
+    SpotRun<2>(d + ptrdiff_t(m) * 2, p + ptrdiff_t(m) * 2, dist + ptrdiff_t(m) * Dir, Dir, n - m, k0, Ks, a);
   }
 };
 
@@ -288,6 +325,7 @@ TRingRows RingRows(TSimdLevel level) {
   r.gather[4] = RingGather<4>;
 #if defined(__SSE2__)
   if (level == TSimdLevel::Sse2) {
+    r.spot[2] = SpotRunVector<TSpot16Sse2, 2>;
     r.spot[4] = SpotRunVector<TSpot32Sse2, 4>;
   } else if (level == TSimdLevel::Avx2) {
     r.spot[2] = SpotRunVector<TSpot16Avx2, 2>;

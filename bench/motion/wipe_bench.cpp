@@ -71,23 +71,31 @@ void BM_FourStreamBound(benchmark::State& state) {
 }
 BENCHMARK(BM_FourStreamBound)->Args({32, 1})->Args({32, 2})->Args({32, 10})->ArgNames({"bits", "k"})->Unit(benchmark::kMicrosecond);
 
-// The fade's memory bound: per pixel two 32-bit frames read (old and new) and one written, by a
-// plain loop the compiler vectorises (the mean of the two).
-void BM_ThreeStreamBound(benchmark::State& state) {
+// The fade's memory bound: per pixel two frames read (old and new) and one written, by a plain
+// loop the compiler vectorises (the mean of the two; at 16 bits of each 5-6-5 channel).
+template <class P>
+void ThreeStreams(benchmark::State& state, P low_bits) {
   const TScreenSize sz = ScreenOf(state.range(1));
   const size_t n = size_t(sz.w) * size_t(sz.h);
-  std::vector<uint32_t> old_frame(n, 0x102030), new_frame(n, 0x405060), out(n);
+  std::vector<P> old_frame(n, P(0x102030)), new_frame(n, P(0x405060)), out(n);
   for (auto _ : state) {
-    const uint32_t* o = old_frame.data();
-    const uint32_t* nw = new_frame.data();
-    uint32_t* d = out.data();
-    for (size_t i = 0; i < n; ++i) d[i] = ((o[i] >> 1) & 0x7F7F7F) + ((nw[i] >> 1) & 0x7F7F7F);
+    const P* o = old_frame.data();
+    const P* nw = new_frame.data();
+    P* d = out.data();
+    for (size_t i = 0; i < n; ++i) d[i] = P(((o[i] >> 1) & low_bits) + ((nw[i] >> 1) & low_bits));
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(n * 4));
+  state.SetBytesProcessed(state.iterations() * int64_t(n * sizeof(P)));
 }
-BENCHMARK(BM_ThreeStreamBound)->Args({32, 1})->Args({32, 2})->Args({32, 10})->ArgNames({"bits", "k"})->Unit(benchmark::kMicrosecond);
+void BM_ThreeStreamBound(benchmark::State& state) {
+  if (state.range(0) == 16) {
+    ThreeStreams<uint16_t>(state, 0x7BEF);
+  } else {
+    ThreeStreams<uint32_t>(state, 0x7F7F7F);
+  }
+}
+BENCHMARK(BM_ThreeStreamBound)->Apply(Sizes);
 
 // The two layers: horizontal bands of colours (the old picture) and vertical ones (the new), so
 // no pixel of one equals the other's.
@@ -156,6 +164,9 @@ BENCHMARK_CAPTURE(RunWipeStep, fade, Plain(WP_FADE))->Apply(Sizes);
 // Blinds of 20 columns: hard edges (p1 = 1, 39 steps) and soft ones over 64 steps (102 steps).
 BENCHMARK_CAPTURE(RunWipeStep, blind_hard, TWipeCase{WP_BLINDH, 39, 20, 1})->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, blind_soft, TWipeCase{WP_BLINDH, 102, 20, 64})->Apply(Sizes);
+// A hard curtain of 30-column segments: large areas of one picture beside the sweep (a step a
+// frame over 1000 frames).
+BENCHMARK_CAPTURE(RunWipeStep, curtain, TWipeCase{WP_CURTAINH, 1000, 30, 1})->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, scroll, Plain(WP_SCROLLH))->Apply(Sizes);
 // Zooming into the screen's centre.
 BENCHMARK_CAPTURE(RunWipeStep, zoomin, TWipeCase{WP_ZOOMIN, 1000, 640, 360})->Apply(Sizes);

@@ -20,6 +20,7 @@
 
 #include "graphics/pixels/formats.h"
 #include "graphics/pixels/glyph_rows.h"
+#include "graphics/pixels/mask_rows.h"
 #include "graphics/pixels/ring_rows.h"
 #include "graphics/pixels/simd_dispatch.h"
 
@@ -139,6 +140,7 @@ struct TPixelOps {
   THeatRowFn heat_row = nullptr;
   TRingRows rings;            // the ring transitions' rows (ring_rows.h)
   TGlyphRows glyphs;          // a glyph's whole blocks (glyph_rows.h)
+  TMaskRows masks;            // the mask transitions' rows (mask_rows.h)
 
   TRowFn Row(TOp op, TFormat f) const { return rows[size_t(op)][size_t(f)]; }
   TBlockFn Block(TOp op, TFormat f) const { return blocks[size_t(op)][size_t(f)]; }

@@ -95,6 +95,7 @@ TPixelOps MakeScalar() {
   t.heat_row = HeatRow;
   t.rings = RingRows(TSimdLevel::Scalar);
   t.glyphs = GlyphRows(TSimdLevel::Scalar);
+  t.masks = MaskRows(TSimdLevel::Scalar);
   return t;
 }
 

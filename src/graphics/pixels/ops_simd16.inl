@@ -184,6 +184,11 @@ struct KMask {
           continue;
         }
         const T dv = V::loadp(o + i);
+        if (V::all_ones(V::or_(mzero, mfull))) {
+          // Only 0 and 255 (a hard mask's edge): each pixel kept or copied, nothing blended.
+          V::storep(d + i, V::select(mzero, dv, sv));
+          continue;
+        }
         T keep = mzero;
         if constexpr (equal) keep = V::or_(keep, V::cmpeq16(dv, sv));
         const T blended = V::select(mfull, sv, TChannels<F>::Blend(dv, sv, V::sub16(full, w), w));

@@ -373,6 +373,11 @@ struct KMask {
           continue;
         }
         const T dv = V::load(o + i);
+        if (V::all_ones(V::or_(mzero, mfull))) {
+          // Only 0 and 255 (a hard mask's edge): each pixel kept or copied, nothing blended.
+          V::store(d + i, V::select(mzero, dv, sv));
+          continue;
+        }
         T keep = mzero;
         if constexpr (equal) keep = V::or_(mzero, V::cmpeq32(dv, sv));
         const T blended = V::select(mfull, sv, Computed<Clear>(BlendWeights(dv, sv, w)));

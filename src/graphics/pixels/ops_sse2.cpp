@@ -109,6 +109,7 @@ const TPixelOps& Sse2PixelOps() {
     t.heat_row = sse2::HeatRow;
     t.rings = RingRows(TSimdLevel::Sse2);
     t.glyphs = GlyphRows(TSimdLevel::Sse2);
+  t.masks = MaskRows(TSimdLevel::Sse2);
     return t;
   }();
   return table;

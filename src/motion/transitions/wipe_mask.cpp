@@ -82,6 +82,9 @@ void TWipeMask::ComposeDirect() {
   const pixels::TRowFn copy = ops.Row(TOp::Copy, f);
   const pixels::TRowFn blend = ops.Row(TOp::Mask, f);
   const pixels::TOverFn over = ops.Over(TOp::Mask, f);
+  // A hard mask (only 0 and 255) takes each pixel whole from one layer: the same pixels as the
+  // mask rule, with nothing to blend.
+  const pixels::TPickFn pick = HardMask ? ops.masks.pick[pixels::BytesOf(f)] : nullptr;
   pixels::TOpArgs a;
   a.skip_equal = DrawResultRule(Dest) == TDrawRule::Row;
   const int32_t w = Dest.Width(), h = Dest.Height(), mh = Mask.Height();
@@ -101,7 +104,11 @@ void TWipeMask::ComposeDirect() {
     const bool copied = y < copy_h && copy_w > 0, mixed = y < mix_h && mix_w > 0;
     if (copied && mixed && both_w > 0) {
       const uint8_t* mask_row = m.Row(y % mh);
-      over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
+      if (pick) {
+        pick(row, o.Row(y), n.Row(y), mask_row, both_w);
+      } else {
+        over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
+      }
       const ptrdiff_t at = ptrdiff_t(both_w) * bytes;
       if (copy_w > both_w) copy(row + at, o.Row(y) + at, nullptr, copy_w - both_w, 1, a);
       if (mix_w > both_w) blend(row + at, n.Row(y) + at, mask_row + both_w, mix_w - both_w, 1, a);

@@ -1,12 +1,14 @@
-// The ring transitions' rows, the glyph block rows, the copies and the stretched rows' gathers of every
-// instruction set against their reference forms, byte for byte.
+// The ring transitions' rows, the glyph block rows, the mask picks, the copies and the stretched rows'
+// gathers of every instruction set against their reference forms, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "graphics/pixels/ops.h"
@@ -212,6 +214,41 @@ TEST(GlyphRows, BlockRowsEqualTheReference) {
       run(*fast, got_color, got_cover);
       ASSERT_EQ(got_color, want_color) << bytes << " bytes, stamp " << stamp << ", stride " << stride;
       ASSERT_EQ(got_cover, want_cover) << bytes << " bytes, stamp " << stamp << ", stride " << stride;
+    }
+  }
+}
+
+// The picks of a hard mask take each pixel whole from the old or the new row: the reference form
+// equals the mask rule onto a copy for masks of 0 and 255, and every level's form equals the
+// reference, over lengths around the vector widths, masks of runs and of single values, and
+// mask values other than 255 that still take the new pixel.
+TEST(MaskRows, PicksEqualTheMaskRule) {
+  TRandom r;
+  const pixels::TMaskRows ref = pixels::ScalarPixelOps().masks;
+  for (const auto& [bytes, format] : {std::pair{2, pixels::TFormat::P565}, std::pair{4, pixels::TFormat::P32}}) {
+    const pixels::TOverFn rule = pixels::ScalarPixelOps().Over(pixels::TOp::Mask, format);
+    for (int32_t iter = 0; iter < 200; ++iter) {
+      const int32_t n = iter < 80 ? iter : r.Between(0, 300);
+      std::vector<uint8_t> o(size_t(n) * 4 + 4), s(o.size()), m(size_t(n) + 1);
+      for (auto& v : o) v = uint8_t(r.Next());
+      for (auto& v : s) v = uint8_t(r.Next());
+      for (int32_t x = 0; x < n;) {
+        const int32_t run = r.Coin() ? 1 : r.Between(1, 40);
+        const uint8_t v = r.Coin() ? 255 : 0;
+        for (int32_t k = 0; k < run && x < n; ++k) m[size_t(x++)] = v;
+      }
+      std::vector<uint8_t> want(o.size(), 0xA5), got(want);
+      rule(want.data(), o.data(), s.data(), m.data(), n, pixels::TOpArgs{});
+      ref.pick[bytes](got.data(), o.data(), s.data(), m.data(), n);
+      ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(n) * size_t(bytes))) << bytes << " bytes, n " << n;
+      // Any value but 0 takes the new pixel.
+      for (auto& v : m) v = v != 0 ? uint8_t(r.Between(1, 255)) : 0;
+      ref.pick[bytes](want.data(), o.data(), s.data(), m.data(), n);
+      for (const TPixelOps* fast : FastTables()) {
+        std::fill(got.begin(), got.end(), 0x5A);
+        fast->masks.pick[bytes](got.data(), o.data(), s.data(), m.data(), n);
+        ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(n) * size_t(bytes))) << bytes << " bytes, n " << n;
+      }
     }
   }
 }

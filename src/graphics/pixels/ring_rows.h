@@ -58,9 +58,11 @@ inline uint32_t SpotPixel(int32_t d, uint32_t old_pixel, uint32_t new_pixel, con
 
 }  // namespace
 
-// n pixels of a row: d from the old row o and the new row nw by their distances.
-using TSpotFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* nw, const int32_t* dist, int32_t n,
-                         const TSpotArgs& a);
+// n pixels of one layer's row p with the ring's grey added: d[m] := AddChannels(p[m], grey[k]) with
+// k := k0 + ks x dist[m x dir] (ks and dir 1 or -1; the caller keeps k within 0..255). A run of
+// the ring on one side of its crest, its distances walked forward or backward.
+using TSpotFn = void (*)(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0,
+                         int32_t ks, const TSpotArgs& a);
 
 // ---- The ripple ----
 
@@ -77,14 +79,31 @@ struct TRippleArgs {
   int32_t qw = 0, qh = 0;         // the quarter: (w + 1) div 2, (h + 1) div 2
   int32_t cw = 0, ch = 0;         // the size all surfaces share (the clipped forms stay inside it)
   TPixelPlane d, o, n;            // destination, old and new pixels (the direct forms)
-  // Every byte offset of the new layer within 31 bits, every displaced radius below 32768 and, at
-  // 16 bits, the new layer's rows on 32-bit words: the vector rows hold their offsets and products
-  // in 32 bits then.
+  // Every displaced radius below 32768: the vector rows hold their products in 32 bits then.
   bool vectors = false;
 };
 
-// Entries i_begin .. i_end - 1 of quarter row j, with their mirrors, at the tables' size.
-using TRippleFn = void (*)(const TRippleArgs& a, int32_t j, int32_t i_begin, int32_t i_end);
+// Where the pixels of a run of ring entries come from in the new layer, as offsets in pixels from
+// the start of each pixel's own row (rows of the new layer, walked by its pitch), in the order of
+// the pixels in their rows: the run's left pixels of the top row (entries rising), its right
+// pixels of the top row (entries falling), and the same two of the bottom row. An entry displaced
+// off the screen keeps its own place.
+struct TRippleRun {
+  int32_t* top_left = nullptr;
+  int32_t* top_right = nullptr;
+  int32_t* bottom_left = nullptr;
+  int32_t* bottom_right = nullptr;
+};
+
+// Entries i_begin .. i_end - 1 of quarter row j, all on the ring, into the run's four arrays
+// (i_end - i_begin offsets each). The layer's pitch is a whole number of pixels, and the offsets
+// fit in 32 bits.
+using TRippleSourcesFn = void (*)(const TRippleArgs& a, int32_t j, int32_t i_begin, int32_t i_end,
+                                  const TRippleRun& out);
+
+// out[m] := pixel offs[m] of `row` (offsets in pixels, of either sign, all inside the surface).
+// At 15 and 16 bits the row and the surface's rows start on 32-bit words, whole ones.
+using TRingGatherFn = void (*)(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n);
 
 namespace {
 
@@ -151,7 +170,8 @@ void RippleEntries(const Access& access, const TRippleArgs& args, int32_t j, int
 // The rows of one instruction set, by bytes per pixel (2 and 4; the other entries are empty).
 struct TRingRows {
   TSpotFn spot[5] = {};
-  TRippleFn ripple[5] = {};
+  TRippleSourcesFn ripple_sources[5] = {};
+  TRingGatherFn gather[5] = {};
 };
 
 // The rows of a level: the reference forms for Scalar, the vector forms where the level has them.

@@ -47,58 +47,125 @@ struct TCommon {
   bool Empty() const { return w <= 0 || h <= 0; }
 };
 
+// The first place in [0, n) where pred turns false (it holds up to there and fails from there on),
+// looked for from a guess outward in growing steps: a row's places lie near the row before's.
+template <class Pred>
+int32_t FirstFailing(const uint16_t* q, int32_t n, int32_t guess, Pred pred) {
+  guess = std::clamp(guess, 0, n);
+  int32_t lo = 0, hi = n;  // the place lies in [lo, hi]
+  if (guess < n && pred(q[guess])) {
+    lo = guess + 1;
+    for (int32_t step = 1;; step *= 2) {
+      const int32_t probe = lo + step - 1;
+      if (probe >= n) break;
+      if (!pred(q[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = guess;
+    for (int32_t step = 1;; step *= 2) {
+      const int32_t probe = hi - step;
+      if (probe < 0) break;
+      if (pred(q[probe])) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  return int32_t(std::partition_point(q + lo, q + hi, pred) - q);
+}
+
 // ---- Spot ----
 
-// The distances of a row are summed up per block of this many pixels (their least and greatest),
-// so that blocks wholly before, behind or on one side of the crest are done as such.
-constexpr int32_t kSpotBlock = 64;
-
-// The common part of the screen, block by block: wholly before the ring the old picture and
-// wholly behind it the new one, copied; a block on one side of the crest reads only that layer;
-// the ring's blocks go through the pixel table's row.
+// Copies of neighbouring spans of one layer, joined into one copy.
 template <int Bytes>
-void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const TWipeSpot& spot, int32_t map_w,
-                const int32_t* block_lo, const int32_t* block_hi, const TCommon& c, const pixels::TSpotArgs& a) {
+struct TSpanCopies {
+  uint8_t* d;
+  const uint8_t* from = nullptr;
+  int32_t at = 0, end = 0;
+  void Add(const uint8_t* layer, int32_t x0, int32_t x1) {
+    if (x0 >= x1) return;
+    if (layer != from || x0 != end) {
+      Flush();
+      from = layer;
+      at = x0;
+    }
+    end = x1;
+  }
+  void Flush() {
+    if (from) std::memcpy(d + ptrdiff_t(at) * Bytes, from + ptrdiff_t(at) * Bytes, size_t(end - at) * Bytes);
+    from = nullptr;
+  }
+};
+
+// The common part of the screen row by row. Along a row the distances fall to the centre column
+// and rise again (or the other way round when reversed), so the row is at most seven spans: before
+// the ring the old picture and behind it the new one, copied; on the ring the old picture up to the
+// crest and the new one after it, each through the pixel table's row with its distances walked
+// from the quarter's row.
+template <int Bytes>
+void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_t* quarter, int32_t map_w,
+                int32_t map_h, bool reverse, const TCommon& c, const pixels::TSpotArgs& a) {
   const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
-  const int32_t blocks = (map_w + kSpotBlock - 1) / kSpotBlock;
+  const int32_t cx = map_w / 2, cy = map_h / 2, qw = cx + 1;
+  const int64_t t = a.t;
+  // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
+  // into the parts in the order they meet the centre's column outward.
+  int32_t bounds[3] = {};
   for (int32_t y = 0; y < c.h; ++y) {
+    const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
+    // The next row's bounds lie near these: its distances there are fetched now.
+    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + 1 - cy)) * qw;
+    for (int32_t bound : bounds) __builtin_prefetch(next + std::min(bound, qw - 1));
+    if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
+      bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });
+      bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 <= t; });
+      bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v <= t; });
+    } else {  // falling: the same parts the other way round
+      bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v > t; });
+      bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 > t; });
+      bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v + 512 > t; });
+    }
     uint8_t* dr = d.Row(y);
     const uint8_t* orow = o.Row(y);
     const uint8_t* nrow = n.Row(y);
-    const int32_t* mr = spot.DistMap.data() + ptrdiff_t(y) * map_w;
-    // Neighbouring blocks done alike (copied from one layer, or through the row from the same
-    // layers) go as one span: a call per block cost more than its pixels.
-    const uint8_t* span_old = nullptr;  // the layers of the span, equal for a copy
-    const uint8_t* span_new = nullptr;
-    bool span_copy = false;
-    int32_t span_at = 0, span_end = 0;
-    const auto flush = [&] {
-      if (!span_old) return;
-      const ptrdiff_t off = ptrdiff_t(span_at) * Bytes;
-      if (span_copy) {
-        std::memcpy(dr + off, span_old + off, size_t(span_end - span_at) * Bytes);
+    // The parts from the centre outward: 0 copied new, 1 ring new, 2 ring old, 3 copied old (the
+    // reverse order when reversed).
+    const int32_t lo[4] = {0, bounds[0], bounds[1], bounds[2]};
+    const int32_t hi[4] = {bounds[0], bounds[1], bounds[2], qw};
+    const auto part_of = [reverse](int32_t p) { return reverse ? 3 - p : p; };
+    TSpanCopies<Bytes> copies{dr};
+    const auto put = [&](int32_t part, int32_t x0, int32_t x1, int32_t b0, int32_t dir) {
+      x1 = std::min(x1, c.w);
+      if (x0 >= x1) return;
+      if (part == 0 || part == 3) {
+        copies.Add(part == 0 ? nrow : orow, x0, x1);
+        return;
+      }
+      copies.Flush();
+      const ptrdiff_t off = ptrdiff_t(x0) * Bytes;
+      // On the old side k = t - d, on the new one k = 511 - (t - d).
+      if (part == 2) {
+        row(dr + off, orow + off, q + b0, dir, x1 - x0, a.t, -1, a);
       } else {
-        row(dr + off, span_old + off, span_new + off, mr + span_at, span_end - span_at, a);
+        row(dr + off, nrow + off, q + b0, dir, x1 - x0, 511 - a.t, 1, a);
       }
-      span_old = nullptr;
     };
-    for (int32_t b = 0; b * kSpotBlock < c.w; ++b) {
-      const int32_t x = b * kSpotBlock, count = std::min(kSpotBlock, c.w - x);
-      const size_t at = size_t(y) * size_t(blocks) + size_t(b);
-      const int32_t u_min = a.t - block_hi[at], u_max = a.t - block_lo[at];
-      const bool copy = u_min >= 512 || u_max < 0;
-      const uint8_t* from_old = copy ? (u_min >= 512 ? nrow : orow) : u_min >= 256 ? nrow : orow;
-      const uint8_t* from_new = copy ? from_old : u_max < 256 ? orow : nrow;
-      if (copy != span_copy || from_old != span_old || from_new != span_new) {
-        flush();
-        span_old = from_old;
-        span_new = from_new;
-        span_copy = copy;
-        span_at = x;
-      }
-      span_end = x + count;
+    // Left of the centre column: x = cx - b for b = cx .. 1, outermost part first.
+    for (int32_t p = 3; p >= 0; --p) {
+      const int32_t b0 = std::max(lo[p], 1), b1 = hi[p];
+      if (b0 < b1) put(part_of(p), cx - b1 + 1, cx - b0 + 1, b1 - 1, -1);
     }
-    flush();
+    // From the centre column rightward: x = cx + b.
+    for (int32_t p = 0; p < 4; ++p) {
+      const int32_t b1 = std::min(hi[p], map_w - cx);
+      if (lo[p] < b1) put(part_of(p), cx + lo[p], cx + b1, lo[p], 1);
+    }
+    copies.Flush();
   }
 }
 
@@ -146,11 +213,10 @@ void RippleCopy(const Access& a, const pixels::TRippleArgs& g, bool old_layer, i
 
 // The quarter row by row and block by block: a block wholly beyond the ring (k > last: d > t) is
 // the old picture, one wholly behind it (k < 0) the new one, each at its own place; the others go
-// through the pixel table's row when one is given (direct memory, nothing clipped), else through
-// the reference form over the access.
+// through the reference form over the access.
 template <typename Access, bool Clip>
 void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const int32_t* block_lo,
-                    const int32_t* block_hi, pixels::TRippleFn row = nullptr) {
+                    const int32_t* block_hi) {
   const Access a = access;
   const pixels::TRippleArgs g = args;
   const int32_t blocks = (g.qw + kRippleBlock - 1) / kRippleBlock;
@@ -169,11 +235,50 @@ void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const
           i_end = std::min(g.qw, i_end + kRippleBlock);
         }
         RippleCopy<Access, Clip>(a, g, old_layer, i_begin, i_end, j);
-      } else if (row) {
-        row(g, j, i_begin, i_end);
       } else {
         pixels::RippleEntries<Access, Clip>(a, g, j, i_begin, i_end);
       }
+    }
+  }
+}
+
+// The whole screen row by row, each written once from left to right. Along a quarter row the
+// distances fall toward the centre column, so its entries beyond the ring, on it and behind it are
+// three runs; a screen row is the old picture's run, the ring's left run, the new picture's (across
+// the centre), the ring's right run and the old picture's again. The top half's row y stands for
+// quarter row y, the bottom half's row y for quarter row h - 1 - y; the left half's column x for
+// entry x, the right half's for entry w - 1 - x (where the middle column or row of an odd size
+// belongs to both, it takes the right or the bottom form).
+template <int Bytes>
+void RippleRuns(const pixels::TRippleArgs& g, std::vector<int32_t>& buffer) {
+  const pixels::TRingRows& rows = pixels::PixelOps().rings;
+  const pixels::TRippleSourcesFn sources = rows.ripple_sources[Bytes];
+  const pixels::TRingGatherFn gather = rows.gather[Bytes];
+  const size_t qw = size_t(g.qw);
+  buffer.resize(4 * qw);
+  const pixels::TRippleRun run{buffer.data(), buffer.data() + qw, buffer.data() + 2 * qw, buffer.data() + 3 * qw};
+  const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
+    if (x0 < x1) std::memcpy(d + ptrdiff_t(x0) * Bytes, from + ptrdiff_t(x0) * Bytes, size_t(x1 - x0) * Bytes);
+  };
+  const int32_t t = g.t, near = g.t - g.last;
+  int32_t ia = 0, ib = 0;
+  for (int32_t j = 0; j < g.qh; ++j) {
+    const uint16_t* dist = g.dist + size_t(j) * qw;
+    ia = FirstFailing(dist, g.qw, ia, [t](uint16_t v) { return v > t; });
+    ib = FirstFailing(dist, g.qw, ib, [near](uint16_t v) { return v >= near; });
+    if (ia < ib) sources(g, j, ia, ib, run);
+    const int32_t la = std::min(ia, g.hw), lb = std::min(ib, g.hw);
+    for (const bool top : {true, false}) {
+      if (top && j >= g.hh) continue;
+      const int32_t y = top ? j : g.h - 1 - j;
+      uint8_t* d = g.d.Row(y);
+      const uint8_t* o = g.o.Row(y);
+      const uint8_t* n = g.n.Row(y);
+      copy(d, o, 0, la);
+      if (la < lb) gather(d + ptrdiff_t(la) * Bytes, n, top ? run.top_left : run.bottom_left, lb - la);
+      copy(d, n, lb, g.w - ib);
+      if (ia < ib) gather(d + ptrdiff_t(g.w - ib) * Bytes, n, top ? run.top_right : run.bottom_right, ib - ia);
+      copy(d, o, g.w - ia, g.w);
     }
   }
 }
@@ -257,7 +362,7 @@ void TWipeSpot::SetReverse(bool reverse) {
   // The distances from the corners are those from the centre taken from the greatest.
   const int32_t reach = Radius - 512;
   for (int32_t& d : DistMap) d = reach - d;
-  SumUpBlocks(DistMap, map_width_, map_height_, kSpotBlock, block_lo_, block_hi_);
+  for (uint16_t& d : quarter_) d = uint16_t(reach - d);
 }
 
 void TWipeSpot::BuildMap() {
@@ -274,7 +379,27 @@ void TWipeSpot::BuildMap() {
       row[x] = Reverse ? reach - r : r;
     }
   }
-  SumUpBlocks(DistMap, map_width_, map_height_, kSpotBlock, block_lo_, block_hi_);
+  // The quarter from the centre: the distance of (cx +- b, cy +- a) at entry a x (cx + 1) + b, the
+  // rows rising (falling when reversed) from the centre outward. Kept where every distance fits in
+  // 16 bits, the map's own entries (the bottom right quarter holds them all).
+  quarter_.clear();
+  if (reach > 65535 || map_width_ == 0 || map_height_ == 0) return;
+  const int32_t qw = cx + 1;
+  quarter_.resize(size_t(qw) * size_t(cy + 1));
+  bool ordered = true;
+  for (int32_t a = 0; a <= cy; ++a) {
+    for (int32_t b = 0; b <= cx; ++b) {
+      // Entry (cx + b, cy + a) of the map, or (cx - b, cy - a) where the map ends before it.
+      const int32_t x = cx + b < map_width_ ? cx + b : cx - b, y = cy + a < map_height_ ? cy + a : cy - a;
+      const int32_t d = DistMap[size_t(y) * size_t(map_width_) + size_t(x)];
+      quarter_[size_t(a) * size_t(qw) + size_t(b)] = uint16_t(d);
+      if (b > 0) {
+        const int32_t before = quarter_[size_t(a) * size_t(qw) + size_t(b) - 1];
+        ordered = ordered && (Reverse ? d <= before : d >= before);
+      }
+    }
+  }
+  if (!ordered) quarter_.clear();
 }
 
 bool TWipeSpot::Step() {
@@ -287,7 +412,8 @@ bool TWipeSpot::Step() {
   a.r = Dest.RedMask();
   a.g = Dest.GreenMask();
   a.b = Dest.BlueMask();
-  if (const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer)) {
+  const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer);
+  if (bytes && !quarter_.empty()) {
     draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
     if (!scope.Ok()) return false;
     // The vector rows compute the greys from the masks: only for the plain greys of byte-wide
@@ -297,9 +423,9 @@ bool TWipeSpot::Step() {
     const bool bytes_wide = byte_wide(a.r) && byte_wide(a.g) && byte_wide(a.b) && all == 0xFFFFFF;
     a.plain = greys_.Plain() && (bytes == 4 ? bytes_wide : all <= 0xFFFF);
     if (bytes == 2) {
-      SpotDirect<2>(scope.dst, scope.src, scope.mask, *this, map_width_, block_lo_.data(), block_hi_.data(), c, a);
+      SpotDirect<2>(scope.dst, scope.src, scope.mask, quarter_.data(), map_width_, map_height_, Reverse, c, a);
     } else {
-      SpotDirect<4>(scope.dst, scope.src, scope.mask, *this, map_width_, block_lo_.data(), block_hi_.data(), c, a);
+      SpotDirect<4>(scope.dst, scope.src, scope.mask, quarter_.data(), map_width_, map_height_, Reverse, c, a);
     }
     return false;
   }
@@ -338,6 +464,8 @@ TWipeRipple::TWipeRipple(const TWipeEnv& env, TCustomDIBX& dest, TCustomDIBX& ol
     }
   }
   SumUpBlocks(DistMap, qw_, qh_, kRippleBlock, block_lo_, block_hi_);
+  ordered_ = true;
+  for (size_t e = 1; e < count; ++e) ordered_ = ordered_ && (e % size_t(qw_) == 0 || DistMap[e] <= DistMap[e - 1]);
   Wave.assign(size_t(std::min(hw_, hh_) * 2 / 3), 0);
   SetParam(0, 5);
 }
@@ -386,14 +514,18 @@ bool TWipeRipple::Step() {
       bytes == 2 ? RippleQuarters<TDirectAccess<2>, true>(a2, g, lo, hi) : RippleQuarters<TDirectAccess<4>, true>(a4, g, lo, hi);
       return false;
     }
-    // The vector rows where their products and byte offsets stay within 32 bits (and, at 16
-    // bits, the new layer's rows start on 32-bit words).
+    // Row by row where every source offset in pixels fits in 32 bits and the rows fall steadily
+    // toward the centre (at 16 bits, with the new layer's rows on 32-bit words); the vector rows
+    // where their products stay within 32 bits.
     const int64_t span = std::abs(int64_t(g.n.pitch)) * height_ + int64_t(width_) * bytes;
-    const bool words = (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
-    g.vectors = displaced_max_ < 32768 && span < (int64_t(1) << 31) && words;
-    const pixels::TRippleFn row = pixels::PixelOps().rings.ripple[bytes];
-    bytes == 2 ? RippleQuarters<TDirectAccess<2>, false>(a2, g, lo, hi, row)
-               : RippleQuarters<TDirectAccess<4>, false>(a4, g, lo, hi, row);
+    const bool words = bytes == 4 || (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
+    g.vectors = displaced_max_ < 32768;
+    if (ordered_ && words && g.n.pitch % bytes == 0 && span < (int64_t(1) << 31)) {
+      bytes == 2 ? RippleRuns<2>(g, run_) : RippleRuns<4>(g, run_);
+    } else {
+      bytes == 2 ? RippleQuarters<TDirectAccess<2>, false>(a2, g, lo, hi)
+                 : RippleQuarters<TDirectAccess<4>, false>(a4, g, lo, hi);
+    }
     return false;
   }
   RippleQuarters<TPixelAccess, true>(TPixelAccess{&Dest, &OldLayer, &NewLayer}, g, lo, hi);

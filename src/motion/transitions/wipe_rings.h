@@ -57,9 +57,9 @@ class TWipeSpot : public TCustomWipe {
 
   int32_t map_width_ = 0;
   int32_t map_height_ = 0;
-  // The least and greatest distance of each block of a row's pixels.
-  std::vector<int32_t> block_lo_;
-  std::vector<int32_t> block_hi_;
+  // The distances of one quarter, from the centre outward, in 16 bits (empty where they do not
+  // fit, or where a row's distances do not rise, or fall when reversed, steadily outward).
+  std::vector<uint16_t> quarter_;
   TWipeGreys greys_;
 };
 
@@ -107,6 +107,10 @@ class TWipeRipple : public TCustomWipe {
   int64_t displaced_max_ = 0;
   // The wave with 8 entries of 0 after it, for the vector rows' reads of eight at a time.
   std::vector<int32_t> padded_wave_;
+  // Every quarter row's distances fall (or stay) toward the centre column.
+  bool ordered_ = false;
+  // The sources of a quarter row's ring run.
+  std::vector<int32_t> run_;
 };
 
 class TWipeCrack;

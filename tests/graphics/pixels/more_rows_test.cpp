@@ -42,9 +42,9 @@ uint32_t PlainGrey(uint32_t k, const uint32_t (&masks)[3]) {
   return v;
 }
 
-// Segments of the ring at 5-5-5, 5-6-5 and 8-8-8 masks, with the plain greys (the vector rows'
-// own arithmetic) and with greys of another table (the reference row's look-ups), distances
-// before, on and behind the ring, and lengths around the vector widths.
+// Runs of the ring at 5-5-5, 5-6-5 and 8-8-8 masks, with the plain greys (the vector rows' own
+// arithmetic) and with greys of another table (the reference row's look-ups), distances walked
+// both ways, greys rising and falling with them, and lengths around the vector widths.
 TEST(RingRows, SpotRowsEqualTheReference) {
   struct TCase {
     int32_t bytes;
@@ -60,33 +60,36 @@ TEST(RingRows, SpotRowsEqualTheReference) {
         uint32_t grey[256];
         for (uint32_t k = 0; k < 256; ++k) grey[k] = plain ? PlainGrey(k, c.masks) : r.Next() & 0xFFFF;
         pixels::TSpotArgs a;
-        a.t = r.Between(-100, 1400);
         a.grey = grey;
         a.r = c.masks[0], a.g = c.masks[1], a.b = c.masks[2];
         a.plain = plain;
         const int32_t n = iter < 70 ? iter : r.Between(0, 200);
-        std::vector<int32_t> dist(size_t(n) + 1);
-        for (auto& d : dist) d = a.t + r.Between(-600, 300);
-        std::vector<uint8_t> o(size_t(n) * 4 + 4), nw(o.size()), d0(o.size());
-        for (auto* v : {&o, &nw, &d0}) {
+        const int32_t dir = r.Coin() ? 1 : -1, ks = r.Coin() ? 1 : -1;
+        // k = k0 + ks x d within 0..255 for every distance d.
+        const int32_t k0 = ks < 0 ? r.Between(255, 3000) : r.Between(-3000, 0);
+        std::vector<uint16_t> dist(size_t(n) + 1);
+        for (auto& d : dist) d = uint16_t(ks < 0 ? k0 - r.Between(0, 255) : r.Between(0, 255) - k0);
+        const uint16_t* walk = dir > 0 ? dist.data() : dist.data() + std::max(n - 1, 0);
+        std::vector<uint8_t> p(size_t(n) * 4 + 4), d0(p.size());
+        for (auto* v : {&p, &d0}) {
           for (auto& b : *v) b = uint8_t(r.Next());
         }
         // 15-bit pixels keep their top bit clear.
         if (c.masks[0] == 0x7C00) {
-          for (size_t i = 1; i < o.size(); i += 2) o[i] &= 0x7F, nw[i] &= 0x7F;
+          for (size_t i = 1; i < p.size(); i += 2) p[i] &= 0x7F;
         }
         std::vector<uint8_t> want = d0, got = d0;
-        ref.rings.spot[c.bytes](want.data(), o.data(), nw.data(), dist.data(), n, a);
-        fast->rings.spot[c.bytes](got.data(), o.data(), nw.data(), dist.data(), n, a);
+        ref.rings.spot[c.bytes](want.data(), p.data(), walk, dir, n, k0, ks, a);
+        fast->rings.spot[c.bytes](got.data(), p.data(), walk, dir, n, k0, ks, a);
         ASSERT_EQ(got, want) << c.bytes << " bytes, masks " << std::hex << c.masks[0] << std::dec << ", n " << n
-                             << ", t " << a.t << ", plain " << plain;
+                             << ", dir " << dir << ", ks " << ks << ", plain " << plain;
       }
     }
   }
 }
 
-// The ripple's quarter rows over the tables the transition builds (odd and even sizes, rows going
-// down and up in memory), split into runs at random places, at every position of the ring.
+// The ripple's ring runs over the tables the transition builds (odd and even sizes, rows going
+// down and up in memory), at every position of the ring; then their pixels gathered.
 TEST(RingRows, RippleRowsEqualTheReference) {
   TRandom r;
   const TPixelOps& ref = pixels::ScalarPixelOps();
@@ -113,38 +116,53 @@ TEST(RingRows, RippleRowsEqualTheReference) {
       // Rows of whole 32-bit words, some with room after them.
       const ptrdiff_t row_bytes = (ptrdiff_t(w) * bytes + 3) / 4 * 4 + 4 * r.Between(0, 2);
       const bool up = r.Coin();
-      std::vector<uint8_t> planes[3];
-      for (auto& p : planes) {
-        p.resize(size_t(row_bytes) * size_t(h));
-        for (auto& b : p) b = uint8_t(r.Next());
-      }
+      std::vector<uint8_t> plane(size_t(row_bytes) * size_t(h));
+      for (auto& b : plane) b = uint8_t(r.Next());
+      pixels::TRippleArgs a;
+      a.n = up ? pixels::TPixelPlane{plane.data() + (h - 1) * row_bytes, -row_bytes}
+               : pixels::TPixelPlane{plane.data(), row_bytes};
+      a.dist = dist.data();
+      a.cos_map = cosm.data();
+      a.sin_map = sinm.data();
+      a.wave = wave.data();
+      a.last = int32_t(wave.size()) - 9;
+      if (a.last < 0) continue;
+      a.w = a.cw = w, a.h = a.ch = h, a.hw = hw, a.hh = hh, a.qw = qw, a.qh = qh;
+      a.vectors = true;
       for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(wave.size()); t += r.Between(1, 9)) {
-        pixels::TRippleArgs a;
-        a.dist = dist.data();
-        a.cos_map = cosm.data();
-        a.sin_map = sinm.data();
-        a.wave = wave.data();
-        a.last = int32_t(wave.size()) - 9;
-        if (a.last < 0) break;
         a.t = t;
-        a.w = a.cw = w, a.h = a.ch = h, a.hw = hw, a.hh = hh, a.qw = qw, a.qh = qh;
-        a.vectors = true;
-        std::vector<uint8_t> want = planes[0], got = planes[0];
-        const auto plane = [&](std::vector<uint8_t>& v) {
-          return up ? pixels::TPixelPlane{v.data() + (h - 1) * row_bytes, -row_bytes}
-                    : pixels::TPixelPlane{v.data(), row_bytes};
-        };
-        a.o = plane(planes[1]);
-        a.n = plane(planes[2]);
         for (int32_t j = 0; j < qh; ++j) {
-          const int32_t split = r.Between(0, qw);
-          a.d = plane(want);
-          ref.rings.ripple[bytes](a, j, 0, qw);
-          a.d = plane(got);
-          fast->rings.ripple[bytes](a, j, 0, split);
-          fast->rings.ripple[bytes](a, j, split, qw);
+          // The ring run: distances from t - last to t.
+          int32_t begin = 0, end = 0;
+          for (int32_t i = 0; i < qw; ++i) {
+            const int32_t d = dist[size_t(j) * size_t(qw) + size_t(i)];
+            if (d > t) begin = end = i + 1;
+            if (d >= t - a.last && d <= t) end = i + 1;
+          }
+          const size_t len = size_t(end - begin);
+          std::vector<int32_t> want(4 * len + 4, -7), got = want;
+          const auto run = [len](std::vector<int32_t>& v) {
+            return pixels::TRippleRun{v.data(), v.data() + len, v.data() + 2 * len, v.data() + 3 * len};
+          };
+          ref.rings.ripple_sources[bytes](a, j, begin, end, run(want));
+          fast->rings.ripple_sources[bytes](a, j, begin, end, run(got));
+          ASSERT_EQ(got, want) << bytes << " bytes, " << w << "x" << h << ", t " << t << ", j " << j;
+          // Each offset names a pixel of the layer from its own row: the top row j, the bottom row
+          // h - 1 - j.
+          for (size_t m = 0; m < len; ++m) {
+            for (int32_t part = 0; part < 4; ++part) {
+              const uint8_t* own = a.n.Row(part < 2 ? j : h - 1 - j);
+              const ptrdiff_t at = own - plane.data() + ptrdiff_t(want[size_t(part) * len + m]) * bytes;
+              ASSERT_TRUE(at >= 0 && at < ptrdiff_t(plane.size()) && at % row_bytes < ptrdiff_t(w) * bytes) << m;
+            }
+          }
+          // The gathers of the top row's left run.
+          const uint8_t* row = a.n.Row(j);
+          std::vector<uint8_t> out_want(len * size_t(bytes) + 2, 0x5C), out_got = out_want;
+          ref.rings.gather[bytes](out_want.data(), row, want.data(), int32_t(len));
+          fast->rings.gather[bytes](out_got.data(), row, want.data(), int32_t(len));
+          ASSERT_EQ(out_got, out_want);
         }
-        ASSERT_EQ(got, want) << bytes << " bytes, " << w << "x" << h << ", t " << t << ", up " << up;
       }
     }
   }

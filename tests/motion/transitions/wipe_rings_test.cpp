@@ -382,6 +382,23 @@ TEST(WipeCrackTest, PictureFollowsTheChipFormula) {
       }
     }
   }
+  // Many chips in flight at once, crossing and piling over one another in random order, with
+  // chips of 17 cut by both edges.
+  for (int32_t bits : {16, 32}) {
+    SCOPED_TRACE(testing::Message() << "crowd, " << bits << " bits");
+    TScreens s(203, 122, bits);
+    TWipeCrack crack(TWipeEnv{}, s.dest, s.from, s.to);
+    crack.SetParam(0, 17);
+    crack.SetParam(1, 2);
+    crack.SetLength(crack.FallTime + crack.TotalDelay);
+    for (int32_t pos = 0; pos < crack.Length; pos += 23) {
+      SCOPED_TRACE(pos);
+      const std::vector<uint32_t> want = CrackReference(crack, s.from, s.to, pos);
+      crack.SetPosition(pos);
+      EXPECT_FALSE(crack.Step());
+      ASSERT_EQ(Pixels(s.dest), want);
+    }
+  }
   // By the last step every chip but the last has been falling for FallTime and is off.
   TScreens s(45, 30, 32);
   TWipeCrack crack(TWipeEnv{}, s.dest, s.from, s.to);

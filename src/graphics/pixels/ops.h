@@ -23,6 +23,7 @@
 #include "graphics/pixels/mask_rows.h"
 #include "graphics/pixels/ring_rows.h"
 #include "graphics/pixels/simd_dispatch.h"
+#include "graphics/pixels/zoom_rows.h"
 
 namespace kova::pixels {
 
@@ -147,6 +148,7 @@ struct TPixelOps {
   TRingRows rings;            // the ring transitions' rows (ring_rows.h)
   TGlyphRows glyphs;          // a glyph's whole blocks (glyph_rows.h)
   TMaskRows masks;            // the mask transitions' rows (mask_rows.h)
+  TZoomRows zooms;            // the enlarging stretches' rows (zoom_rows.h)
 
   TRowFn Row(TOp op, TFormat f) const { return rows[size_t(op)][size_t(f)]; }
   TBlockFn Block(TOp op, TFormat f) const { return blocks[size_t(op)][size_t(f)]; }

@@ -267,6 +267,7 @@ const TPixelOps& Avx2PixelOps() {
     t.rings = RingRows(TSimdLevel::Avx2);
     t.glyphs = GlyphRows(TSimdLevel::Avx2);
   t.masks = MaskRows(TSimdLevel::Avx2);
+    t.zooms = ZoomRows(TSimdLevel::Avx2);
     return t;
   }();
   return table;

@@ -99,6 +99,7 @@ TPixelOps MakeScalar() {
   t.rings = RingRows(TSimdLevel::Scalar);
   t.glyphs = GlyphRows(TSimdLevel::Scalar);
   t.masks = MaskRows(TSimdLevel::Scalar);
+  t.zooms = ZoomRows(TSimdLevel::Scalar);
   return t;
 }
 

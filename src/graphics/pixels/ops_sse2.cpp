@@ -135,6 +135,7 @@ const TPixelOps& Sse2PixelOps() {
     t.rings = RingRows(TSimdLevel::Sse2);
     t.glyphs = GlyphRows(TSimdLevel::Sse2);
   t.masks = MaskRows(TSimdLevel::Sse2);
+    t.zooms = ZoomRows(TSimdLevel::Sse2);
     return t;
   }();
   return table;

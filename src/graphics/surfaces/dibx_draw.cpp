@@ -373,9 +373,14 @@ void DrawSampled(TCustomDIBX& dst, TFormat f, TCustomDIBX& source, TCustomDIBX* 
   const pixels::TGatherFn gather_pixels = scope.Ops().gathers[src_bytes];
   const pixels::TGatherFn gather_masks = scope.Ops().gathers[1];
   const int32_t period = smp.period;
+  // An enlarging stretch spreads each source pixel over its run, with no gather.
+  const pixels::TSpreadFn spread =
+      period > 0 || !pixels::Spreads(cols, n) ? nullptr : scope.Ops().zooms.spread[src_bytes];
   auto gather = [&](uint8_t* out, const uint8_t* row, const int32_t* c, int32_t count) {
     if (period > 0) {
       CopyPeriodic(out, row, c[0], period, count, src_bytes);
+    } else if (spread) {
+      spread(out, row, c, count);
     } else {
       gather_pixels(out, row, c, count);
     }

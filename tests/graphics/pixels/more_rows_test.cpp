@@ -1,5 +1,6 @@
-// The ring transitions' rows, the glyph block rows, the mask picks, the copies and the stretched rows'
-// gathers of every instruction set against their reference forms, byte for byte.
+// The ring transitions' rows, the glyph block rows, the mask picks, the copies, the stretched rows'
+// gathers and the enlarging stretches' spreads of every instruction set against their reference
+// forms, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,46 @@ TEST(PixelOpsGather, StretchColumnsEqualTheReference) {
       }
     }
   }
+}
+
+// Enlarging stretches' rows over columns that hold or rise by one: runs of one column from single
+// pixels to whole rows, lengths around the vector widths, source rows narrower than a vector, and
+// source and output rows of exactly the size read and written (out-of-bounds access shows under
+// the sanitizer), against the reference spreads.
+TEST(ZoomRows, SpreadsEqualTheReference) {
+  TRandom r;
+  const pixels::TZoomRows ref = pixels::ScalarPixelOps().zooms;
+  for (int32_t iter = 0; iter < 400; ++iter) {
+    const int32_t n = iter < 80 ? iter : r.Between(0, 900), first = r.Coin() ? 0 : r.Between(0, 40);
+    const int32_t longest = r.Coin() ? 1 : r.Between(1, 60);
+    std::vector<int32_t> cols(static_cast<size_t>(n));
+    int32_t c = first, run = 0;
+    for (auto& v : cols) {
+      if (run >= r.Between(1, longest)) {
+        ++c;
+        run = 0;
+      }
+      v = c;
+      ++run;
+    }
+    ASSERT_TRUE(pixels::Spreads(cols.data(), n));
+    const size_t width = n > 0 ? size_t(cols.back()) + 1 : 0;
+    for (int32_t bytes : {2, 4}) {
+      std::vector<uint8_t> row(width * size_t(bytes));
+      for (auto& v : row) v = uint8_t(r.Next());
+      std::vector<uint8_t> want(size_t(n) * size_t(bytes)), got(want.size());
+      ref.spread[bytes](want.data(), row.data(), cols.data(), n);
+      for (const TPixelOps* fast : FastTables()) {
+        std::fill(got.begin(), got.end(), 0x5A);
+        fast->zooms.spread[bytes](got.data(), row.data(), cols.data(), n);
+        ASSERT_EQ(got, want) << bytes << " bytes, n " << n << ", longest run " << longest;
+      }
+    }
+  }
+  // Columns that fall, skip one or stay put with a jump between are not a spread.
+  const std::vector<std::pair<std::vector<int32_t>, bool>> cases = {
+      {{}, true}, {{5}, true}, {{3, 3, 4, 5, 5}, true}, {{3, 2}, false}, {{3, 5}, false}, {{0, 1, 1, 9}, false}};
+  for (const auto& [cols, spreads] : cases) EXPECT_EQ(spreads, pixels::Spreads(cols.data(), int32_t(cols.size())));
 }
 
 }  // namespace

@@ -337,6 +337,18 @@ TEST(FilmManagerTest, EveryKindWithAMotionSourceIsMovedByItsFilm) {
 // A film of twenty thousand box tracks each linked to the one before, and one whose links run in a
 // circle (the last track's link, which closes it, is dropped): each loads and plays its ticks with
 // one pass along its tracks, showing one box at a time where its chain puts it.
+// A still 4 x 4 box at `pos` linked to track `link` (-1: none).
+test::FilmBox SquareBox(int32_t link, int32_t start, int32_t duration, test::FilmPoint pos) {
+  test::FilmBox box;
+  box.base.link = link;
+  box.base.start = start;
+  box.base.duration = duration;
+  box.rect.pos_start = box.rect.pos_end = pos;
+  box.rect.width_start = box.rect.width_end = 4;
+  box.rect.height_start = box.rect.height_end = 4;
+  return box;
+}
+
 // The film keeps its tracks' start ticks from tick to tick; a link, a Start or a Duration changed
 // between two ticks moves them at the next one. Box A runs from 0 for 10 ticks, box B (its own
 // Start 40) after it; at tick 12 only B shows, until a change.
@@ -364,15 +376,8 @@ TEST(FilmManagerTest, AChangedLinkStartOrDurationMovesTheChainAtTheNextTick) {
     SCOPED_TRACE(c.name);
     test::SceneDriver scene;
     FilmWriter w;
-    for (int32_t k = 0; k < 2; ++k) {
-      test::FilmBox box;
-      box.base.link = k - 1;
-      box.base.start = k == 0 ? 0 : 40;
-      box.base.duration = 10;
-      box.rect.width_start = box.rect.width_end = 4;
-      box.rect.height_start = box.rect.height_end = 4;
-      w.Add(box);
-    }
+    w.Add(SquareBox(-1, 0, 10, {}));
+    w.Add(SquareBox(0, 40, 10, {}));
     TFilmManager film;
     film.SetOwner(&scene.root);
     film.LoadFromStream(w.Bytes(), "chain.kmt");
@@ -400,13 +405,7 @@ TEST(FilmManagerTest, LongChainsAndCirclesOfBoxesPlayOneBoxAtATime) {
     test::SceneDriver scene;
     FilmWriter w;
     for (int32_t k = 0; k < kTracks; ++k) {
-      test::FilmBox box;
-      box.base.link = circle ? (k + 1) % kTracks : k - 1;
-      box.base.duration = 2;
-      box.rect.pos_start = box.rect.pos_end = {k % 50, 1};
-      box.rect.width_start = box.rect.width_end = 4;
-      box.rect.height_start = box.rect.height_end = 4;
-      w.Add(box);
+      w.Add(SquareBox(circle ? (k + 1) % kTracks : k - 1, 0, 2, {k % 50, 1}));
     }
     TFilmManager film;
     film.SetOwner(&scene.root);

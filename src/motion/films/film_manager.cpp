@@ -1,6 +1,8 @@
 #include "motion/films/film_manager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "components/host/image_cache.h"
@@ -70,10 +72,21 @@ TFilmManager::TFilmManager() = default;
 TFilmManager::~TFilmManager() { Clear(); }
 
 void TFilmManager::ResolveChains() {
+  chains_resolved_ = true;
+  if (resolved_version_ == chains_version_) {
+#ifndef NDEBUG
+    // Every change of a link, a Start or a Duration must reach LinksChanged: a debug build proves
+    // the kept chains against the tracks.
+    if (!ResolvedChainsStand(chain_tracks_)) {
+      std::fprintf(stderr, "film: a link, Start or Duration changed without ChainsChanged\n");
+      std::abort();
+    }
+#endif
+    return;
+  }
   chain_tracks_.clear();
   for (auto& track : tracks_) chain_tracks_.push_back(track.get());
-  ResolveTrackChains(chain_tracks_, chain_scratch_);
-  chains_resolved_ = true;
+  resolved_version_ = ResolveTrackChains(chain_tracks_, chain_scratch_) ? chains_version_ : 0;
   wipe_ends_.swap(wipe_ends_before_);
   wipe_ends_.clear();
   for (const TWipeFrameList* wipe : wipes_) wipe_ends_.push_back(wipe->GetStartTick() + wipe->Duration - 1);
@@ -87,6 +100,7 @@ void TFilmManager::Clear() {
   tracks_.clear();
   wipes_.clear();
   followers_valid_ = false;
+  ++chains_version_;
   current_wipe_ = nullptr;
   relative_ = false;
   LoopStart = 0;
@@ -149,6 +163,7 @@ void TFilmManager::LoadFromStream(std::span<const uint8_t> bytes, std::string_vi
       if (kind == kTrackWipe) wipes_.push_back(static_cast<TWipeFrameList*>(track.get()));
       tracks_.push_back(std::move(track));
       followers_valid_ = false;
+      ++chains_version_;
     }
     std::vector<TCustomFrameList*> list;
     list.reserve(tracks_.size());

@@ -100,7 +100,10 @@ class TFilmManager : public IFilmOfTracks {
   int32_t FilmHeight() const override { return Height; }
   void ClearCurrentWipe() override { current_wipe_ = nullptr; }
   TCustomFrameList* FollowerOf(const TCustomFrameList& track) const override;
-  void LinksChanged() override { followers_valid_ = false; }
+  void LinksChanged() override {
+    followers_valid_ = false;
+    ++chains_version_;
+  }
   int32_t FilmLength() const override { return Length; }
   int32_t FilmLoopStart() const override { return LoopStart; }
   int32_t FilmMasterVolume() const override { return MasterVolume; }
@@ -128,9 +131,12 @@ class TFilmManager : public IFilmOfTracks {
   // the last tick of every wipe track in rising order with them: every track asks for its start
   // tick, its follower and the parity of the wipes before it each tick, so none may walk a chain
   // or the whole film.
+  // They are resolved again only when the version moved since the last pass (a link, a Start, a
+  // Duration or the tracks changed); a film with a link into another film resolves every time.
   class TResolvedChains;
   void ResolveChains();
   std::vector<TCustomFrameList*> chain_tracks_, chain_scratch_;
+  uint64_t chains_version_ = 1, resolved_version_ = 0;
   std::vector<int64_t> wipe_ends_, wipe_ends_before_;
   // Moves with every change of the owner, the target and the wipes' ends (see PlacementKey).
   uint64_t placement_key_ = 1;

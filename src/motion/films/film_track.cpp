@@ -195,7 +195,8 @@ int32_t ResolveTrackLinks(std::span<TCustomFrameList* const> tracks, std::span<c
   return dropped;
 }
 
-void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch) {
+bool ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch) {
+  bool inside = true;
   for (TCustomFrameList* t : tracks) {
     t->resolve_mark_ = 0;
     t->resolved_follower_ = nullptr;
@@ -205,6 +206,7 @@ void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<T
   for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
     TCustomFrameList* link = (*it)->link_;
     if (link && link->Film == (*it)->Film) link->resolved_follower_ = *it;
+    if (link && link->Film != (*it)->Film) inside = false;
   }
   // Each chain is walked up to a track already resolved (or its first track) and resolved back
   // down, so every track is visited a bounded number of times. A link into another film ends the
@@ -237,6 +239,34 @@ void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<T
       p->resolve_mark_ = 2;
     }
   }
+  return inside;
+}
+
+bool ResolvedChainsStand(std::span<TCustomFrameList* const> tracks) {
+  // Each track against its link's stored values (proving the chains from their first tracks up),
+  // and each linked-to track's follower as the first track linking to it: linear in the tracks.
+  bool stand = true;
+  for (TCustomFrameList* t : tracks) {
+    const TCustomFrameList* link = t->link_;
+    if (link && link->Film != t->Film) {
+      stand = stand && t->resolved_start_ == t->WalkStartTick();
+      continue;
+    }
+    const int64_t start = link ? link->resolved_start_ + link->Duration : int64_t{t->Start};
+    const TCustomFrameList* head = link && link->Kind() == t->Kind() ? link->resolved_head_ : t;
+    stand = stand && t->resolved_start_ == start && t->resolved_head_ == head;
+  }
+  for (TCustomFrameList* t : tracks) {
+    TCustomFrameList* link = t->link_;
+    if (!link || link->Film != t->Film || link->resolve_mark_ == 3) continue;
+    stand = stand && link->resolved_follower_ == t;
+    link->resolve_mark_ = 3;
+  }
+  for (TCustomFrameList* t : tracks) {
+    if (t->resolve_mark_ != 3) stand = stand && t->resolved_follower_ == nullptr;
+    t->resolve_mark_ = 2;
+  }
+  return stand;
 }
 
 TCustomImageFrameList::TStartValues TCustomImageFrameList::GetStartValues() const {

@@ -6,9 +6,10 @@
 //
 // Links never form a cycle: `SetLink` drops a link that would close one, so every walk along a
 // chain ends in a track without a link, and the walks are loops, never recursion. A film resolves
-// its chains once a tick (ResolveTrackChains, linear in the tracks): while it holds them resolved,
-// start ticks, followers and chain heads are answered from what that pass stored, so a tick costs
-// the same whether the tracks are chained or not.
+// its chains (ResolveTrackChains, linear in the tracks) when a link, a Start or a Duration changed
+// since the last pass, and keeps them otherwise: while it holds them resolved, start ticks,
+// followers and chain heads are answered from what that pass stored, so a tick costs the same
+// whether the tracks are chained or not, and walks no chain at all while they stand.
 #pragma once
 
 #include <array>
@@ -77,8 +78,11 @@ class IFilmOfTracks {
   // The first track, in film order, whose link is `track`; nullptr without one. The base walks
   // the tracks; a film may answer from what it keeps of its links.
   virtual TCustomFrameList* FollowerOf(const TCustomFrameList& track) const;
-  // A track's link changed: what the film keeps of its links is stale.
+  // A track's link, Start or Duration changed: what the film keeps of its chains is stale.
+  // SetLink, SetStart and SetDuration tell the film; whoever writes Start or Duration directly
+  // tells it with ChainsChanged.
   virtual void LinksChanged() {}
+  void ChainsChanged() { LinksChanged(); }
   // While true, every track of the film answers its start tick, its follower and the head of its
   // chain from what ResolveTrackChains stored in it; the film holds it only while nothing changes
   // a link, a Start or a Duration (through a tick).
@@ -258,6 +262,16 @@ class TCustomFrameList {
   virtual TPoint GetClipOriginEnd() const { return {}; }
   virtual TPoint GetClipSizeEnd() const { return {}; }
 
+  // Start and Duration written with the film told (see IFilmOfTracks::LinksChanged).
+  void SetStart(int32_t start) {
+    Start = start;
+    if (Film) Film->ChainsChanged();
+  }
+  void SetDuration(int32_t duration) {
+    Duration = duration;
+    if (Film) Film->ChainsChanged();
+  }
+
   // Ticks the track lasts.
   int32_t Duration = 0;
   // Kept from the film file and written back; no behaviour.
@@ -276,7 +290,8 @@ class TCustomFrameList {
   std::vector<std::unique_ptr<TCustomFrame>> Frames;
 
  private:
-  friend void ResolveTrackChains(std::span<TCustomFrameList* const>, std::vector<TCustomFrameList*>&);
+  friend bool ResolveTrackChains(std::span<TCustomFrameList* const>, std::vector<TCustomFrameList*>&);
+  friend bool ResolvedChainsStand(std::span<TCustomFrameList* const>);
   friend int32_t ResolveTrackLinks(std::span<TCustomFrameList* const>, std::span<const int32_t>);
   friend class TTrackStep;
   int64_t WalkStartTick() const;
@@ -360,8 +375,13 @@ int32_t ResolveTrackLinks(std::span<TCustomFrameList* const> tracks, std::span<c
 // Stores in each of a film's `tracks` (all of them, in film order) its start tick, its follower
 // and the head of its chain of its own kind, in one pass along the chains (each start tick from
 // its link's, each track visited once): linear in the tracks. A link to a track of another film is
-// followed by walking. `scratch` is working room the caller keeps between calls.
-void ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch);
+// followed by walking. `scratch` is working room the caller keeps between calls. Answers whether
+// every link stays inside the film (else what was stored depends on another film's tracks and may
+// be kept only as long as the pass).
+bool ResolveTrackChains(std::span<TCustomFrameList* const> tracks, std::vector<TCustomFrameList*>& scratch);
+// Whether what ResolveTrackChains stored in `tracks` still matches their links, Starts and
+// Durations: start ticks, followers and chain heads against a fresh walk (a check for debug builds).
+bool ResolvedChainsStand(std::span<TCustomFrameList* const> tracks);
 
 // The base of the image-like tracks (image, tile and label): position, zoom, rotation, alpha and
 // clip, each from a start to an end value with its interpolation mode. A linked track's start

@@ -161,7 +161,7 @@ TEST(FilmManagerTest, ABoxSpriteFollowsEveryChangeOfItsPlace) {
   film.SetTime(5);
   EXPECT_EQ(parent(), scene.root.Bases(0));
   // Wipe A now lies wholly before the box's start: the box starts on the layer after it.
-  film.GetTrack(0)->Start = -20;
+  film.GetTrack(0)->SetStart(-20);
   film.SetTime(6);
   EXPECT_EQ(parent(), scene.root.Bases(1));
   film.SetTarget(target);
@@ -170,7 +170,7 @@ TEST(FilmManagerTest, ABoxSpriteFollowsEveryChangeOfItsPlace) {
   film.SetTarget(nullptr);
   film.SetTime(8);
   EXPECT_EQ(parent(), scene.root.Bases(1));
-  film.GetTrack(0)->Start = 10;
+  film.GetTrack(0)->SetStart(10);
   film.SetTime(9);
   EXPECT_EQ(parent(), scene.root.Bases(0));
 }
@@ -337,6 +337,67 @@ TEST(FilmManagerTest, EveryKindWithAMotionSourceIsMovedByItsFilm) {
 // A film of twenty thousand box tracks each linked to the one before, and one whose links run in a
 // circle (the last track's link, which closes it, is dropped): each loads and plays its ticks with
 // one pass along its tracks, showing one box at a time where its chain puts it.
+// A still 4 x 4 box at `pos` linked to track `link` (-1: none).
+test::FilmBox SquareBox(int32_t link, int32_t start, int32_t duration, test::FilmPoint pos) {
+  test::FilmBox box;
+  box.base.link = link;
+  box.base.start = start;
+  box.base.duration = duration;
+  box.rect.pos_start = box.rect.pos_end = pos;
+  box.rect.width_start = box.rect.width_end = 4;
+  box.rect.height_start = box.rect.height_end = 4;
+  return box;
+}
+
+// The film keeps its tracks' start ticks from tick to tick; a link, a Start or a Duration changed
+// between two ticks moves them at the next one. Box A runs from 0 for 10 ticks, box B (its own
+// Start 40) after it; at tick 12 only B shows, until a change.
+TEST(FilmManagerTest, AChangedLinkStartOrDurationMovesTheChainAtTheNextTick) {
+  struct Case {
+    const char* name;
+    void (*change)(TCustomFrameList& a, TCustomFrameList& b);
+    std::vector<int32_t> shown;  // the boxes showing at tick 13 after the change
+  };
+  const Case cases[] = {
+      {"nothing", [](TCustomFrameList&, TCustomFrameList&) {}, {1}},
+      {"A starts later", [](TCustomFrameList& a, TCustomFrameList&) { a.SetStart(5); }, {0}},
+      {"A lasts longer", [](TCustomFrameList& a, TCustomFrameList&) { a.SetDuration(20); }, {0}},
+      {"A ends sooner", [](TCustomFrameList& a, TCustomFrameList&) { a.SetDuration(2); }, {}},
+      {"B unlinked", [](TCustomFrameList&, TCustomFrameList& b) { b.SetLink(nullptr); }, {}},
+      {"B's own Start, linked", [](TCustomFrameList&, TCustomFrameList& b) { b.SetStart(0); }, {1}},
+      {"B unlinked, its Start moved",
+       [](TCustomFrameList&, TCustomFrameList& b) {
+         b.SetLink(nullptr);
+         b.SetStart(14);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SceneDriver scene;
+    FilmWriter w;
+    w.Add(SquareBox(-1, 0, 10, {}));
+    w.Add(SquareBox(0, 40, 10, {}));
+    TFilmManager film;
+    film.SetOwner(&scene.root);
+    film.LoadFromStream(w.Bytes(), "chain.kmt");
+    // The tracks (0: A, 1: B) whose box shows.
+    auto showing = [&] {
+      std::vector<int32_t> shown;
+      for (int32_t k = 0; k < 2; ++k) {
+        if (static_cast<TBoxFrameList*>(film.GetTrack(k))->Sprite) shown.push_back(k);
+      }
+      return shown;
+    };
+    film.SetTime(11);
+    film.SetTime(12);
+    ASSERT_EQ(showing(), std::vector<int32_t>{1});
+    c.change(*film.GetTrack(0), *film.GetTrack(1));
+    film.SetTime(13);
+    EXPECT_EQ(showing(), c.shown);
+  }
+}
+
 TEST(FilmManagerTest, LongChainsAndCirclesOfBoxesPlayOneBoxAtATime) {
   constexpr int32_t kTracks = 20000;
   for (bool circle : {false, true}) {
@@ -344,13 +405,7 @@ TEST(FilmManagerTest, LongChainsAndCirclesOfBoxesPlayOneBoxAtATime) {
     test::SceneDriver scene;
     FilmWriter w;
     for (int32_t k = 0; k < kTracks; ++k) {
-      test::FilmBox box;
-      box.base.link = circle ? (k + 1) % kTracks : k - 1;
-      box.base.duration = 2;
-      box.rect.pos_start = box.rect.pos_end = {k % 50, 1};
-      box.rect.width_start = box.rect.width_end = 4;
-      box.rect.height_start = box.rect.height_end = 4;
-      w.Add(box);
+      w.Add(SquareBox(circle ? (k + 1) % kTracks : k - 1, 0, 2, {k % 50, 1}));
     }
     TFilmManager film;
     film.SetOwner(&scene.root);

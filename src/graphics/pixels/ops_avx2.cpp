@@ -266,7 +266,7 @@ const TPixelOps& Avx2PixelOps() {
     t.gathers[4] = avx2::Gather4;
     t.rings = RingRows(TSimdLevel::Avx2);
     t.glyphs = GlyphRows(TSimdLevel::Avx2);
-  t.masks = MaskRows(TSimdLevel::Avx2);
+    t.masks = MaskRows(TSimdLevel::Avx2);
     t.zooms = ZoomRows(TSimdLevel::Avx2);
     return t;
   }();

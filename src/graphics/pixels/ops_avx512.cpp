@@ -13,6 +13,25 @@
 namespace kova::pixels {
 namespace avx512 {
 
+// The heat row's constant permutes, made once.
+struct THeatPlaces {
+  alignas(64) uint8_t upto[64]{};
+  alignas(64) uint8_t order[64]{};
+};
+constexpr THeatPlaces MakeHeatPlaces() {
+  THeatPlaces t;
+  for (int32_t k = 0; k < 64; ++k) {
+    // Bits 0 .. l of a step mask for the place l = k & 7 (the permute reads six bits of the low byte).
+    t.upto[k] = uint8_t((2u << (k & 7)) - 1);
+    // Cell k's 16-bit sum: in the low half of its 128-bit lane for the first eight cells of the lane
+    // (the unpacks work within lanes), else in the high half; the permute reads its low byte.
+    const int32_t lane = k / 16, j = k % 16;
+    t.order[k] = uint8_t(j < 8 ? 16 * lane + 2 * j : 64 + 16 * lane + 2 * (j - 8));
+  }
+  return t;
+}
+constexpr THeatPlaces kHeatPlaces = MakeHeatPlaces();
+
 // The heat row sixty-four cells at a time, for a grouped table. The sums of pairs of cells as
 // 16-bit lanes; one permute takes each sum's group s >> 3 into its cell's byte, another its low
 // byte; the group's base and steps are looked up from two registers each (128 entries), the steps
@@ -28,16 +47,7 @@ void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const ui
   const __m512i base_lo = _mm512_loadu_si512(table.base), base_hi = _mm512_loadu_si512(table.base + 64);
   const __m512i steps_lo = _mm512_loadu_si512(table.steps), steps_hi = _mm512_loadu_si512(table.steps + 64);
   const __m512i ones = _mm512_set1_epi8(1), floors = _mm512_set1_epi8(char(floor));
-  alignas(64) uint8_t upto[64], order[64];
-  for (int32_t k = 0; k < 64; ++k) {
-    // Bits 0 .. l of a step mask for the place l = k & 7 (the permute reads six bits of the low byte).
-    upto[k] = uint8_t((2u << (k & 7)) - 1);
-    // Cell k's 16-bit sum: in the low half of its 128-bit lane for the first eight cells of the lane
-    // (the unpacks work within lanes), else in the high half; the permute reads its low byte.
-    const int32_t lane = k / 16, j = k % 16;
-    order[k] = uint8_t(j < 8 ? 16 * lane + 2 * j : 64 + 16 * lane + 2 * (j - 8));
-  }
-  const __m512i places = _mm512_load_si512(upto), bytes = _mm512_load_si512(order);
+  const __m512i places = _mm512_load_si512(kHeatPlaces.upto), bytes = _mm512_load_si512(kHeatPlaces.order);
   auto cells = [&](__m512i a, __m512i b, __m512i c, __m512i e, __m512i noise_v) {
     const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), ones),
                                         _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, e), ones));
@@ -48,7 +58,7 @@ void HeatRow(uint8_t* row, const uint8_t* below, const uint8_t* below2, const ui
     const __m512i low = _mm512_permutex2var_epi8(lo, bytes, hi);
     const __m512i base = _mm512_permutex2var_epi8(base_lo, group, base_hi);
     const __m512i steps = _mm512_permutex2var_epi8(steps_lo, group, steps_hi);
-    const __m512i passed = _mm512_and_si512(steps, _mm512_maskz_permutexvar_epi8(~__mmask64(0), low, places));
+    const __m512i passed = _mm512_and_si512(steps, _mm512_permutexvar_epi8(low, places));
     const __m512i heat = _mm512_add_epi8(base, _mm512_popcnt_epi8(passed));
     return _mm512_max_epu8(_mm512_subs_epu8(heat, noise_v), floors);
   };
@@ -81,9 +91,9 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
     const __m512i at = _mm512_sub_epi32(c, _mm512_set1_epi32(lo));
     __m512i v;
     if (_mm512_cmpgt_epu32_mask(at, fifteen) == 0 && lo + 15 <= top) {
-      v = _mm512_maskz_permutexvar_epi32(0xFFFF, at, _mm512_loadu_si512(row + ptrdiff_t(lo) * 4));
+      v = _mm512_permutexvar_epi32(at, _mm512_loadu_si512(row + ptrdiff_t(lo) * 4));
     } else {
-      v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, c, row, 4);
+      v = _mm512_i32gather_epi32(c, row, 4);
     }
     _mm512_storeu_si512(out + ptrdiff_t(i) * 4, v);
   }

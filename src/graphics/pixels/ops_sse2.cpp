@@ -134,7 +134,7 @@ const TPixelOps& Sse2PixelOps() {
     t.stream = sse2::Stream;
     t.rings = RingRows(TSimdLevel::Sse2);
     t.glyphs = GlyphRows(TSimdLevel::Sse2);
-  t.masks = MaskRows(TSimdLevel::Sse2);
+    t.masks = MaskRows(TSimdLevel::Sse2);
     t.zooms = ZoomRows(TSimdLevel::Sse2);
     return t;
   }();

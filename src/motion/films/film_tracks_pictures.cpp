@@ -75,6 +75,8 @@ void TImageFrameList::LoadResources() {
   FileName.clear();
   SetFileName(std::move(name));
   if (duration >= 1) Duration = duration;
+  // Loaded in play, a picture can give a track without a stored length a new one.
+  if (Duration != duration && Film) Film->ChainsChanged();
 }
 
 void TImageFrameList::EnumFileNames(TStringList& names) const {

@@ -31,6 +31,7 @@ class SceneFilm : public IFilmOfTracks {
   TKovaControl* Control() const override { return control; }
   int32_t PriorityBase() const override { return priority_base; }
   void ClearCurrentWipe() override { ++wipes_cleared; }
+  void LinksChanged() override { ++chains_changed; }
 
   template <class Track>
   Track& Add() {
@@ -54,6 +55,7 @@ class SceneFilm : public IFilmOfTracks {
   int32_t priority_base = 0;
   int32_t parity = 0;
   int wipes_cleared = 0;
+  int chains_changed = 0;
 
  private:
   TKovaBaseList& root_;

@@ -67,6 +67,18 @@ TEST(FilmImageTrack, FramesTimeAndCycleComeFromThePictureDelays) {
   EXPECT_EQ(track.FrameCount(), 1);
   EXPECT_EQ(track.Duration, 20);
 
+  // A track without a stored length that loads in play takes its picture's length, and the
+  // film hears that its chains moved.
+  auto& later = s.film.Add<TImageFrameList>();
+  later.FileName = "anim.wxa";
+  later.Duration = 0;
+  const int32_t told = s.film.chains_changed;
+  later.LoadResources();
+  EXPECT_EQ(later.Duration, 8);
+  EXPECT_EQ(s.film.chains_changed, told + 1);
+  later.LoadResources();
+  EXPECT_EQ(s.film.chains_changed, told + 1);  // the same length: nothing to tell
+
   TStringList names;
   track.EnumFileNames(names);
   track.EnumFileNames(names);

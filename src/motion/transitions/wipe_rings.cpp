@@ -116,10 +116,14 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
   // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
   // into the parts in the order they meet the centre's column outward.
   int32_t bounds[3] = {};
-  for (int32_t y = 0; y < c.h; ++y) {
+  // The rows in the order of the destination's memory, so that its writes and the reads of each
+  // layer run forward from one row into the next.
+  const bool upward = d.pitch < 0;
+  for (int32_t i = 0; i < c.h; ++i) {
+    const int32_t y = upward ? c.h - 1 - i : i;
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
     // The next row's bounds lie near these: its distances there are fetched now.
-    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + 1 - cy)) * qw;
+    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + (upward ? -1 : 1) - cy)) * qw;
     for (int32_t bound : bounds) __builtin_prefetch(next + std::min(bound, qw - 1));
     if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
       bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });

@@ -52,15 +52,32 @@ void SpotRun32Sse2(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t n
   SpotRun<4>(d + ptrdiff_t(m) * 4, p + ptrdiff_t(m) * 4, dist + ptrdiff_t(m) * Dir, Dir, n - m, k0, Ks, a);
 }
 
+// A run of a form whose vectors take Width pixels. A run longer than one vector and not a whole
+// number of them ends with a last vector over the one before, in place of the narrower tail: the
+// pixels written twice come out the same, as the destination is not the source.
+template <class F, int Bytes, int Width>
+void SpotRunWhole(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0,
+                  const TSpotArgs& a) {
+  const int32_t whole = n / Width * Width;
+  const uintptr_t du = reinterpret_cast<uintptr_t>(d), pu = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t bytes = uintptr_t(n) * Bytes;
+  if (whole == n || whole == 0 || !(du + bytes <= pu || pu + bytes <= du)) return F::Run(d, p, dist, n, k0, a);
+  F::Run(d, p, dist, whole, k0, a);
+  const int32_t m = n - Width;
+  F::Run(d + ptrdiff_t(m) * Bytes, p + ptrdiff_t(m) * Bytes, dist + ptrdiff_t(m) * dir, Width, k0, a);
+}
+
 // The four forms of a vector row by walk and sign; the grey is computed only for the plain greys.
-template <template <int, int> class Form, int Bytes>
+template <template <int, int> class Form, int Bytes, int Width>
 void SpotRunVector(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0, int32_t ks,
                    const TSpotArgs& a) {
   if (!a.plain) return SpotRun<Bytes>(d, p, dist, dir, n, k0, ks, a);
   if (dir > 0) {
-    ks > 0 ? Form<1, 1>::Run(d, p, dist, n, k0, a) : Form<1, -1>::Run(d, p, dist, n, k0, a);
+    ks > 0 ? SpotRunWhole<Form<1, 1>, Bytes, Width>(d, p, dist, dir, n, k0, a)
+           : SpotRunWhole<Form<1, -1>, Bytes, Width>(d, p, dist, dir, n, k0, a);
   } else {
-    ks > 0 ? Form<-1, 1>::Run(d, p, dist, n, k0, a) : Form<-1, -1>::Run(d, p, dist, n, k0, a);
+    ks > 0 ? SpotRunWhole<Form<-1, 1>, Bytes, Width>(d, p, dist, dir, n, k0, a)
+           : SpotRunWhole<Form<-1, -1>, Bytes, Width>(d, p, dist, dir, n, k0, a);
   }
 }
 
@@ -325,11 +342,11 @@ TRingRows RingRows(TSimdLevel level) {
   r.gather[4] = RingGather<4>;
 #if defined(__SSE2__)
   if (level == TSimdLevel::Sse2) {
-    r.spot[2] = SpotRunVector<TSpot16Sse2, 2>;
-    r.spot[4] = SpotRunVector<TSpot32Sse2, 4>;
+    r.spot[2] = SpotRunVector<TSpot16Sse2, 2, 8>;
+    r.spot[4] = SpotRunVector<TSpot32Sse2, 4, 4>;
   } else if (level == TSimdLevel::Avx2) {
-    r.spot[2] = SpotRunVector<TSpot16Avx2, 2>;
-    r.spot[4] = SpotRunVector<TSpot32Avx2, 4>;
+    r.spot[2] = SpotRunVector<TSpot16Avx2, 2, 16>;
+    r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;

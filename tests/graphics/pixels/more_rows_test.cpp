@@ -83,6 +83,11 @@ TEST(RingRows, SpotRowsEqualTheReference) {
         fast->rings.spot[c.bytes](got.data(), p.data(), walk, dir, n, k0, ks, a);
         ASSERT_EQ(got, want) << c.bytes << " bytes, masks " << std::hex << c.masks[0] << std::dec << ", n " << n
                              << ", dir " << dir << ", ks " << ks << ", plain " << plain;
+        // In place: no pixel may take the grey twice.
+        std::vector<uint8_t> own = p;
+        fast->rings.spot[c.bytes](own.data(), own.data(), walk, dir, n, k0, ks, a);
+        std::copy(p.begin() + ptrdiff_t(n) * c.bytes, p.end(), want.begin() + ptrdiff_t(n) * c.bytes);
+        ASSERT_EQ(own, want) << "in place, " << c.bytes << " bytes, n " << n << ", dir " << dir << ", ks " << ks;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -23,6 +24,19 @@ void SpotRun(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, in
   for (int32_t m = 0; m < n; ++m) {
     const int32_t k = (k0 + ks * int32_t(dist[ptrdiff_t(m) * dir])) & 255;
     StorePixel<Bytes>(d + ptrdiff_t(m) * Bytes, AddChannels(LoadPixel<Bytes>(p + ptrdiff_t(m) * Bytes), a.grey[k], a));
+  }
+}
+
+// The reference row: each span copied, or through the reference run.
+template <int Bytes>
+void SpotRow(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  for (const TSpotSpan& s : std::span(spans, size_t(count))) {
+    const ptrdiff_t off = ptrdiff_t(s.x0) * Bytes;
+    if (!s.dist) {
+      std::memcpy(d + off, s.from + off, size_t(s.x1 - s.x0) * Bytes);
+    } else {
+      SpotRun<Bytes>(d + off, s.from + off, s.dist, s.dir, s.x1 - s.x0, s.k0, s.ks, a);
+    }
   }
 }
 
@@ -209,6 +223,54 @@ struct TSpot16Avx2 {
     SpotRun<2>(d + ptrdiff_t(m) * 2, p + ptrdiff_t(m) * 2, dist + ptrdiff_t(m) * Dir, Dir, n - m, k0, Ks, a);
   }
 };
+
+// n bytes (a whole number of pixels), a vector at a time; the last vector overlaps the one before.
+inline void CopyBytesSse2(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n < 16) {
+    for (size_t i = 0; i < n; i += 2) std::memcpy(d + i, s + i, 2);
+    return;
+  }
+  for (size_t i = 0; i + 16 < n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
+__attribute__((target("avx2"))) inline void CopyBytesAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n < 32) return CopyBytesSse2(d, s, n);
+  for (size_t i = 0; i + 32 < n; i += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 32)));
+}
+
+// A whole row in one pass: the copies and the ring's runs inline, one after the other, so that a
+// row of several short spans costs little more than one long one.
+template <template <int, int> class Form, int Bytes, int Width, void (*Copy)(uint8_t*, const uint8_t*, size_t)>
+inline void SpotRowSpans(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  for (const TSpotSpan& s : std::span(spans, size_t(count))) {
+    const ptrdiff_t off = ptrdiff_t(s.x0) * Bytes;
+    const int32_t n = s.x1 - s.x0;
+    if (!s.dist) {
+      Copy(d + off, s.from + off, size_t(n) * Bytes);
+    } else {
+      SpotRunVector<Form, Bytes, Width>(d + off, s.from + off, s.dist, s.dir, n, s.k0, s.ks, a);
+    }
+  }
+}
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((flatten)) void SpotRowSse2(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesSse2>(d, spans, count, a);
+}
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((target("avx2"), flatten)) void SpotRowAvx2(uint8_t* d, const TSpotSpan* spans, int32_t count,
+                                                  const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesAvx2>(d, spans, count, a);
+}
 #endif
 
 // ---- Ripple ----
@@ -336,6 +398,8 @@ TRingRows RingRows(TSimdLevel level) {
   TRingRows r;
   r.spot[2] = SpotRun<2>;
   r.spot[4] = SpotRun<4>;
+  r.spot_row[2] = SpotRow<2>;
+  r.spot_row[4] = SpotRow<4>;
   r.ripple_sources[2] = RippleSources<2>;
   r.ripple_sources[4] = RippleSources<4>;
   r.gather[2] = RingGather<2>;
@@ -344,9 +408,13 @@ TRingRows RingRows(TSimdLevel level) {
   if (level == TSimdLevel::Sse2) {
     r.spot[2] = SpotRunVector<TSpot16Sse2, 2, 8>;
     r.spot[4] = SpotRunVector<TSpot32Sse2, 4, 4>;
+    r.spot_row[2] = SpotRowSse2<TSpot16Sse2, 2, 8>;
+    r.spot_row[4] = SpotRowSse2<TSpot32Sse2, 4, 4>;
   } else if (level == TSimdLevel::Avx2) {
     r.spot[2] = SpotRunVector<TSpot16Avx2, 2, 16>;
     r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
+    r.spot_row[2] = SpotRowAvx2<TSpot16Avx2, 2, 16>;
+    r.spot_row[4] = SpotRowAvx2<TSpot32Avx2, 4, 8>;
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;

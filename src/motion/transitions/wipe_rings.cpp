@@ -81,24 +81,19 @@ int32_t FirstFailing(const uint16_t* q, int32_t n, int32_t guess, Pred pred) {
 
 // ---- Spot ----
 
-// Copies of neighbouring spans of one layer, joined into one copy.
-template <int Bytes>
-struct TSpanCopies {
-  uint8_t* d;
-  const uint8_t* from = nullptr;
-  int32_t at = 0, end = 0;
-  void Add(const uint8_t* layer, int32_t x0, int32_t x1) {
-    if (x0 >= x1) return;
-    if (layer != from || x0 != end) {
-      Flush();
-      from = layer;
-      at = x0;
+// A row's spans in order (seven at most: the two copies about the centre join); a copy that goes
+// on from the copy before, of the same layer, joins it.
+struct TSpotSpans {
+  pixels::TSpotSpan at[8];
+  int32_t count = 0;
+  void Add(const pixels::TSpotSpan& s) {
+    if (s.x0 >= s.x1) return;
+    pixels::TSpotSpan* last = count ? &at[count - 1] : nullptr;
+    if (!s.dist && last && !last->dist && last->from == s.from && last->x1 == s.x0) {
+      last->x1 = s.x1;
+      return;
     }
-    end = x1;
-  }
-  void Flush() {
-    if (from) std::memcpy(d + ptrdiff_t(at) * Bytes, from + ptrdiff_t(at) * Bytes, size_t(end - at) * Bytes);
-    from = nullptr;
+    at[count++] = s;
   }
 };
 
@@ -110,7 +105,7 @@ struct TSpanCopies {
 template <int Bytes>
 void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_t* quarter, int32_t map_w,
                 int32_t map_h, bool reverse, const TCommon& c, const pixels::TSpotArgs& a) {
-  const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
+  const pixels::TSpotRowFn row = pixels::PixelOps().rings.spot_row[Bytes];
   const int32_t cx = map_w / 2, cy = map_h / 2, qw = cx + 1;
   const int64_t t = a.t;
   // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
@@ -119,6 +114,7 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
   // The rows in the order of the destination's memory, so that its writes and the reads of each
   // layer run forward from one row into the next.
   const bool upward = d.pitch < 0;
+  TSpotSpans spans;
   for (int32_t i = 0; i < c.h; ++i) {
     const int32_t y = upward ? c.h - 1 - i : i;
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
@@ -142,21 +138,15 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
     const int32_t lo[4] = {0, bounds[0], bounds[1], bounds[2]};
     const int32_t hi[4] = {bounds[0], bounds[1], bounds[2], qw};
     const auto part_of = [reverse](int32_t p) { return reverse ? 3 - p : p; };
-    TSpanCopies<Bytes> copies{dr};
+    spans.count = 0;
     const auto put = [&](int32_t part, int32_t x0, int32_t x1, int32_t b0, int32_t dir) {
       x1 = std::min(x1, c.w);
-      if (x0 >= x1) return;
       if (part == 0 || part == 3) {
-        copies.Add(part == 0 ? nrow : orow, x0, x1);
-        return;
-      }
-      copies.Flush();
-      const ptrdiff_t off = ptrdiff_t(x0) * Bytes;
-      // On the old side k = t - d, on the new one k = 511 - (t - d).
-      if (part == 2) {
-        row(dr + off, orow + off, q + b0, dir, x1 - x0, a.t, -1, a);
+        spans.Add({part == 0 ? nrow : orow, x0, x1});
+      } else if (part == 2) {  // on the old side k = t - d, on the new one k = 511 - (t - d)
+        spans.Add({orow, x0, x1, q + b0, dir, a.t, -1});
       } else {
-        row(dr + off, nrow + off, q + b0, dir, x1 - x0, 511 - a.t, 1, a);
+        spans.Add({nrow, x0, x1, q + b0, dir, 511 - a.t, 1});
       }
     };
     // Left of the centre column: x = cx - b for b = cx .. 1, outermost part first.
@@ -169,7 +159,7 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
       const int32_t b1 = std::min(hi[p], map_w - cx);
       if (lo[p] < b1) put(part_of(p), cx + lo[p], cx + b1, lo[p], 1);
     }
-    copies.Flush();
+    row(dr, spans.at, spans.count, a);
   }
 }
 

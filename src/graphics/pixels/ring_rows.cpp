@@ -1,6 +1,6 @@
 // The ring transitions' rows: the reference forms (ring_rows.h) at 15/16 and 32 bits, the spot's
-// vector rows with SSE2 and AVX2 and the ripple's with AVX2 (compiled for AVX2 here,
-// called only when the processor has it).
+// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 (compiled for those
+// here, called only when the processor has them).
 #include "graphics/pixels/ring_rows.h"
 
 #include <algorithm>
@@ -271,6 +271,41 @@ __attribute__((target("avx2"), flatten)) void SpotRowAvx2(uint8_t* d, const TSpo
                                                   const TSpotArgs& a) {
   SpotRowSpans<Form, Bytes, Width, CopyBytesAvx2>(d, spans, count, a);
 }
+
+// 32 bits, sixteen pixels a vector (fewer instructions a byte than the AVX2 form, which takes the
+// shorter tail). Its rows copy with the AVX2 copy: the wider one loses on frames beyond the caches.
+template <int Dir, int Ks>
+struct TSpot32Avx512 {
+  __attribute__((target("avx2,avx512f,avx512bw"))) static void Run(uint8_t* d, const uint8_t* p, const uint16_t* dist,
+                                                                   int32_t n, int32_t k0, const TSpotArgs& a) {
+    const __m512i vk0 = _mm512_set1_epi32(k0), low = _mm512_set1_epi32(0x00FFFFFF);
+    // The low byte of each pixel's k into its three channel bytes (the shuffle works within lanes).
+    const __m512i spread = _mm512_set4_epi32(int32_t(0x800C0C0C), int32_t(0x80080808), int32_t(0x80040404),
+                                             int32_t(0x80000000));
+    const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t m = 0;
+    for (; m + 16 <= n; m += 16) {
+      __m512i dv;
+      if constexpr (Dir > 0) {
+        dv = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dist + m)));
+      } else {
+        dv = _mm512_permutexvar_epi32(
+            reverse, _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dist - m - 15))));
+      }
+      const __m512i k = Ks > 0 ? _mm512_add_epi32(vk0, dv) : _mm512_sub_epi32(vk0, dv);
+      const __m512i px = _mm512_loadu_si512(p + ptrdiff_t(m) * 4);
+      _mm512_storeu_si512(d + ptrdiff_t(m) * 4,
+                          _mm512_and_si512(_mm512_adds_epu8(px, _mm512_shuffle_epi8(k, spread)), low));
+    }
+    TSpot32Avx2<Dir, Ks>::Run(d + ptrdiff_t(m) * 4, p + ptrdiff_t(m) * 4, dist + ptrdiff_t(m) * Dir, n - m, k0, a);
+  }
+};
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((target("avx2,avx512f,avx512bw"), flatten)) void SpotRowAvx512(uint8_t* d, const TSpotSpan* spans,
+                                                                             int32_t count, const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesAvx2>(d, spans, count, a);
+}
 #endif
 
 // ---- Ripple ----
@@ -410,11 +445,12 @@ TRingRows RingRows(TSimdLevel level) {
     r.spot[4] = SpotRunVector<TSpot32Sse2, 4, 4>;
     r.spot_row[2] = SpotRowSse2<TSpot16Sse2, 2, 8>;
     r.spot_row[4] = SpotRowSse2<TSpot32Sse2, 4, 4>;
-  } else if (level == TSimdLevel::Avx2) {
+  } else if (level >= TSimdLevel::Avx2) {
     r.spot[2] = SpotRunVector<TSpot16Avx2, 2, 16>;
     r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
     r.spot_row[2] = SpotRowAvx2<TSpot16Avx2, 2, 16>;
     r.spot_row[4] = SpotRowAvx2<TSpot32Avx2, 4, 8>;
+    if (level == TSimdLevel::Avx512) r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;

@@ -301,6 +301,45 @@ struct TSpot32Avx512 {
   }
 };
 
+// 15 and 16 bits, thirty-two pixels a vector.
+template <int Dir, int Ks>
+struct TSpot16Avx512 {
+  __attribute__((target("avx2,avx512f,avx512bw"))) static void Run(uint8_t* d, const uint8_t* p, const uint16_t* dist,
+                                                                   int32_t n, int32_t k0, const TSpotArgs& a) {
+    const TChannels16 ch(a);
+    __m512i mask[3], top[3];
+    __m128i shift[3];
+    for (int32_t c = 0; c < 3; ++c) {
+      mask[c] = _mm512_set1_epi16(int16_t(ch.mask[c]));
+      top[c] = _mm512_set1_epi16(int16_t(ch.top[c]));
+      shift[c] = _mm_cvtsi32_si128(ch.shift[c]);
+    }
+    const __m512i vk0 = _mm512_set1_epi16(int16_t(k0));
+    const __m512i reverse = _mm512_set_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    int32_t m = 0;
+    for (; m + 32 <= n; m += 32) {
+      __m512i dv;
+      if constexpr (Dir > 0) {
+        dv = _mm512_loadu_si512(dist + m);
+      } else {
+        dv = _mm512_permutexvar_epi16(reverse, _mm512_loadu_si512(dist - m - 31));
+      }
+      // k's low byte to the top of each lane: the lane's other bits fall off the shift.
+      const __m512i k_top = _mm512_slli_epi16(Ks > 0 ? _mm512_add_epi16(vk0, dv) : _mm512_sub_epi16(vk0, dv), 8);
+      const __m512i px = _mm512_loadu_si512(p + ptrdiff_t(m) * 2);
+      __m512i lit = _mm512_setzero_si512();
+      for (int32_t c = 0; c < 3; ++c) {
+        const __m512i pc = _mm512_sll_epi16(_mm512_and_si512(px, mask[c]), shift[c]);
+        const __m512i sum = _mm512_and_si512(_mm512_adds_epu16(pc, _mm512_and_si512(k_top, top[c])), top[c]);
+        lit = _mm512_or_si512(lit, _mm512_srl_epi16(sum, shift[c]));
+      }
+      _mm512_storeu_si512(d + ptrdiff_t(m) * 2, lit);
+    }
+    TSpot16Avx2<Dir, Ks>::Run(d + ptrdiff_t(m) * 2, p + ptrdiff_t(m) * 2, dist + ptrdiff_t(m) * Dir, n - m, k0, a);
+  }
+};
+
 template <template <int, int> class Form, int Bytes, int Width>
 __attribute__((target("avx2,avx512f,avx512bw"), flatten)) void SpotRowAvx512(uint8_t* d, const TSpotSpan* spans,
                                                                              int32_t count, const TSpotArgs& a) {
@@ -450,7 +489,10 @@ TRingRows RingRows(TSimdLevel level) {
     r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
     r.spot_row[2] = SpotRowAvx2<TSpot16Avx2, 2, 16>;
     r.spot_row[4] = SpotRowAvx2<TSpot32Avx2, 4, 8>;
-    if (level == TSimdLevel::Avx512) r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
+    if (level == TSimdLevel::Avx512) {
+      r.spot_row[2] = SpotRowAvx512<TSpot16Avx512, 2, 32>;
+      r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
+    }
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;

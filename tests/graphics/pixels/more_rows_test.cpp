@@ -101,8 +101,9 @@ TEST(RingRows, SpotWholeRowsEqualTheReference) {
   for (const TPixelOps* fast : FastTables()) {
     for (int32_t iter = 0; iter < 300; ++iter) {
       const int32_t bytes = iter % 2 ? 4 : 2;
-      const uint32_t masks[3] = {bytes == 4 ? 0xFF0000u : 0xF800u, bytes == 4 ? 0xFF00u : 0x7E0u,
-                                 bytes == 4 ? 0xFFu : 0x1Fu};
+      const bool wide_green = iter % 4 < 2;  // 5-6-5 or 5-5-5 at 16 bits
+      const uint32_t masks[3] = {bytes == 4 ? 0xFF0000u : wide_green ? 0xF800u : 0x7C00u,
+                                 bytes == 4 ? 0xFF00u : wide_green ? 0x7E0u : 0x3E0u, bytes == 4 ? 0xFFu : 0x1Fu};
       const bool plain = iter % 3 != 0;
       uint32_t grey[256];
       for (uint32_t k = 0; k < 256; ++k) grey[k] = plain ? PlainGrey(k, masks) : r.Next() & 0xFFFF;
@@ -118,6 +119,10 @@ TEST(RingRows, SpotWholeRowsEqualTheReference) {
       for (auto* v : {&layers[0], &layers[1], &d0}) {
         v->resize(d0.size());
         for (auto& b : *v) b = uint8_t(r.Next());
+        // 15-bit pixels keep their top bit clear.
+        if (bytes == 2 && !wide_green) {
+          for (size_t i = 1; i < v->size(); i += 2) (*v)[i] &= 0x7F;
+        }
       }
       std::vector<std::vector<uint16_t>> dists(static_cast<size_t>(spans));
       std::vector<pixels::TSpotSpan> row(static_cast<size_t>(spans));
@@ -139,7 +144,7 @@ TEST(RingRows, SpotWholeRowsEqualTheReference) {
       std::vector<uint8_t> want = d0, got = d0;
       ref.rings.spot_row[bytes](want.data(), row.data(), spans, a);
       fast->rings.spot_row[bytes](got.data(), row.data(), spans, a);
-      ASSERT_EQ(got, want) << bytes << " bytes, iteration " << iter << ", plain " << plain;
+      ASSERT_EQ(got, want) << bytes << " bytes, iteration " << iter << ", plain " << plain << ", 5-6-5 " << wide_green;
     }
   }
 }

@@ -643,7 +643,10 @@ bool TWipeCrack::ComposeWaiting(int64_t t) {
   }
   draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
   if (!scope.Ok()) return false;
-  for (int32_t y = 0; y < h; ++y) {
+  // Bottom-up storage is walked bottom to top, in rising addresses (the prefetchers' best case).
+  const bool upward = scope.dst.pitch < 0;
+  for (int32_t k = 0; k < h; ++k) {
+    const int32_t y = upward ? h - 1 - k : k;
     const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
     // Runs of cells alike, each from its layer.
     for (int64_t c = 0; c < cols;) {

@@ -672,19 +672,28 @@ bool TWipeCrack::ComposeBands(int64_t t) {
   const pixels::TBlockFn copy = scope.Block(pixels::TOp::Copy);
   const int32_t band = int32_t(std::max<int64_t>(1, kCrackBandBytes / (int64_t(w) * bytes)));
   const int32_t bands = (h + band - 1) / band;
+  int64_t cell_row = -1;
   for (int32_t b = 0; b < bands; ++b) {
     const int32_t y0 = (upward ? bands - 1 - b : b) * band, y1 = std::min(h, y0 + band);
     for (int32_t k = y0; k < y1; ++k) {
       const int32_t y = upward ? y1 - 1 - (k - y0) : k;
-      const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
-      // Runs of cells alike, each from its layer.
-      for (int64_t c = 0; c < cols;) {
-        int64_t end = c + 1;
-        while (end < cols && cells[end] == cells[c]) ++end;
-        const ptrdiff_t from = ptrdiff_t(c * p0) * bytes, to = ptrdiff_t(std::min<int64_t>(w, end * p0)) * bytes;
-        std::memcpy(scope.dst.Row(y) + from, (cells[c] ? scope.src : scope.mask).Row(y) + from, size_t(to - from));
-        c = end;
+      if (y / p0 != cell_row) {
+        // The cell row's runs of cells alike, each from its layer.
+        cell_row = y / p0;
+        const uint8_t* cells = waiting_.data() + size_t(cell_row * cols);
+        runs_.clear();
+        for (int64_t c = 0; c < cols;) {
+          int64_t end = c + 1;
+          while (end < cols && cells[end] == cells[c]) ++end;
+          const int64_t from = c * p0 * bytes, to = std::min<int64_t>(w, end * p0) * bytes;
+          runs_.push_back(TRun{ptrdiff_t(from), size_t(to - from), cells[c] != 0});
+          c = end;
+        }
       }
+      uint8_t* row = scope.dst.Row(y);
+      const uint8_t* old_row = scope.src.Row(y);
+      const uint8_t* new_row = scope.mask.Row(y);
+      for (const TRun& run : runs_) std::memcpy(row + run.from, (run.old ? old_row : new_row) + run.from, run.bytes);
     }
     // The moving chips' parts in the band over it, in their drawing order.
     for (const TSpan& s : moving_) {

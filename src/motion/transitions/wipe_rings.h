@@ -174,6 +174,14 @@ class TWipeCrack : public TCustomWipe {
     int32_t left, top, right, bottom, sx, sy;
   };
   std::vector<TSpan> moving_;  // in drawing order
+  // A cell row's runs of cells alike: the bytes of a row they take, and whether they show the old
+  // picture (waiting chips) or the new one.
+  struct TRun {
+    ptrdiff_t from;
+    size_t bytes;
+    bool old;
+  };
+  std::vector<TRun> runs_;
 
   uint64_t own_state_;
 };

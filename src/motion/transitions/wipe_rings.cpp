@@ -299,6 +299,10 @@ constexpr int64_t kMaxChipTime = int64_t(1) << 24;
 
 int64_t ChipRise(int64_t e) { return e * (5 * e - 1500) / 1000; }
 
+// The crack picture is made in bands of rows of about this many bytes, each staying in the cache
+// while the chips are drawn over it.
+constexpr int64_t kCrackBandBytes = 256 << 10;
+
 }  // namespace
 
 // ---- Greys ----
@@ -516,23 +520,28 @@ bool TWipeRipple::Step() {
 
 // ---- Crack ----
 
+TWipeCrackDraw::TPlace TWipeCrackDraw::PlaceAt(int64_t t) const {
+  const int64_t p0 = Wipe->Params[0];
+  TPlace place{p0 * Col, p0 * Row, false};
+  if (t >= Delay) {
+    const int64_t e = std::min(t - Delay, kMaxChipTime);
+    place.x += e * SpeedX / 100;
+    place.y += ChipRise(e);
+    place.gone = place.y >= Wipe->Dest.Height();
+  }
+  return place;
+}
+
 bool TWipeCrackDraw::Draw(int64_t t) {
   TWipeCrack& w = *Wipe;
   const int64_t p0 = w.Params[0];
   const int64_t left = p0 * Col, top = p0 * Row;
-  int64_t x = left, y = top;
-  bool gone = false;
-  if (t >= Delay) {
-    const int64_t e = std::min(t - Delay, kMaxChipTime);
-    x = left + e * SpeedX / 100;
-    y = top + ChipRise(e);
-    gone = y >= w.Dest.Height();
-  }
+  const TPlace place = PlaceAt(t);
   // The cell, cut to the surface's right and bottom edges.
   const TRect src{Clamp32(left), Clamp32(top), Clamp32(std::min<int64_t>(left + p0, w.Dest.Width())),
                   Clamp32(std::min<int64_t>(top + p0, w.Dest.Height()))};
-  w.Dest.Draw(Clamp32(x), Clamp32(y), w.OldLayer, src, false, false, false);
-  return gone;
+  w.Dest.Draw(Clamp32(place.x), Clamp32(place.y), w.OldLayer, src, false, false, false);
+  return place.gone;
 }
 
 TWipeCrack::TWipeCrack(const TWipeEnv& env, TCustomDIBX& dest, TCustomDIBX& old_layer, TCustomDIBX& new_layer)
@@ -595,13 +604,12 @@ bool TWipeCrack::Step() {
   if (BeginStep()) return true;
   const int64_t t = (int64_t(FallTime) + TotalDelay) * Position / Length;
   ClipWhole();
+  if (ComposeBands(t)) return false;
   // The new picture with the chips still waiting over it, in place; then the moving ones, the last
   // started drawn first.
-  if (!ComposeWaiting(t)) {
-    Dest.Assign(NewLayer);
-    for (const auto& chip : Pieces) {
-      if (chip && t < chip->Delay) chip->Draw(t);
-    }
+  Dest.Assign(NewLayer);
+  for (const auto& chip : Pieces) {
+    if (chip && t < chip->Delay) chip->Draw(t);
   }
   for (size_t k = Pieces.size(); k-- > 0;) {
     auto& chip = Pieces[k];
@@ -610,30 +618,78 @@ bool TWipeCrack::Step() {
   return false;
 }
 
-bool TWipeCrack::ComposeWaiting(int64_t t) {
+bool TWipeCrack::ComposeBands(int64_t t) {
   const int32_t w = Dest.Width(), h = Dest.Height();
   const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer);
   if (!bytes || OldLayer.Width() != w || OldLayer.Height() != h || NewLayer.Width() != w || NewLayer.Height() != h ||
-      Dest.IsEmpty())
+      Dest.IsEmpty() || &Dest == &OldLayer || &Dest == &NewLayer)
     return false;
+  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
+  if (!scope.Ok()) return false;
   const int64_t p0 = Params[0];
   const int64_t cols = (int64_t(w) + p0 - 1) / p0, rows = (int64_t(h) + p0 - 1) / p0;
   waiting_.assign(size_t(cols * rows), 0);
-  for (const auto& chip : Pieces) {
-    if (chip && t < chip->Delay && chip->Col < cols && chip->Row < rows)
-      waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+  moving_.clear();
+  const draw::TBox screen{0, 0, w, h};
+  for (size_t k = Pieces.size(); k-- > 0;) {
+    auto& chip = Pieces[k];
+    if (!chip) continue;
+    if (t < chip->Delay) {
+      if (chip->Col < cols && chip->Row < rows) waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+      continue;
+    }
+    // The cell cut to the surface's edges, at the chip's place, clipped there.
+    const TWipeCrackDraw::TPlace place = chip->PlaceAt(t);
+    const int64_t left = p0 * chip->Col, top = p0 * chip->Row;
+    const draw::TBox at =
+        draw::TBox{place.x, place.y, place.x + std::min(p0, w - left), place.y + std::min(p0, h - top)}.Cut(screen);
+    if (!at.Empty()) {
+      moving_.push_back(TSpan{int32_t(at.l), int32_t(at.t), int32_t(at.r), int32_t(at.b),
+                              int32_t(left + at.l - place.x), int32_t(top + at.t - place.y)});
+    }
+    if (place.gone) chip.reset();
   }
-  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
-  if (!scope.Ok()) return false;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
-    // Runs of cells alike, each from its layer.
-    for (int64_t c = 0; c < cols;) {
-      int64_t end = c + 1;
-      while (end < cols && cells[end] == cells[c]) ++end;
-      const ptrdiff_t from = ptrdiff_t(c * p0) * bytes, to = ptrdiff_t(std::min<int64_t>(w, end * p0)) * bytes;
-      std::memcpy(scope.dst.Row(y) + from, (cells[c] ? scope.src : scope.mask).Row(y) + from, size_t(to - from));
-      c = end;
+  // Bottom-up storage is walked bottom to top, in rising addresses (the prefetchers' best case).
+  const bool upward = scope.dst.pitch < 0;
+  const pixels::TBlockFn copy = scope.Block(pixels::TOp::Copy);
+  const int32_t band = int32_t(std::max<int64_t>(1, kCrackBandBytes / (int64_t(w) * bytes)));
+  const int32_t bands = (h + band - 1) / band;
+  int64_t cell_row = -1;
+  for (int32_t b = 0; b < bands; ++b) {
+    const int32_t y0 = (upward ? bands - 1 - b : b) * band, y1 = std::min(h, y0 + band);
+    for (int32_t k = y0; k < y1; ++k) {
+      const int32_t y = upward ? y1 - 1 - (k - y0) : k;
+      if (y / p0 != cell_row) {
+        // The cell row's runs of cells alike, each from its layer.
+        cell_row = y / p0;
+        const uint8_t* cells = waiting_.data() + size_t(cell_row * cols);
+        runs_.clear();
+        for (int64_t c = 0; c < cols;) {
+          int64_t end = c + 1;
+          while (end < cols && cells[end] == cells[c]) ++end;
+          const int64_t from = c * p0 * bytes, to = std::min<int64_t>(w, end * p0) * bytes;
+          runs_.push_back(TRun{ptrdiff_t(from), size_t(to - from), cells[c] != 0});
+          c = end;
+        }
+      }
+      uint8_t* row = scope.dst.Row(y);
+      const uint8_t* old_row = scope.src.Row(y);
+      const uint8_t* new_row = scope.mask.Row(y);
+      for (const TRun& run : runs_) std::memcpy(row + run.from, (run.old ? old_row : new_row) + run.from, run.bytes);
+    }
+    // The moving chips' parts in the band over it, in their drawing order.
+    for (const TSpan& s : moving_) {
+      const int32_t top = std::max(s.top, y0), bottom = std::min(s.bottom, y1);
+      if (top >= bottom) continue;
+      const int32_t first = upward ? bottom - 1 : top;
+      pixels::TBlock block;
+      block.d = scope.dst.Row(first) + ptrdiff_t(s.left) * bytes;
+      block.s = scope.src.Row(s.sy + first - s.top) + ptrdiff_t(s.sx) * bytes;
+      block.d_pitch = upward ? -scope.dst.pitch : scope.dst.pitch;
+      block.s_pitch = upward ? -scope.src.pitch : scope.src.pitch;
+      block.n = s.right - s.left;
+      block.rows = bottom - top;
+      copy(block, pixels::TOpArgs{});
     }
   }
   return true;

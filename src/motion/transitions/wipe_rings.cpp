@@ -81,25 +81,10 @@ int32_t FirstFailing(const uint16_t* q, int32_t n, int32_t guess, Pred pred) {
 
 // ---- Spot ----
 
-// Copies of neighbouring spans of one layer, joined into one copy.
-template <int Bytes>
-struct TSpanCopies {
-  uint8_t* d;
-  const uint8_t* from = nullptr;
-  int32_t at = 0, end = 0;
-  void Add(const uint8_t* layer, int32_t x0, int32_t x1) {
-    if (x0 >= x1) return;
-    if (layer != from || x0 != end) {
-      Flush();
-      from = layer;
-      at = x0;
-    }
-    end = x1;
-  }
-  void Flush() {
-    if (from) std::memcpy(d + ptrdiff_t(at) * Bytes, from + ptrdiff_t(at) * Bytes, size_t(end - at) * Bytes);
-    from = nullptr;
-  }
+// A row's spans in order, seven at most.
+struct TSpotSpans {
+  pixels::TSpotSpan at[7];
+  int32_t count = 0;
 };
 
 // The common part of the screen row by row. Along a row the distances fall to the centre column
@@ -110,16 +95,21 @@ struct TSpanCopies {
 template <int Bytes>
 void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_t* quarter, int32_t map_w,
                 int32_t map_h, bool reverse, const TCommon& c, const pixels::TSpotArgs& a) {
-  const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
+  const pixels::TSpotRowFn row = pixels::PixelOps().rings.spot_row[Bytes];
   const int32_t cx = map_w / 2, cy = map_h / 2, qw = cx + 1;
   const int64_t t = a.t;
   // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
   // into the parts in the order they meet the centre's column outward.
   int32_t bounds[3] = {};
-  for (int32_t y = 0; y < c.h; ++y) {
+  // The rows in the order of the destination's memory, so that its writes and the reads of each
+  // layer run forward from one row into the next.
+  const bool upward = d.pitch < 0;
+  TSpotSpans spans;
+  for (int32_t i = 0; i < c.h; ++i) {
+    const int32_t y = upward ? c.h - 1 - i : i;
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
     // The next row's bounds lie near these: its distances there are fetched now.
-    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + 1 - cy)) * qw;
+    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + (upward ? -1 : 1) - cy)) * qw;
     for (int32_t bound : bounds) __builtin_prefetch(next + std::min(bound, qw - 1));
     if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
       bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });
@@ -130,42 +120,34 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
       bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 > t; });
       bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v + 512 > t; });
     }
-    uint8_t* dr = d.Row(y);
-    const uint8_t* orow = o.Row(y);
-    const uint8_t* nrow = n.Row(y);
-    // The parts from the centre outward: 0 copied new, 1 ring new, 2 ring old, 3 copied old (the
-    // reverse order when reversed).
-    const int32_t lo[4] = {0, bounds[0], bounds[1], bounds[2]};
-    const int32_t hi[4] = {bounds[0], bounds[1], bounds[2], qw};
-    const auto part_of = [reverse](int32_t p) { return reverse ? 3 - p : p; };
-    TSpanCopies<Bytes> copies{dr};
-    const auto put = [&](int32_t part, int32_t x0, int32_t x1, int32_t b0, int32_t dir) {
+    // The parts from the centre outward: copied, ring behind the crest, ring before it, copied;
+    // the inner layer (the new picture, the old one when reversed) in the first two, the outer one
+    // in the others. On the old side of the crest k = t - d, on the new one k = 511 - (t - d).
+    const uint8_t* inner = reverse ? o.Row(y) : n.Row(y);
+    const uint8_t* outer = reverse ? n.Row(y) : o.Row(y);
+    const int32_t inner_k0 = reverse ? a.t : 511 - a.t, inner_ks = reverse ? -1 : 1;
+    const int32_t outer_k0 = reverse ? 511 - a.t : a.t, outer_ks = -inner_ks;
+    // Where the parts meet left of the centre column (x = cx - b for b >= 1) and right of it
+    // (x = cx + b for b >= 0).
+    int32_t left[3], right[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      left[k] = cx + 1 - std::max(bounds[k], 1);
+      right[k] = cx + bounds[k];
+    }
+    spans.count = 0;
+    const auto put = [&](const uint8_t* from, int32_t x0, int32_t x1, const uint16_t* dist = nullptr, int32_t dir = 1,
+                         int32_t k0 = 0, int32_t ks = 1) {
       x1 = std::min(x1, c.w);
-      if (x0 >= x1) return;
-      if (part == 0 || part == 3) {
-        copies.Add(part == 0 ? nrow : orow, x0, x1);
-        return;
-      }
-      copies.Flush();
-      const ptrdiff_t off = ptrdiff_t(x0) * Bytes;
-      // On the old side k = t - d, on the new one k = 511 - (t - d).
-      if (part == 2) {
-        row(dr + off, orow + off, q + b0, dir, x1 - x0, a.t, -1, a);
-      } else {
-        row(dr + off, nrow + off, q + b0, dir, x1 - x0, 511 - a.t, 1, a);
-      }
+      if (x0 < x1) spans.at[spans.count++] = pixels::TSpotSpan{from, x0, x1, dist, dir, k0, ks};
     };
-    // Left of the centre column: x = cx - b for b = cx .. 1, outermost part first.
-    for (int32_t p = 3; p >= 0; --p) {
-      const int32_t b0 = std::max(lo[p], 1), b1 = hi[p];
-      if (b0 < b1) put(part_of(p), cx - b1 + 1, cx - b0 + 1, b1 - 1, -1);
-    }
-    // From the centre column rightward: x = cx + b.
-    for (int32_t p = 0; p < 4; ++p) {
-      const int32_t b1 = std::min(hi[p], map_w - cx);
-      if (lo[p] < b1) put(part_of(p), cx + lo[p], cx + b1, lo[p], 1);
-    }
-    copies.Flush();
+    put(outer, 0, left[2]);
+    put(outer, left[2], left[1], q + std::max(bounds[2], 1) - 1, -1, outer_k0, outer_ks);
+    put(inner, left[1], left[0], q + std::max(bounds[1], 1) - 1, -1, inner_k0, inner_ks);
+    put(inner, left[0], right[0]);
+    put(inner, right[0], right[1], q + bounds[0], 1, inner_k0, inner_ks);
+    put(outer, right[1], right[2], q + bounds[1], 1, outer_k0, outer_ks);
+    put(outer, right[2], c.w);
+    row(d.Row(y), spans.at, spans.count, a);
   }
 }
 

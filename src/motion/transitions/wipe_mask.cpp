@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "graphics/surfaces/dibx_draw.h"
 
@@ -9,6 +10,15 @@ namespace kova {
 
 using pixels::TFormat;
 using pixels::TOp;
+
+namespace {
+
+// The most bytes of weighed mask rows a composition keeps beside the rows it streams through, and
+// the longest period it weighs.
+constexpr size_t kPlanBudget = size_t(8) << 10;
+constexpr int64_t kPlanPeriod = 480;
+
+}  // namespace
 
 // ---- Locks ----
 
@@ -96,6 +106,20 @@ void TWipeMask::ComposeDirect() {
   // surfaces); the rest of the row as before.
   const int32_t both_w = &NewLayer == &Dest || &NewLayer == &OldLayer ? 0 : std::min(copy_w, mix_w);
   const int32_t bytes = pixels::BytesOf(f);
+  // A graded mask whose rows repeat across Dest (a blind's stripes) is weighed once a step, one
+  // period of each mask row, where the instruction set has the rows for it: the weights then stay
+  // in the nearest cache while the layers stream past.
+  const pixels::TMixFn mix = pick || both_w <= 0 ? nullptr : ops.masks.mix[size_t(f)];
+  const int64_t period = MaskPeriod() > 0 ? std::lcm(int64_t(MaskPeriod()), int64_t(ops.masks.group)) : 0;
+  uint8_t* plans = nullptr;
+  size_t plan_bytes = 0;
+  if (mix && period > 0 && period <= kPlanPeriod && size_t(mh) * pixels::PlanBytes(int32_t(period)) <= kPlanBudget) {
+    plan_bytes = pixels::PlanBytes(int32_t(period));
+    plans_.resize(size_t(mh) * plan_bytes + 64);
+    plans = plans_.data() + (-reinterpret_cast<uintptr_t>(plans_.data()) & 63);
+    const int32_t weighed = int32_t(std::min<int64_t>(period, both_w));
+    for (int32_t y = 0; y < mh; ++y) ops.masks.weigh[size_t(f)](plans + size_t(y) * plan_bytes, m.Row(y), weighed);
+  }
   // Rows in the order of rising addresses of Dest (bottom-up storage from the last row).
   const bool upward = d.pitch < 0;
   for (int32_t i = 0; i < h; ++i) {
@@ -106,6 +130,9 @@ void TWipeMask::ComposeDirect() {
       const uint8_t* mask_row = m.Row(y % mh);
       if (pick) {
         pick(row, o.Row(y), n.Row(y), mask_row, both_w);
+      } else if (plans) {
+        mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(y % mh) * plan_bytes, int32_t(period), both_w,
+            a.skip_equal);
       } else {
         over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
       }

@@ -192,6 +192,87 @@ void Mix4Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, 
   }
 }
 
+// ---- The weighed mix at 5-6-5 ----
+// One channel value c (at most 63) of the old pixel and one of the new side by side in the bytes
+// of a 16-bit lane are weighed by one multiply-add, (255 - w) c_o + w c_s + k, with k as at 32
+// bits: 0 for a blend, 255 where w is 0 or 255 (the old or the new value exactly). A plan holds,
+// for each group of sixteen pixels of a period, the pairs (255 - w, w) and the k of each pixel,
+// 64 bytes a group. (At 5-5-5 a copied pixel keeps its unused top bit, which the channels do not
+// carry: those rows take the mask rule onto a copy.)
+
+constexpr int32_t kGroup16 = 16;
+
+__attribute__((target("avx2"))) void Weigh565Avx2(uint8_t* plan, const uint8_t* m, int32_t n) {
+  const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  for (int32_t g = 0; g + kGroup16 <= n; g += kGroup16) {
+    const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + g)));
+    const __m256i copied = _mm256_or_si256(_mm256_cmpeq_epi16(w, z), _mm256_cmpeq_epi16(w, full));
+    uint8_t* at = plan + ptrdiff_t(g) * 4;
+    Store32(at, _mm256_or_si256(_mm256_sub_epi16(full, w), _mm256_slli_epi16(w, 8)));
+    Store32(at + 32, _mm256_and_si256(copied, full));
+  }
+}
+
+// The channel of mask M: its old and new values as the bytes of each lane, and the weighed sum x
+// put back in place as x >> 8.
+template <uint32_t M>
+struct TLaneChannel {
+  static constexpr int kShift = __builtin_ctz(M);
+  static constexpr int kBits = __builtin_popcount(M);
+  __attribute__((target("avx2"))) static __m256i Pairs(__m256i o, __m256i s) {
+    const __m256i low = _mm256_set1_epi16(int16_t((1 << kBits) - 1)), high = _mm256_slli_epi16(low, 8);
+    __m256i lo = _mm256_srli_epi16(o, kShift), hi;
+    if constexpr (kShift + kBits < 16) lo = _mm256_and_si256(lo, low);
+    if constexpr (kShift <= 8) hi = _mm256_slli_epi16(s, 8 - kShift);
+    else hi = _mm256_srli_epi16(s, kShift - 8);
+    return _mm256_or_si256(lo, _mm256_and_si256(hi, high));
+  }
+  __attribute__((target("avx2"))) static __m256i Put(__m256i x) {
+    const __m256i mask = _mm256_set1_epi16(int16_t(M));
+    if constexpr (kShift == 0) return _mm256_srli_epi16(x, 8);
+    else if constexpr (kShift < 8) return _mm256_and_si256(_mm256_srli_epi16(x, 8 - kShift), mask);
+    else return _mm256_and_si256(_mm256_slli_epi16(x, kShift - 8), mask);
+  }
+  __attribute__((target("avx2"))) static __m256i Mix(__m256i o, __m256i s, __m256i pairs, __m256i k) {
+    return Put(_mm256_add_epi16(_mm256_maddubs_epi16(pairs, Pairs(o, s)), k));
+  }
+};
+
+template <bool Equal>
+__attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m,
+                                                const uint8_t* plan, int32_t period, int32_t n) {
+  using R = TLaneChannel<0xF800>;
+  using G = TLaneChannel<0x7E0>;
+  using B = TLaneChannel<0x1F>;
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period) * 4;
+  int32_t i = 0;
+  for (; i + kGroup16 <= n; i += kGroup16, p += kGroup16 * 4) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 2;
+    const __m256i ov = Load32(o + at), sv = Load32(s + at), pairs = Load32(p), k = Load32(p + 32);
+    __m256i out = _mm256_or_si256(_mm256_or_si256(R::Mix(ov, sv, pairs, k), G::Mix(ov, sv, pairs, k)),
+                                  B::Mix(ov, sv, pairs, k));
+    if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi16(ov, sv));
+    Store32(d + at, out);
+  }
+  TOpArgs a;
+  a.skip_equal = Equal;
+  for (; i < n; ++i) {
+    const ptrdiff_t at = ptrdiff_t(i) * 2;
+    StorePixel<2>(d + at, OpMask::Apply<F565>(LoadPixel<2>(o + at), LoadPixel<2>(s + at), m[i], a));
+  }
+}
+
+void Mix565Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
+                int32_t period, int32_t n, uint8_t skip_equal) {
+  if (skip_equal) {
+    MixRows565<true>(d, o, s, m, plan, period, n);
+  } else {
+    MixRows565<false>(d, o, s, m, plan, period, n);
+  }
+}
+
 #endif
 
 }  // namespace
@@ -211,7 +292,9 @@ TMaskRows MaskRows(TSimdLevel level) {
     r.weigh[size_t(TFormat::P32Bytes)] = Weigh4Avx2<false>;
     r.mix[size_t(TFormat::P32)] = Mix4Avx2<F32>;
     r.mix[size_t(TFormat::P32Bytes)] = Mix4Avx2<F32Bytes>;
-    r.group = kGroup;
+    r.weigh[size_t(TFormat::P565)] = Weigh565Avx2;
+    r.mix[size_t(TFormat::P565)] = Mix565Avx2;
+    r.group = kGroup16;
   }
 #endif
   return r;

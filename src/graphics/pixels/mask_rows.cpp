@@ -115,6 +115,18 @@ __attribute__((target("avx2"))) void PickAvx2(uint8_t* d, const uint8_t* o, cons
 
 constexpr int32_t kGroup = 8;
 
+// A group's 32 bytes stored, or streamed past the caches as two 16-byte halves (a row start on a
+// 16-byte boundary is all Streamable asks).
+inline bool Streamable(const uint8_t* d) { return (reinterpret_cast<uintptr_t>(d) & 15) == 0; }
+__attribute__((target("avx2"))) inline void Put(uint8_t* d, __m256i v, bool stream) {
+  if (stream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+  } else {
+    Store32(d, v);
+  }
+}
+
 // Each mask byte of eight over its pixel's four bytes.
 __attribute__((target("avx2"))) inline __m256i Spread(const uint8_t* m) {
   const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
@@ -156,7 +168,7 @@ __attribute__((target("avx2"))) void Weigh4Avx2(uint8_t* plan, const uint8_t* m,
 
 template <class F, bool Equal>
 __attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m,
-                                              const uint8_t* plan, int32_t period, int32_t n) {
+                                              const uint8_t* plan, int32_t period, int32_t n, bool stream) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
   const uint8_t* p = plan;
   const uint8_t* const again = plan + ptrdiff_t(period) * 16;
@@ -172,8 +184,9 @@ __attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, cons
         _mm256_add_epi16(_mm256_maddubs_epi16(Load32(p + 32), _mm256_unpackhi_epi8(os, ss)), Load32(p + 96)), 8);
     __m256i out = _mm256_packus_epi16(lo, hi);
     if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi32(ov, sv));
-    Store32(d + at, out);
+    Put(d + at, out, stream);
   }
+  if (stream) _mm_sfence();
   TOpArgs a;
   a.skip_equal = Equal;
   for (; i < n; ++i) {
@@ -184,11 +197,12 @@ __attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, cons
 
 template <class F>
 void Mix4Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
-              int32_t period, int32_t n, uint8_t skip_equal) {
+              int32_t period, int32_t n, uint8_t skip_equal, uint8_t stream) {
+  const bool past = stream && Streamable(d);
   if (skip_equal) {
-    MixRows4<F, true>(d, o, s, m, plan, period, n);
+    MixRows4<F, true>(d, o, s, m, plan, period, n, past);
   } else {
-    MixRows4<F, false>(d, o, s, m, plan, period, n);
+    MixRows4<F, false>(d, o, s, m, plan, period, n, past);
   }
 }
 
@@ -240,7 +254,7 @@ struct TLaneChannel {
 
 template <bool Equal>
 __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m,
-                                                const uint8_t* plan, int32_t period, int32_t n) {
+                                                const uint8_t* plan, int32_t period, int32_t n, bool stream) {
   using R = TLaneChannel<0xF800>;
   using G = TLaneChannel<0x7E0>;
   using B = TLaneChannel<0x1F>;
@@ -254,8 +268,9 @@ __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, co
     __m256i out = _mm256_or_si256(_mm256_or_si256(R::Mix(ov, sv, pairs, k), G::Mix(ov, sv, pairs, k)),
                                   B::Mix(ov, sv, pairs, k));
     if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi16(ov, sv));
-    Store32(d + at, out);
+    Put(d + at, out, stream);
   }
+  if (stream) _mm_sfence();
   TOpArgs a;
   a.skip_equal = Equal;
   for (; i < n; ++i) {
@@ -265,11 +280,12 @@ __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, co
 }
 
 void Mix565Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
-                int32_t period, int32_t n, uint8_t skip_equal) {
+                int32_t period, int32_t n, uint8_t skip_equal, uint8_t stream) {
+  const bool past = stream && Streamable(d);
   if (skip_equal) {
-    MixRows565<true>(d, o, s, m, plan, period, n);
+    MixRows565<true>(d, o, s, m, plan, period, n, past);
   } else {
-    MixRows565<false>(d, o, s, m, plan, period, n);
+    MixRows565<false>(d, o, s, m, plan, period, n, past);
   }
 }
 

@@ -113,6 +113,9 @@ void TWipeMask::ComposeDirect() {
   const int64_t period = MaskPeriod() > 0 ? std::lcm(int64_t(MaskPeriod()), int64_t(ops.masks.group)) : 0;
   uint8_t* plans = nullptr;
   size_t plan_bytes = 0;
+  // A destination larger than the last cache is written past it, keeping the layers cached.
+  const size_t cache = LastCacheBytes();
+  const uint8_t stream = cache > 0 && size_t(w) * size_t(h) * size_t(bytes) > cache;
   if (mix && period > 0 && period <= kPlanPeriod && size_t(mh) * pixels::PlanBytes(int32_t(period)) <= kPlanBudget) {
     plan_bytes = pixels::PlanBytes(int32_t(period));
     plans_.resize(size_t(mh) * plan_bytes + 64);
@@ -132,7 +135,7 @@ void TWipeMask::ComposeDirect() {
         pick(row, o.Row(y), n.Row(y), mask_row, both_w);
       } else if (plans) {
         mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(y % mh) * plan_bytes, int32_t(period), both_w,
-            a.skip_equal);
+            a.skip_equal, stream);
       } else {
         over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
       }

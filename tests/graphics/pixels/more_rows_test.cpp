@@ -292,7 +292,8 @@ TEST(MaskRows, WeighedMixesEqualTheMaskRule) {
           a.skip_equal = equal;
           std::vector<uint8_t> want(o.size(), 0xA5), got(o.size(), 0x5A);
           rule(want.data(), o.data(), s.data(), m.data(), n, a);
-          fast->masks.mix[size_t(f)](got.data(), o.data(), s.data(), m.data(), aligned, period, n, equal);
+          fast->masks.mix[size_t(f)](got.data(), o.data(), s.data(), m.data(), aligned, period, n, equal,
+                                     uint8_t(iter % 2));
           ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(n) * size_t(bytes)))
               << "format " << int(f) << ", n " << n << ", period " << period << ", equal " << int(equal);
         }

@@ -13,6 +13,13 @@ using pixels::TOp;
 
 namespace {
 
+// The value every one of the n values of a mask row holds, or -1 where they differ (found at the
+// first value that differs).
+int32_t UniformLevel(const uint8_t* m, int32_t n) {
+  if (n <= 0 || (n > 1 && std::memcmp(m, m + 1, size_t(n - 1)) != 0)) return -1;
+  return m[0];
+}
+
 // The most bytes of weighed mask rows a composition keeps beside the rows it streams through, and
 // the longest period it weighs.
 constexpr size_t kPlanBudget = size_t(8) << 10;
@@ -92,9 +99,11 @@ void TWipeMask::ComposeDirect() {
   const pixels::TRowFn copy = ops.Row(TOp::Copy, f);
   const pixels::TRowFn blend = ops.Row(TOp::Mask, f);
   const pixels::TOverFn over = ops.Over(TOp::Mask, f);
+  const pixels::TOverFn fade = ops.Over(TOp::Blend, f);
   // A hard mask (only 0 and 255) takes each pixel whole from one layer: the same pixels as the
   // mask rule, with nothing to blend.
-  const pixels::TPickFn pick = HardMask ? ops.masks.pick[pixels::BytesOf(f)] : nullptr;
+  const pixels::TPickFn pick_row = ops.masks.pick[pixels::BytesOf(f)];
+  const pixels::TPickFn pick = HardMask ? pick_row : nullptr;
   pixels::TOpArgs a;
   a.skip_equal = DrawResultRule(Dest) == TDrawRule::Row;
   const int32_t w = Dest.Width(), h = Dest.Height(), mh = Mask.Height();
@@ -131,7 +140,16 @@ void TWipeMask::ComposeDirect() {
     const bool copied = y < copy_h && copy_w > 0, mixed = y < mix_h && mix_w > 0;
     if (copied && mixed && both_w > 0) {
       const uint8_t* mask_row = m.Row(y % mh);
-      if (pick) {
+      const int32_t level = UniformLevel(mask_row, both_w);
+      if ((level == 0 || level == 255) && pick_row) {
+        // A row of one picture (read forward, only that picture's row).
+        pick_row(row, o.Row(y), n.Row(y), mask_row, both_w);
+      } else if (level > 0 && level < 255 && fade) {
+        // A row of one weight (a band of a blind across): the fade's row at that level.
+        pixels::TOpArgs faded = a;
+        faded.level = uint32_t(level);
+        fade(row, o.Row(y), n.Row(y), nullptr, both_w, faded);
+      } else if (pick) {
         pick(row, o.Row(y), n.Row(y), mask_row, both_w);
       } else if (plans) {
         mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(y % mh) * plan_bytes, int32_t(period), both_w,

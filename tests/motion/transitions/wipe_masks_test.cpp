@@ -375,7 +375,7 @@ std::vector<uint32_t> Compose(int32_t kind, const TComposeCase& c, bool reverse,
   s.dest.RowResults = c.row_results;
   auto w = s.Make(kind);
   if (kind == WP_BLINDH || kind == WP_BLINDV || kind == WP_GRID || kind == WP_GRIDH) w->SetParam(0, 7);
-  if (kind == WP_GRID || kind == WP_BLINDH) w->SetParam(1, 5);
+  if (kind == WP_GRID || kind == WP_BLINDH || kind == WP_BLINDV) w->SetParam(1, 5);
   AsMask(w).FastPath = fast;
   Configure(*w, 40, reverse);
   for (int32_t pos : positions) {

@@ -115,6 +115,20 @@ __attribute__((target("avx2"))) void PickAvx2(uint8_t* d, const uint8_t* o, cons
 
 constexpr int32_t kGroup = 8;
 
+// The mask rule itself over pixels i .. n - 1 (a row's last pixels), after the fence of a
+// streamed row.
+template <class F>
+void MixEnd(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t i, int32_t n, bool equal,
+            bool stream) {
+  if (stream) _mm_sfence();
+  TOpArgs a;
+  a.skip_equal = equal;
+  for (; i < n; ++i) {
+    const ptrdiff_t at = ptrdiff_t(i) * F::kBytes;
+    F::Store(d + at, OpMask::Apply<F>(F::Load(o + at), F::Load(s + at), m[i], a));
+  }
+}
+
 // A group's 32 bytes stored, or streamed past the caches as two 16-byte halves (a row start on a
 // 16-byte boundary is all Streamable asks).
 inline bool Streamable(const uint8_t* d) { return (reinterpret_cast<uintptr_t>(d) & 15) == 0; }
@@ -186,25 +200,9 @@ __attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, cons
     if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi32(ov, sv));
     Put(d + at, out, stream);
   }
-  if (stream) _mm_sfence();
-  TOpArgs a;
-  a.skip_equal = Equal;
-  for (; i < n; ++i) {
-    const ptrdiff_t at = ptrdiff_t(i) * 4;
-    StorePixel<4>(d + at, OpMask::Apply<F>(LoadPixel<4>(o + at), LoadPixel<4>(s + at), m[i], a));
-  }
+  MixEnd<F>(d, o, s, m, i, n, Equal, stream);
 }
 
-template <class F>
-void Mix4Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
-              int32_t period, int32_t n, uint8_t skip_equal, uint8_t stream) {
-  const bool past = stream && Streamable(d);
-  if (skip_equal) {
-    MixRows4<F, true>(d, o, s, m, plan, period, n, past);
-  } else {
-    MixRows4<F, false>(d, o, s, m, plan, period, n, past);
-  }
-}
 
 // ---- The weighed mix at 5-6-5 ----
 // One channel value c (at most 63) of the old pixel and one of the new side by side in the bytes
@@ -270,23 +268,16 @@ __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, co
     if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi16(ov, sv));
     Put(d + at, out, stream);
   }
-  if (stream) _mm_sfence();
-  TOpArgs a;
-  a.skip_equal = Equal;
-  for (; i < n; ++i) {
-    const ptrdiff_t at = ptrdiff_t(i) * 2;
-    StorePixel<2>(d + at, OpMask::Apply<F565>(LoadPixel<2>(o + at), LoadPixel<2>(s + at), m[i], a));
-  }
+  MixEnd<F565>(d, o, s, m, i, n, Equal, stream);
 }
 
-void Mix565Avx2(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
-                int32_t period, int32_t n, uint8_t skip_equal, uint8_t stream) {
-  const bool past = stream && Streamable(d);
-  if (skip_equal) {
-    MixRows565<true>(d, o, s, m, plan, period, n, past);
-  } else {
-    MixRows565<false>(d, o, s, m, plan, period, n, past);
-  }
+// A mix's entry: its rows with skip_equal or without, streamed where asked and the row allows.
+using TMixRowsFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
+                            int32_t period, int32_t n, bool stream);
+template <TMixRowsFn Equal, TMixRowsFn Unequal>
+void MixEntry(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan, int32_t period,
+              int32_t n, uint8_t skip_equal, uint8_t stream) {
+  (skip_equal ? Equal : Unequal)(d, o, s, m, plan, period, n, stream && Streamable(d));
 }
 
 #endif
@@ -306,10 +297,10 @@ TMaskRows MaskRows(TSimdLevel level) {
     r.pick[4] = PickAvx2<4>;
     r.weigh[size_t(TFormat::P32)] = Weigh4Avx2<true>;
     r.weigh[size_t(TFormat::P32Bytes)] = Weigh4Avx2<false>;
-    r.mix[size_t(TFormat::P32)] = Mix4Avx2<F32>;
-    r.mix[size_t(TFormat::P32Bytes)] = Mix4Avx2<F32Bytes>;
+    r.mix[size_t(TFormat::P32)] = MixEntry<MixRows4<F32, true>, MixRows4<F32, false>>;
+    r.mix[size_t(TFormat::P32Bytes)] = MixEntry<MixRows4<F32Bytes, true>, MixRows4<F32Bytes, false>>;
     r.weigh[size_t(TFormat::P565)] = Weigh565Avx2;
-    r.mix[size_t(TFormat::P565)] = Mix565Avx2;
+    r.mix[size_t(TFormat::P565)] = MixEntry<MixRows565<true>, MixRows565<false>>;
     r.group = kGroup16;
   }
 #endif

@@ -115,6 +115,10 @@ __attribute__((target("avx2"))) void PickAvx2(uint8_t* d, const uint8_t* o, cons
 
 constexpr int32_t kGroup = 8;
 
+// Two vectors held in registers: the compiler would otherwise fold a load of each into every
+// instruction that reads it, and the mixes' loops are bound by their loads (the plan's too).
+__attribute__((target("avx2"))) inline void Hold(__m256i& a, __m256i& b) { asm("" : "+x"(a), "+x"(b)); }
+
 // The mask rule itself over pixels i .. n - 1 (a row's last pixels), after the fence of a
 // streamed row.
 template <class F>
@@ -190,7 +194,8 @@ __attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, cons
   for (; i + kGroup <= n; i += kGroup, p += kGroup * 16) {
     if (p == again) p = plan;
     const ptrdiff_t at = ptrdiff_t(i) * 4;
-    const __m256i ov = Load32(o + at), sv = Load32(s + at);
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
     const __m256i os = _mm256_xor_si256(ov, bias), ss = _mm256_xor_si256(sv, bias);
     const __m256i lo = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_maddubs_epi16(Load32(p), _mm256_unpacklo_epi8(os, ss)), Load32(p + 64)), 8);
@@ -262,7 +267,9 @@ __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, co
   for (; i + kGroup16 <= n; i += kGroup16, p += kGroup16 * 4) {
     if (p == again) p = plan;
     const ptrdiff_t at = ptrdiff_t(i) * 2;
-    const __m256i ov = Load32(o + at), sv = Load32(s + at), pairs = Load32(p), k = Load32(p + 32);
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    const __m256i pairs = Load32(p), k = Load32(p + 32);
     __m256i out = _mm256_or_si256(_mm256_or_si256(R::Mix(ov, sv, pairs, k), G::Mix(ov, sv, pairs, k)),
                                   B::Mix(ov, sv, pairs, k));
     if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi16(ov, sv));

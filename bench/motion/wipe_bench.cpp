@@ -164,6 +164,8 @@ BENCHMARK_CAPTURE(RunWipeStep, fade, Plain(WP_FADE))->Apply(Sizes);
 // Blinds of 20 columns: hard edges (p1 = 1, 39 steps) and soft ones over 64 steps (102 steps).
 BENCHMARK_CAPTURE(RunWipeStep, blind_hard, TWipeCase{WP_BLINDH, 39, 20, 1})->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, blind_soft, TWipeCase{WP_BLINDH, 102, 20, 64})->Apply(Sizes);
+// Soft bands of 20 rows: each mask row one weight.
+BENCHMARK_CAPTURE(RunWipeStep, blind_v_soft, TWipeCase{WP_BLINDV, 102, 20, 64})->Apply(Sizes);
 // A hard curtain of 30-column segments: large areas of one picture beside the sweep (a step a
 // frame over 1000 frames).
 BENCHMARK_CAPTURE(RunWipeStep, curtain, TWipeCase{WP_CURTAINH, 1000, 30, 1})->Apply(Sizes);

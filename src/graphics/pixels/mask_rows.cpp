@@ -2,6 +2,10 @@
 // vector forms with SSE2 and AVX2 (compiled for AVX2 here, called only when the processor has it).
 #include "graphics/pixels/mask_rows.h"
 
+#include <cstring>
+#include <type_traits>
+
+#include "graphics/pixels/ops_reference.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -95,6 +99,194 @@ __attribute__((target("avx2"))) void PickAvx2(uint8_t* d, const uint8_t* o, cons
   PickReference<Bytes>(d + ptrdiff_t(i) * Bytes, o + ptrdiff_t(i) * Bytes, s + ptrdiff_t(i) * Bytes, m + i, n - i);
 }
 
+// ---- The weighed mixes at 32 bits ----
+// Each byte of a pixel with mask value w comes out as ((255 - w) o + w s + k) >> 8, o and s its
+// old and new bytes: with k = 0 that is the blend, and for w = 0 or 255 a k of 255 gives the old
+// or the new byte exactly (255 v + 255 = 256 v + 255 - v). So one multiply-add serves every mask
+// value, with nothing to select but the pixels equal in both rows. A plan holds, for each group
+// of eight pixels of a period, the pairs (255 - w, w) of its bytes as the pair products take them
+// and each byte's k, 128 bytes a group; the row's last pixels (fewer than a group) take the mask
+// rule itself. A computed P32 pixel's top byte is 0: a pair (0, 0) and no rounding at all give
+// that, while a copied pixel keeps its own.
+//
+// The multiply-adds take each byte pair (o, s) less 128 as signed bytes: (255 - w)(o - 128) +
+// w(s - 128) = x - 32640 lies within -32640..32385, so the pair products give it exactly, and
+// 32640 + k added back in wrapping 16-bit arithmetic gives x + k (at most 65280) itself.
+
+constexpr int32_t kGroup = 8;
+
+// Two vectors held in registers: the compiler would otherwise fold a load of each into every
+// instruction that reads it, and the mixes' loops are bound by their loads (the plan's too).
+__attribute__((target("avx2"))) inline void Hold(__m256i& a, __m256i& b) { asm("" : "+x"(a), "+x"(b)); }
+
+// The mask rule itself over pixels i .. n - 1 (a row's last pixels), after the fence of a
+// streamed row.
+template <class F>
+void MixEnd(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, int32_t i, int32_t n, bool equal,
+            bool stream) {
+  if (stream) _mm_sfence();
+  TOpArgs a;
+  a.skip_equal = equal;
+  for (; i < n; ++i) {
+    const ptrdiff_t at = ptrdiff_t(i) * F::kBytes;
+    F::Store(d + at, OpMask::Apply<F>(F::Load(o + at), F::Load(s + at), m[i], a));
+  }
+}
+
+// A group's 32 bytes stored, or streamed past the caches as two 16-byte halves (a row start on a
+// 16-byte boundary is all Streamable asks).
+inline bool Streamable(const uint8_t* d) { return (reinterpret_cast<uintptr_t>(d) & 15) == 0; }
+__attribute__((target("avx2"))) inline void Put(uint8_t* d, __m256i v, bool stream) {
+  if (stream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+  } else {
+    Store32(d, v);
+  }
+}
+
+// Each mask byte of eight over its pixel's four bytes.
+__attribute__((target("avx2"))) inline __m256i Spread(const uint8_t* m) {
+  const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
+                                          0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+  return _mm256_shuffle_epi8(v, spread);
+}
+
+// What each byte adds back (32640 + k, or 0 for a cleared byte) as 16-bit lanes, from its class
+// in the low byte of the lane: 0xFF copied, 0x80 cleared, 0 blended.
+__attribute__((target("avx2"))) inline __m256i Rounding(__m256i cls) {
+  const __m256i copied = _mm256_cmpeq_epi16(cls, _mm256_set1_epi16(0xFF));
+  const __m256i cleared = _mm256_cmpeq_epi16(cls, _mm256_set1_epi16(0x80));
+  const __m256i k = _mm256_blendv_epi8(_mm256_set1_epi16(32640), _mm256_set1_epi16(32640 + 255), copied);
+  return _mm256_andnot_si256(cleared, k);
+}
+
+template <bool Clear>
+__attribute__((target("avx2"))) void Weigh4Avx2(uint8_t* plan, const uint8_t* m, int32_t n) {
+  const __m256i z = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+  for (int32_t g = 0; g + kGroup <= n; g += kGroup) {
+    const __m256i w = Spread(m + g);
+    const __m256i copied = _mm256_or_si256(_mm256_cmpeq_epi8(w, z), _mm256_cmpeq_epi8(w, ones));
+    __m256i iw = _mm256_xor_si256(w, ones), wv = w, cls = copied;
+    if constexpr (Clear) {
+      // The top byte of each computed pixel.
+      const __m256i cleared = _mm256_andnot_si256(copied, _mm256_set1_epi32(int32_t(0xFF000000u)));
+      iw = _mm256_andnot_si256(cleared, iw);
+      wv = _mm256_andnot_si256(cleared, wv);
+      cls = _mm256_blendv_epi8(cls, _mm256_set1_epi8(char(0x80)), cleared);
+    }
+    uint8_t* at = plan + ptrdiff_t(g) * 16;
+    Store32(at, _mm256_unpacklo_epi8(iw, wv));
+    Store32(at + 32, _mm256_unpackhi_epi8(iw, wv));
+    Store32(at + 64, Rounding(_mm256_unpacklo_epi8(cls, z)));
+    Store32(at + 96, Rounding(_mm256_unpackhi_epi8(cls, z)));
+  }
+}
+
+template <class F, bool Equal>
+__attribute__((target("avx2"))) void MixRows4(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m,
+                                              const uint8_t* plan, int32_t period, int32_t n, bool stream) {
+  const __m256i bias = _mm256_set1_epi8(char(0x80));
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period) * 16;
+  int32_t i = 0;
+  for (; i + kGroup <= n; i += kGroup, p += kGroup * 16) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 4;
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    const __m256i os = _mm256_xor_si256(ov, bias), ss = _mm256_xor_si256(sv, bias);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_maddubs_epi16(Load32(p), _mm256_unpacklo_epi8(os, ss)), Load32(p + 64)), 8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_maddubs_epi16(Load32(p + 32), _mm256_unpackhi_epi8(os, ss)), Load32(p + 96)), 8);
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi32(ov, sv));
+    Put(d + at, out, stream);
+  }
+  MixEnd<F>(d, o, s, m, i, n, Equal, stream);
+}
+
+
+// ---- The weighed mix at 5-6-5 ----
+// One channel value c (at most 63) of the old pixel and one of the new side by side in the bytes
+// of a 16-bit lane are weighed by one multiply-add, (255 - w) c_o + w c_s + k, with k as at 32
+// bits: 0 for a blend, 255 where w is 0 or 255 (the old or the new value exactly). A plan holds,
+// for each group of sixteen pixels of a period, the pairs (255 - w, w) and the k of each pixel,
+// 64 bytes a group. (At 5-5-5 a copied pixel keeps its unused top bit, which the channels do not
+// carry: those rows take the mask rule onto a copy.)
+
+constexpr int32_t kGroup16 = 16;
+
+__attribute__((target("avx2"))) void Weigh565Avx2(uint8_t* plan, const uint8_t* m, int32_t n) {
+  const __m256i z = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  for (int32_t g = 0; g + kGroup16 <= n; g += kGroup16) {
+    const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + g)));
+    const __m256i copied = _mm256_or_si256(_mm256_cmpeq_epi16(w, z), _mm256_cmpeq_epi16(w, full));
+    uint8_t* at = plan + ptrdiff_t(g) * 4;
+    Store32(at, _mm256_or_si256(_mm256_sub_epi16(full, w), _mm256_slli_epi16(w, 8)));
+    Store32(at + 32, _mm256_and_si256(copied, full));
+  }
+}
+
+// The channel of mask M: its old and new values as the bytes of each lane, and the weighed sum x
+// put back in place as x >> 8.
+template <uint32_t M>
+struct TLaneChannel {
+  static constexpr int kShift = __builtin_ctz(M);
+  static constexpr int kBits = __builtin_popcount(M);
+  __attribute__((target("avx2"))) static __m256i Pairs(__m256i o, __m256i s) {
+    const __m256i low = _mm256_set1_epi16(int16_t((1 << kBits) - 1)), high = _mm256_slli_epi16(low, 8);
+    __m256i lo = _mm256_srli_epi16(o, kShift), hi;
+    if constexpr (kShift + kBits < 16) lo = _mm256_and_si256(lo, low);
+    if constexpr (kShift <= 8) hi = _mm256_slli_epi16(s, 8 - kShift);
+    else hi = _mm256_srli_epi16(s, kShift - 8);
+    return _mm256_or_si256(lo, _mm256_and_si256(hi, high));
+  }
+  __attribute__((target("avx2"))) static __m256i Put(__m256i x) {
+    const __m256i mask = _mm256_set1_epi16(int16_t(M));
+    if constexpr (kShift == 0) return _mm256_srli_epi16(x, 8);
+    else if constexpr (kShift < 8) return _mm256_and_si256(_mm256_srli_epi16(x, 8 - kShift), mask);
+    else return _mm256_and_si256(_mm256_slli_epi16(x, kShift - 8), mask);
+  }
+  __attribute__((target("avx2"))) static __m256i Mix(__m256i o, __m256i s, __m256i pairs, __m256i k) {
+    return Put(_mm256_add_epi16(_mm256_maddubs_epi16(pairs, Pairs(o, s)), k));
+  }
+};
+
+template <bool Equal>
+__attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m,
+                                                const uint8_t* plan, int32_t period, int32_t n, bool stream) {
+  using R = TLaneChannel<0xF800>;
+  using G = TLaneChannel<0x7E0>;
+  using B = TLaneChannel<0x1F>;
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period) * 4;
+  int32_t i = 0;
+  for (; i + kGroup16 <= n; i += kGroup16, p += kGroup16 * 4) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 2;
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    const __m256i pairs = Load32(p), k = Load32(p + 32);
+    __m256i out = _mm256_or_si256(_mm256_or_si256(R::Mix(ov, sv, pairs, k), G::Mix(ov, sv, pairs, k)),
+                                  B::Mix(ov, sv, pairs, k));
+    if constexpr (Equal) out = _mm256_blendv_epi8(out, ov, _mm256_cmpeq_epi16(ov, sv));
+    Put(d + at, out, stream);
+  }
+  MixEnd<F565>(d, o, s, m, i, n, Equal, stream);
+}
+
+// A mix's entry: its rows with skip_equal or without, streamed where asked and the row allows.
+using TMixRowsFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
+                            int32_t period, int32_t n, bool stream);
+template <TMixRowsFn Equal, TMixRowsFn Unequal>
+void MixEntry(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan, int32_t period,
+              int32_t n, uint8_t skip_equal, uint8_t stream) {
+  (skip_equal ? Equal : Unequal)(d, o, s, m, plan, period, n, stream && Streamable(d));
+}
+
 #endif
 
 }  // namespace
@@ -110,6 +302,13 @@ TMaskRows MaskRows(TSimdLevel level) {
   } else if (level == TSimdLevel::Avx2) {
     r.pick[2] = PickAvx2<2>;
     r.pick[4] = PickAvx2<4>;
+    r.weigh[size_t(TFormat::P32)] = Weigh4Avx2<true>;
+    r.weigh[size_t(TFormat::P32Bytes)] = Weigh4Avx2<false>;
+    r.mix[size_t(TFormat::P32)] = MixEntry<MixRows4<F32, true>, MixRows4<F32, false>>;
+    r.mix[size_t(TFormat::P32Bytes)] = MixEntry<MixRows4<F32Bytes, true>, MixRows4<F32Bytes, false>>;
+    r.weigh[size_t(TFormat::P565)] = Weigh565Avx2;
+    r.mix[size_t(TFormat::P565)] = MixEntry<MixRows565<true>, MixRows565<false>>;
+    r.group = kGroup16;
   }
 #endif
   return r;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "graphics/surfaces/dibx_draw.h"
 
@@ -9,6 +10,22 @@ namespace kova {
 
 using pixels::TFormat;
 using pixels::TOp;
+
+namespace {
+
+// The value every one of the n values of a mask row holds, or -1 where they differ (found at the
+// first value that differs).
+int32_t UniformLevel(const uint8_t* m, int32_t n) {
+  if (n <= 0 || (n > 1 && std::memcmp(m, m + 1, size_t(n - 1)) != 0)) return -1;
+  return m[0];
+}
+
+// The most bytes of weighed mask rows a composition keeps beside the rows it streams through, and
+// the longest period it weighs.
+constexpr size_t kPlanBudget = size_t(8) << 10;
+constexpr int64_t kPlanPeriod = 480;
+
+}  // namespace
 
 // ---- Locks ----
 
@@ -82,9 +99,11 @@ void TWipeMask::ComposeDirect() {
   const pixels::TRowFn copy = ops.Row(TOp::Copy, f);
   const pixels::TRowFn blend = ops.Row(TOp::Mask, f);
   const pixels::TOverFn over = ops.Over(TOp::Mask, f);
+  const pixels::TOverFn fade = ops.Over(TOp::Blend, f);
   // A hard mask (only 0 and 255) takes each pixel whole from one layer: the same pixels as the
   // mask rule, with nothing to blend.
-  const pixels::TPickFn pick = HardMask ? ops.masks.pick[pixels::BytesOf(f)] : nullptr;
+  const pixels::TPickFn pick_row = ops.masks.pick[pixels::BytesOf(f)];
+  const pixels::TPickFn pick = HardMask ? pick_row : nullptr;
   pixels::TOpArgs a;
   a.skip_equal = DrawResultRule(Dest) == TDrawRule::Row;
   const int32_t w = Dest.Width(), h = Dest.Height(), mh = Mask.Height();
@@ -96,6 +115,23 @@ void TWipeMask::ComposeDirect() {
   // surfaces); the rest of the row as before.
   const int32_t both_w = &NewLayer == &Dest || &NewLayer == &OldLayer ? 0 : std::min(copy_w, mix_w);
   const int32_t bytes = pixels::BytesOf(f);
+  // A graded mask whose rows repeat across Dest (a blind's stripes) is weighed once a step, one
+  // period of each mask row, where the instruction set has the rows for it: the weights then stay
+  // in the nearest cache while the layers stream past.
+  const pixels::TMixFn mix = pick || both_w <= 0 ? nullptr : ops.masks.mix[size_t(f)];
+  const int64_t period = MaskPeriod() > 0 ? std::lcm(int64_t(MaskPeriod()), int64_t(ops.masks.group)) : 0;
+  uint8_t* plans = nullptr;
+  size_t plan_bytes = 0;
+  // A destination larger than the last cache is written past it, keeping the layers cached.
+  const size_t cache = LastCacheBytes();
+  const uint8_t stream = cache > 0 && size_t(w) * size_t(h) * size_t(bytes) > cache;
+  if (mix && period > 0 && period <= kPlanPeriod && size_t(mh) * pixels::PlanBytes(int32_t(period)) <= kPlanBudget) {
+    plan_bytes = pixels::PlanBytes(int32_t(period));
+    plans_.resize(size_t(mh) * plan_bytes + 64);
+    plans = plans_.data() + (-reinterpret_cast<uintptr_t>(plans_.data()) & 63);
+    const int32_t weighed = int32_t(std::min<int64_t>(period, both_w));
+    for (int32_t y = 0; y < mh; ++y) ops.masks.weigh[size_t(f)](plans + size_t(y) * plan_bytes, m.Row(y), weighed);
+  }
   // Rows in the order of rising addresses of Dest (bottom-up storage from the last row).
   const bool upward = d.pitch < 0;
   for (int32_t i = 0; i < h; ++i) {
@@ -104,8 +140,20 @@ void TWipeMask::ComposeDirect() {
     const bool copied = y < copy_h && copy_w > 0, mixed = y < mix_h && mix_w > 0;
     if (copied && mixed && both_w > 0) {
       const uint8_t* mask_row = m.Row(y % mh);
-      if (pick) {
+      const int32_t level = UniformLevel(mask_row, both_w);
+      if ((level == 0 || level == 255) && pick_row) {
+        // A row of one picture (read forward, only that picture's row).
+        pick_row(row, o.Row(y), n.Row(y), mask_row, both_w);
+      } else if (level > 0 && level < 255 && fade) {
+        // A row of one weight (a band of a blind across): the fade's row at that level.
+        pixels::TOpArgs faded = a;
+        faded.level = uint32_t(level);
+        fade(row, o.Row(y), n.Row(y), nullptr, both_w, faded);
+      } else if (pick) {
         pick(row, o.Row(y), n.Row(y), mask_row, both_w);
+      } else if (plans) {
+        mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(y % mh) * plan_bytes, int32_t(period), both_w,
+            a.skip_equal, stream);
       } else {
         over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
       }

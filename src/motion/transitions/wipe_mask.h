@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/surfaces/dibx.h"
 #include "motion/transitions/wipe.h"
@@ -71,6 +72,8 @@ class TWipeMask : public TCustomWipe {
   virtual bool UpdateMask() { return false; }
   // Rows of the mask. Base: Dest's height.
   virtual int32_t MaskHeight() { return Dest.Height(); }
+  // Columns after which every mask row repeats, or 0 where they do not. Base: 0.
+  virtual int32_t MaskPeriod() { return 0; }
 
   TDIBX Mask;
   // The step value of the last rebuild; -1 until the first.
@@ -101,6 +104,8 @@ class TWipeMask : public TCustomWipe {
 
   // The mask repeated to Dest's height, for the composition through the surfaces.
   TDIBX full_mask_;
+  // The weighed mask rows of a direct composition (pixels::TWeighFn), with room to align them.
+  std::vector<uint8_t> plans_;
 };
 
 }  // namespace kova

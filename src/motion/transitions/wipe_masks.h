@@ -20,6 +20,8 @@ class TWipeBlindH : public TWipeMask {
   using TWipeMask::TWipeMask;
   bool UpdateMask() override;
   int32_t MaskHeight() override { return 1; }
+  // Every stripe's columns alike.
+  int32_t MaskPeriod() override { return int32_t(P0()); }
 };
 
 // Bands p0 rows high opening from their top (bottom when reversed). The mask is one band (no

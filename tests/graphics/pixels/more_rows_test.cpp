@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -310,6 +311,53 @@ TEST(MaskRows, PicksEqualTheMaskRule) {
         std::fill(got.begin(), got.end(), 0x5A);
         fast->masks.pick[bytes](got.data(), o.data(), s.data(), m.data(), n);
         ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(n) * size_t(bytes))) << bytes << " bytes, n " << n;
+      }
+    }
+  }
+}
+
+// The weighed mixes of a mask row that repeats across equal the mask rule onto a copy, at every
+// level and format that has them: periods of one group and of many, rows shorter than a period,
+// runs of 0 and 255 beside graded values (a pixel copied whole keeps its top byte, a blended one
+// at P32 loses it), pixels equal in both rows with and without skip_equal, and the rows' ends.
+TEST(MaskRows, WeighedMixesEqualTheMaskRule) {
+  TRandom r;
+  const pixels::TFormat formats[] = {pixels::TFormat::P555, pixels::TFormat::P565, pixels::TFormat::P32,
+                                     pixels::TFormat::P32Bytes};
+  for (const TPixelOps* fast : FastTables()) {
+    for (pixels::TFormat f : formats) {
+      if (!fast->masks.mix[size_t(f)]) continue;
+      const int32_t bytes = pixels::BytesOf(f), group = fast->masks.group;
+      const pixels::TOverFn rule = pixels::ScalarPixelOps().Over(pixels::TOp::Mask, f);
+      for (int32_t iter = 0; iter < 300; ++iter) {
+        const int32_t period = std::lcm(r.Between(1, 60), group);
+        const int32_t n = iter < 60 ? iter : r.Between(0, 400);
+        std::vector<uint8_t> m(size_t(std::max(n, period)));
+        for (int32_t x = 0; x < period;) {
+          const int32_t run = r.Between(1, 12), kind = r.Between(0, 2);
+          for (int32_t k = 0; k < run && x < period; ++k, ++x)
+            m[size_t(x)] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(r.Between(1, 254));
+        }
+        for (size_t x = size_t(period); x < m.size(); ++x) m[x] = m[x - size_t(period)];
+        std::vector<uint8_t> o(size_t(n) * size_t(bytes) + 4), s(o.size());
+        for (auto& v : o) v = uint8_t(r.Next());
+        for (auto& v : s) v = uint8_t(r.Next());
+        for (int32_t i = 0; i < n; ++i) {
+          if (r.Between(0, 5) == 0) std::memcpy(&s[size_t(i * bytes)], &o[size_t(i * bytes)], size_t(bytes));
+        }
+        std::vector<uint8_t> plan(pixels::PlanBytes(period) + 64);
+        uint8_t* aligned = plan.data() + (-reinterpret_cast<uintptr_t>(plan.data()) & 63);
+        fast->masks.weigh[size_t(f)](aligned, m.data(), std::min(n, period));
+        for (uint8_t equal : {0, 1}) {
+          pixels::TOpArgs a;
+          a.skip_equal = equal;
+          std::vector<uint8_t> want(o.size(), 0xA5), got(o.size(), 0x5A);
+          rule(want.data(), o.data(), s.data(), m.data(), n, a);
+          fast->masks.mix[size_t(f)](got.data(), o.data(), s.data(), m.data(), aligned, period, n, equal,
+                                     uint8_t(iter % 2));
+          ASSERT_EQ(0, std::memcmp(want.data(), got.data(), size_t(n) * size_t(bytes)))
+              << "format " << int(f) << ", n " << n << ", period " << period << ", equal " << int(equal);
+        }
       }
     }
   }

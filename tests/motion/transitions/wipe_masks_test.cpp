@@ -375,7 +375,7 @@ std::vector<uint32_t> Compose(int32_t kind, const TComposeCase& c, bool reverse,
   s.dest.RowResults = c.row_results;
   auto w = s.Make(kind);
   if (kind == WP_BLINDH || kind == WP_BLINDV || kind == WP_GRID || kind == WP_GRIDH) w->SetParam(0, 7);
-  if (kind == WP_GRID || kind == WP_BLINDH) w->SetParam(1, 5);
+  if (kind == WP_GRID || kind == WP_BLINDH || kind == WP_BLINDV) w->SetParam(1, 5);
   AsMask(w).FastPath = fast;
   Configure(*w, 40, reverse);
   for (int32_t pos : positions) {
@@ -392,6 +392,8 @@ TEST(WipeMaskComposeTest, DirectAndSurfaceCompositionsGiveTheSamePixelsAtEveryLe
       {32, true, 37, 29, 37, 29, 37, 29},  {32, false, 37, 29, 37, 29, 37, 29},
       {16, true, 37, 29, 20, 40, 50, 11},  {32, true, 37, 29, 50, 11, 20, 40},
       {15, true, 3, 2, 3, 2, 3, 2},        {32, true, 1, 1, 1, 1, 1, 1},
+      // Rows across several periods of a blind's stripes.
+      {32, true, 130, 5, 130, 5, 130, 5},  {32, false, 130, 5, 130, 5, 130, 5},
   };
   const std::vector<int32_t> positions = {3, 17, 26, 39};
   for (int32_t kind : test::MaskKinds()) {

@@ -727,19 +727,30 @@ void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) 
 #endif
 }
 
+bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
+  // This class's own visibility and layer (a kind of plain geometry keeps them).
+  const bool visible = TKovaControl::GetVisible();
+#ifndef NDEBUG
+  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
+    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
+    std::abort();
+  }
+#endif
+  if (!visible) return false;
+  base = parent_->GetBase();
+  if (!base) return false;
+  TRect clip, parent_bounds;
+  PlainAreas(r, clip, parent_bounds);
+  r = IntersectRects(r, parent_bounds);
+  if (IsRectEmpty(r)) return false;
+  return IsRectEmpty(clip) || ClipRect(r, clip);
+}
+
 bool TKovaControl::InvalidArea(TRect& r, TKovaBase*& base) {
+  if (plain_geometry_) return PlainInvalidArea(r, base);
   if (!GetVisible()) return false;
   base = GetBase();
   if (!base) return false;
-  if (plain_geometry_) {
-    TRect clip, parent_bounds;
-    PlainAreas(r, clip, parent_bounds);
-    if (parent_) {
-      r = IntersectRects(r, parent_bounds);
-      if (IsRectEmpty(r)) return false;
-    }
-    return IsRectEmpty(clip) || ClipRect(r, clip);
-  }
   r = GetBoundsRect();
   if (parent_) {
     r = IntersectRects(r, ParentPlace().bounds);
@@ -804,7 +815,7 @@ void TKovaControl::EndUpdate() {
   TKovaBase* old_base = std::exchange(batch_base_, nullptr);
   TRect r;
   TKovaBase* base = nullptr;
-  const bool shown = InvalidArea(r, base);
+  const bool shown = plain_geometry_ ? PlainInvalidArea(r, base) : InvalidArea(r, base);
   // A shown area was just worked out from the parent's place of the epoch now standing (a place
   // kept from an earlier epoch only makes the memo one that is never taken).
   area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};

@@ -215,8 +215,8 @@ class TKovaControl : public TKovaComponent {
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // For a kind that keeps the control's own geometry: it overrides none of the screen position
   // and bounds getters, the size, zoom, flip, picture and clip getters, GetClipRect nor
-  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent. Its invalidation then
-  // works its area out directly from the fields.
+  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent, GetVisible and GetBase.
+  // Its invalidation then works its area out directly from the fields.
   void UsePlainGeometry() { plain_geometry_ = true; }
   // For a kind whose GetHandleKey is always true: the root counts it among the controls that may
   // take the focus.
@@ -293,6 +293,8 @@ class TKovaControl : public TKovaComponent {
   bool plain_geometry_ = false;
   // GetBoundsRect and GetClipRect of a kind of plain geometry, worked out together.
   void PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const;
+  // InvalidArea of a kind of plain geometry.
+  bool PlainInvalidArea(TRect& r, TKovaBase*& base);
   mutable TParentPlace parent_place_;
   uint64_t changes_ = 0;
 

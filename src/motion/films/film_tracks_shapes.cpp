@@ -147,9 +147,6 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
 
 void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 
-int32_t TRectFrameList::TSpan::Width() const { return Held(int64_t(Right) - X + 1); }
-int32_t TRectFrameList::TSpan::Height() const { return Held(int64_t(Bottom) - Y + 1); }
-
 TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
   TPoint pos_start = GetPosStart(), pos_end = PosEnd;
   if (Film && Film->MotionMode() && Film->Relative()) {

@@ -121,7 +121,7 @@ void TKovaControl::CountKeyTaker(bool alive) {
 
 // ---- Tree ----
 
-uint64_t TKovaControl::TreeGeneration() const {
+inline uint64_t TKovaControl::TreeGeneration() const {
   const TKovaBaseList* root = Root();
   return SameRootAsParent(root) ? root->TreeGeneration() : 0;
 }
@@ -130,7 +130,7 @@ void TKovaControl::TreeChanged() const {
   if (TKovaBaseList* root = Root()) root->TreeChanged();
 }
 
-bool TKovaControl::GetVisible() const {
+inline bool TKovaControl::VisibleInTree() const {
   if (!visible_ || !parent_) return false;
   // Deep trees ask this of every control a frame: the answer is kept until the tree changes.
   const uint64_t generation = TreeGeneration();
@@ -141,6 +141,8 @@ bool TKovaControl::GetVisible() const {
   }
   return shown_;
 }
+
+bool TKovaControl::GetVisible() const { return VisibleInTree(); }
 
 void TKovaControl::SetVisible(bool v) {
   if (v == visible_) return;
@@ -629,7 +631,7 @@ int32_t TKovaControl::GetScreenTop() const {
   return ClampToInt32(origin + own_y);
 }
 
-uint64_t TKovaControl::PlaceEpoch() const {
+inline uint64_t TKovaControl::PlaceEpoch() const {
   const TKovaBaseList* root = Root();
   return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
 }
@@ -729,7 +731,7 @@ void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) 
 
 bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
   // This class's own visibility and layer (a kind of plain geometry keeps them).
-  const bool visible = TKovaControl::GetVisible();
+  const bool visible = VisibleInTree();
 #ifndef NDEBUG
   if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
     std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");

@@ -205,15 +205,16 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int32_t border_color = at.Channels(GetBorderColorStart(), BorderColorEnd);
   const int32_t width = span.Width(), height = span.Height();
 
-  TKovaObject* c = motion ? static_cast<TKovaObject*>(Film->Control()) : Sprite;
+  // The track's own sprite, made by CreateSprite, is a box.
+  TKovaBox* const box = motion ? nullptr : static_cast<TKovaBox*>(Sprite);
+  TKovaControl* c = motion ? Film->Control() : box;
   if (!c) return true;
   if (!motion) PlaceSprite(*c, start);
   // The tick's changes redraw the box's old and new areas once each. The box sprite invalidates
   // before any change of its area, so the area the last tick left is kept.
   const TControlBatch batch(c, !motion);
   if (!motion) {
-    // The track's own sprite, made by CreateSprite, is a box.
-    static_cast<TKovaBox*>(c)->SetTrackLook(
+    box->SetTrackLook(
         TKovaControl::TShape{x, y, width, height, Order, color, clip.Left, clip.Top, clip.Right - clip.Left,
                              clip.Bottom - clip.Top},
         alpha, border, border_color);

@@ -157,12 +157,17 @@ class TRectFrameList : public TCustomFrameList {
     int32_t Height() const { return ClampToInt32(int64_t{Bottom} - Y + 1); }
   };
   TSpan SpanAt(int32_t i) const { return SpanAt(TTrackStep(*this, i)); }
-  TSpan SpanAt(const TTrackStep& at) const;
+  TSpan SpanAt(const TTrackStep& at) const {
+    return SpanAt(at, Film && Film->MotionMode() && Film->Relative());
+  }
+  // `relative`: the film drives a control relatively (SpanAt's offsets from the origin).
+  TSpan SpanAt(const TTrackStep& at, bool relative) const;
   // Puts a sprite under the film's target, or on the layer the film chooses for a track starting
   // at `start` (nothing when the film draws a target without naming it). Nothing is looked up
   // again while the film's PlacementKey, `start` and the sprite's parent stay as the last
   // placement left them.
   void PlaceSprite(TKovaObject& sprite, int64_t start);
+  void PlaceSprite(TKovaControl& sprite, int64_t start);
 
   TPoint PosEnd, PosStart;
   uint8_t XMode = MT_NORMAL, YMode = MT_NORMAL;
@@ -178,6 +183,8 @@ class TRectFrameList : public TCustomFrameList {
   uint64_t placed_key_ = 0;
   int64_t placed_start_ = 0;
   const TKovaControl* placed_parent_ = nullptr;
+  // PlaceSprite with the sprite's parent now.
+  void PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent);
   // The start values of a linked track: its link's end values when the link is a rectangle track.
   int32_t LinkedWidthStart() const;
   int32_t LinkedHeightStart() const;

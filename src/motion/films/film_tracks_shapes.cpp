@@ -147,9 +147,9 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
 
 void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 
-TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
+TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at, bool relative) const {
   TPoint pos_start = GetPosStart(), pos_end = PosEnd;
-  if (Film && Film->MotionMode() && Film->Relative()) {
+  if (relative) {
     const TPoint o = Film->Origin();
     pos_start = {Held(int64_t(pos_start.X) - o.X), Held(int64_t(pos_start.Y) - o.Y)};
     pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
@@ -163,10 +163,15 @@ TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
   return span;
 }
 
-void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) {
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) { PlaceSprite(sprite, start, sprite.GetParent()); }
+void TRectFrameList::PlaceSprite(TKovaControl& sprite, int64_t start) {
+  PlaceSprite(sprite, start, sprite.TKovaControl::GetParent());
+}
+
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent) {
   if (!Film) return;
   const uint64_t key = Film->PlacementKey();
-  if (key != 0 && key == placed_key_ && start == placed_start_ && sprite.GetParent() == placed_parent_) return;
+  if (key != 0 && key == placed_key_ && start == placed_start_ && parent == placed_parent_) return;
   if (TKovaControl* target = Film->Target()) {
     sprite.SetParent(target);
   } else if (!Film->DrawsTarget()) {
@@ -195,7 +200,7 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int64_t start = GetStartTick();
 
   const TTrackStep at(*this, static_cast<int32_t>(tick - start));
-  const TSpan span = SpanAt(at);
+  const TSpan span = SpanAt(at, motion && Film->Relative());
   const int32_t x = span.X, y = span.Y;
 
   const TRect clip = at.Clip(GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);

@@ -156,6 +156,14 @@ TEST(FilmBoxTrack, MotionModeDrivesTheControl) {
   EXPECT_EQ(control->GetHeight(), 2);
   EXPECT_EQ(control->Priority(), 42);
   EXPECT_EQ(control->GetColor(), 0x00FF00);
+
+  // A relative film moves the control by offsets from its origin; the size stays.
+  s.film.relative = true;
+  s.film.origin = {1, 10};
+  box.Update(0);
+  EXPECT_EQ(control->GetMotionX(), 2);
+  EXPECT_EQ(control->GetMotionY(), -6);
+  EXPECT_EQ(control->GetWidth(), 6);
 }
 
 TEST(FilmLabelTrack, MeasuresWithTheLabelsRoutine) {

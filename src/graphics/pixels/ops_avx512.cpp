@@ -1,6 +1,6 @@
 // The AVX-512 rows (byte permutes of two registers, byte population counts, sixteen-pixel
 // gathers): compiled for them and used only when the processor has them and the system keeps
-// their registers. Every other entry is the AVX2 table's.
+// their registers; the ring rows of this level (ring_rows.cpp). Every other entry is the AVX2 table's.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -105,6 +105,7 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
 const TPixelOps& Avx512PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = Avx2PixelOps();
+    t.rings = RingRows(TSimdLevel::Avx512);
     t.heat_row = avx512::HeatRow;
     t.gathers[4] = avx512::Gather4;
     return t;

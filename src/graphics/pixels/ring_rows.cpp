@@ -1,11 +1,12 @@
 // The ring transitions' rows: the reference forms (ring_rows.h) at 15/16 and 32 bits, the spot's
-// vector rows with SSE2 and AVX2 and the ripple's with AVX2 (compiled for AVX2 here,
-// called only when the processor has it).
+// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 (compiled for those
+// here, called only when the processor has them).
 #include "graphics/pixels/ring_rows.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -23,6 +24,19 @@ void SpotRun(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, in
   for (int32_t m = 0; m < n; ++m) {
     const int32_t k = (k0 + ks * int32_t(dist[ptrdiff_t(m) * dir])) & 255;
     StorePixel<Bytes>(d + ptrdiff_t(m) * Bytes, AddChannels(LoadPixel<Bytes>(p + ptrdiff_t(m) * Bytes), a.grey[k], a));
+  }
+}
+
+// The reference row: each span copied, or through the reference run.
+template <int Bytes>
+void SpotRow(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  for (const TSpotSpan& s : std::span(spans, size_t(count))) {
+    const ptrdiff_t off = ptrdiff_t(s.x0) * Bytes;
+    if (!s.dist) {
+      std::memcpy(d + off, s.from + off, size_t(s.x1 - s.x0) * Bytes);
+    } else {
+      SpotRun<Bytes>(d + off, s.from + off, s.dist, s.dir, s.x1 - s.x0, s.k0, s.ks, a);
+    }
   }
 }
 
@@ -52,15 +66,32 @@ void SpotRun32Sse2(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t n
   SpotRun<4>(d + ptrdiff_t(m) * 4, p + ptrdiff_t(m) * 4, dist + ptrdiff_t(m) * Dir, Dir, n - m, k0, Ks, a);
 }
 
+// A run of a form whose vectors take Width pixels. A run longer than one vector and not a whole
+// number of them ends with a last vector over the one before, in place of the narrower tail: the
+// pixels written twice come out the same, as the destination is not the source.
+template <class F, int Bytes, int Width>
+void SpotRunWhole(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0,
+                  const TSpotArgs& a) {
+  const int32_t whole = n / Width * Width;
+  const uintptr_t du = reinterpret_cast<uintptr_t>(d), pu = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t bytes = uintptr_t(n) * Bytes;
+  if (whole == n || whole == 0 || !(du + bytes <= pu || pu + bytes <= du)) return F::Run(d, p, dist, n, k0, a);
+  F::Run(d, p, dist, whole, k0, a);
+  const int32_t m = n - Width;
+  F::Run(d + ptrdiff_t(m) * Bytes, p + ptrdiff_t(m) * Bytes, dist + ptrdiff_t(m) * dir, Width, k0, a);
+}
+
 // The four forms of a vector row by walk and sign; the grey is computed only for the plain greys.
-template <template <int, int> class Form, int Bytes>
+template <template <int, int> class Form, int Bytes, int Width>
 void SpotRunVector(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0, int32_t ks,
                    const TSpotArgs& a) {
   if (!a.plain) return SpotRun<Bytes>(d, p, dist, dir, n, k0, ks, a);
   if (dir > 0) {
-    ks > 0 ? Form<1, 1>::Run(d, p, dist, n, k0, a) : Form<1, -1>::Run(d, p, dist, n, k0, a);
+    ks > 0 ? SpotRunWhole<Form<1, 1>, Bytes, Width>(d, p, dist, dir, n, k0, a)
+           : SpotRunWhole<Form<1, -1>, Bytes, Width>(d, p, dist, dir, n, k0, a);
   } else {
-    ks > 0 ? Form<-1, 1>::Run(d, p, dist, n, k0, a) : Form<-1, -1>::Run(d, p, dist, n, k0, a);
+    ks > 0 ? SpotRunWhole<Form<-1, 1>, Bytes, Width>(d, p, dist, dir, n, k0, a)
+           : SpotRunWhole<Form<-1, -1>, Bytes, Width>(d, p, dist, dir, n, k0, a);
   }
 }
 
@@ -192,6 +223,128 @@ struct TSpot16Avx2 {
     SpotRun<2>(d + ptrdiff_t(m) * 2, p + ptrdiff_t(m) * 2, dist + ptrdiff_t(m) * Dir, Dir, n - m, k0, Ks, a);
   }
 };
+
+// n bytes (a whole number of pixels), a vector at a time; the last vector overlaps the one before.
+inline void CopyBytesSse2(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n < 16) {
+    for (size_t i = 0; i < n; i += 2) std::memcpy(d + i, s + i, 2);
+    return;
+  }
+  for (size_t i = 0; i + 16 < n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+}
+
+__attribute__((target("avx2"))) inline void CopyBytesAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n < 32) return CopyBytesSse2(d, s, n);
+  for (size_t i = 0; i + 32 < n; i += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 32)));
+}
+
+// A whole row in one pass: the copies and the ring's runs inline, one after the other, so that a
+// row of several short spans costs little more than one long one.
+template <template <int, int> class Form, int Bytes, int Width, void (*Copy)(uint8_t*, const uint8_t*, size_t)>
+inline void SpotRowSpans(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  for (const TSpotSpan& s : std::span(spans, size_t(count))) {
+    const ptrdiff_t off = ptrdiff_t(s.x0) * Bytes;
+    const int32_t n = s.x1 - s.x0;
+    if (!s.dist) {
+      Copy(d + off, s.from + off, size_t(n) * Bytes);
+    } else {
+      SpotRunVector<Form, Bytes, Width>(d + off, s.from + off, s.dist, s.dir, n, s.k0, s.ks, a);
+    }
+  }
+}
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((flatten)) void SpotRowSse2(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesSse2>(d, spans, count, a);
+}
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((target("avx2"), flatten)) void SpotRowAvx2(uint8_t* d, const TSpotSpan* spans, int32_t count,
+                                                  const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesAvx2>(d, spans, count, a);
+}
+
+// 32 bits, sixteen pixels a vector (fewer instructions a byte than the AVX2 form, which takes the
+// shorter tail). Its rows copy with the AVX2 copy: the wider one loses on frames beyond the caches.
+template <int Dir, int Ks>
+struct TSpot32Avx512 {
+  __attribute__((target("avx2,avx512f,avx512bw"))) static void Run(uint8_t* d, const uint8_t* p, const uint16_t* dist,
+                                                                   int32_t n, int32_t k0, const TSpotArgs& a) {
+    const __m512i vk0 = _mm512_set1_epi32(k0), low = _mm512_set1_epi32(0x00FFFFFF);
+    // The low byte of each pixel's k into its three channel bytes (the shuffle works within lanes).
+    const __m512i spread = _mm512_set4_epi32(int32_t(0x800C0C0C), int32_t(0x80080808), int32_t(0x80040404),
+                                             int32_t(0x80000000));
+    const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t m = 0;
+    for (; m + 16 <= n; m += 16) {
+      __m512i dv;
+      if constexpr (Dir > 0) {
+        dv = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dist + m)));
+      } else {
+        dv = _mm512_permutexvar_epi32(
+            reverse, _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dist - m - 15))));
+      }
+      const __m512i k = Ks > 0 ? _mm512_add_epi32(vk0, dv) : _mm512_sub_epi32(vk0, dv);
+      const __m512i px = _mm512_loadu_si512(p + ptrdiff_t(m) * 4);
+      _mm512_storeu_si512(d + ptrdiff_t(m) * 4,
+                          _mm512_and_si512(_mm512_adds_epu8(px, _mm512_shuffle_epi8(k, spread)), low));
+    }
+    TSpot32Avx2<Dir, Ks>::Run(d + ptrdiff_t(m) * 4, p + ptrdiff_t(m) * 4, dist + ptrdiff_t(m) * Dir, n - m, k0, a);
+  }
+};
+
+// 15 and 16 bits, thirty-two pixels a vector.
+template <int Dir, int Ks>
+struct TSpot16Avx512 {
+  __attribute__((target("avx2,avx512f,avx512bw"))) static void Run(uint8_t* d, const uint8_t* p, const uint16_t* dist,
+                                                                   int32_t n, int32_t k0, const TSpotArgs& a) {
+    const TChannels16 ch(a);
+    __m512i mask[3], top[3];
+    __m128i shift[3];
+    for (int32_t c = 0; c < 3; ++c) {
+      mask[c] = _mm512_set1_epi16(int16_t(ch.mask[c]));
+      top[c] = _mm512_set1_epi16(int16_t(ch.top[c]));
+      shift[c] = _mm_cvtsi32_si128(ch.shift[c]);
+    }
+    const __m512i vk0 = _mm512_set1_epi16(int16_t(k0));
+    const __m512i reverse = _mm512_set_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                             21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    int32_t m = 0;
+    for (; m + 32 <= n; m += 32) {
+      __m512i dv;
+      if constexpr (Dir > 0) {
+        dv = _mm512_loadu_si512(dist + m);
+      } else {
+        dv = _mm512_permutexvar_epi16(reverse, _mm512_loadu_si512(dist - m - 31));
+      }
+      // k's low byte to the top of each lane: the lane's other bits fall off the shift.
+      const __m512i k_top = _mm512_slli_epi16(Ks > 0 ? _mm512_add_epi16(vk0, dv) : _mm512_sub_epi16(vk0, dv), 8);
+      const __m512i px = _mm512_loadu_si512(p + ptrdiff_t(m) * 2);
+      __m512i lit = _mm512_setzero_si512();
+      for (int32_t c = 0; c < 3; ++c) {
+        const __m512i pc = _mm512_sll_epi16(_mm512_and_si512(px, mask[c]), shift[c]);
+        const __m512i sum = _mm512_and_si512(_mm512_adds_epu16(pc, _mm512_and_si512(k_top, top[c])), top[c]);
+        lit = _mm512_or_si512(lit, _mm512_srl_epi16(sum, shift[c]));
+      }
+      _mm512_storeu_si512(d + ptrdiff_t(m) * 2, lit);
+    }
+    TSpot16Avx2<Dir, Ks>::Run(d + ptrdiff_t(m) * 2, p + ptrdiff_t(m) * 2, dist + ptrdiff_t(m) * Dir, n - m, k0, a);
+  }
+};
+
+template <template <int, int> class Form, int Bytes, int Width>
+__attribute__((target("avx2,avx512f,avx512bw"), flatten)) void SpotRowAvx512(uint8_t* d, const TSpotSpan* spans,
+                                                                             int32_t count, const TSpotArgs& a) {
+  SpotRowSpans<Form, Bytes, Width, CopyBytesAvx2>(d, spans, count, a);
+}
 #endif
 
 // ---- Ripple ----
@@ -319,17 +472,27 @@ TRingRows RingRows(TSimdLevel level) {
   TRingRows r;
   r.spot[2] = SpotRun<2>;
   r.spot[4] = SpotRun<4>;
+  r.spot_row[2] = SpotRow<2>;
+  r.spot_row[4] = SpotRow<4>;
   r.ripple_sources[2] = RippleSources<2>;
   r.ripple_sources[4] = RippleSources<4>;
   r.gather[2] = RingGather<2>;
   r.gather[4] = RingGather<4>;
 #if defined(__SSE2__)
   if (level == TSimdLevel::Sse2) {
-    r.spot[2] = SpotRunVector<TSpot16Sse2, 2>;
-    r.spot[4] = SpotRunVector<TSpot32Sse2, 4>;
-  } else if (level == TSimdLevel::Avx2) {
-    r.spot[2] = SpotRunVector<TSpot16Avx2, 2>;
-    r.spot[4] = SpotRunVector<TSpot32Avx2, 4>;
+    r.spot[2] = SpotRunVector<TSpot16Sse2, 2, 8>;
+    r.spot[4] = SpotRunVector<TSpot32Sse2, 4, 4>;
+    r.spot_row[2] = SpotRowSse2<TSpot16Sse2, 2, 8>;
+    r.spot_row[4] = SpotRowSse2<TSpot32Sse2, 4, 4>;
+  } else if (level >= TSimdLevel::Avx2) {
+    r.spot[2] = SpotRunVector<TSpot16Avx2, 2, 16>;
+    r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
+    r.spot_row[2] = SpotRowAvx2<TSpot16Avx2, 2, 16>;
+    r.spot_row[4] = SpotRowAvx2<TSpot32Avx2, 4, 8>;
+    if (level == TSimdLevel::Avx512) {
+      r.spot_row[2] = SpotRowAvx512<TSpot16Avx512, 2, 32>;
+      r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
+    }
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;

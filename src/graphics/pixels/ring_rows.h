@@ -64,6 +64,19 @@ inline uint32_t SpotPixel(int32_t d, uint32_t old_pixel, uint32_t new_pixel, con
 using TSpotFn = void (*)(uint8_t* d, const uint8_t* p, const uint16_t* dist, int32_t dir, int32_t n, int32_t k0,
                          int32_t ks, const TSpotArgs& a);
 
+// A span of one spot row: pixels x0 .. x1 - 1 of the destination's row from the same places of a
+// layer's row, copied, or with the ring's grey added as by TSpotFn (dist the distance of x0,
+// walked by dir; k := k0 + ks x distance).
+struct TSpotSpan {
+  const uint8_t* from = nullptr;  // the layer's row
+  int32_t x0 = 0, x1 = 0;
+  const uint16_t* dist = nullptr;  // null: copied
+  int32_t dir = 1, k0 = 0, ks = 1;
+};
+
+// A whole row of the spot in one call: its spans, apart from one another.
+using TSpotRowFn = void (*)(uint8_t* d, const TSpotSpan* spans, int32_t count, const TSpotArgs& a);
+
 // ---- The ripple ----
 
 // The ripple's tables for one quarter of the screen and the surfaces it draws. Entry (i, j) of the
@@ -170,6 +183,7 @@ void RippleEntries(const Access& access, const TRippleArgs& args, int32_t j, int
 // The rows of one instruction set, by bytes per pixel (2 and 4; the other entries are empty).
 struct TRingRows {
   TSpotFn spot[5] = {};
+  TSpotRowFn spot_row[5] = {};
   TRippleSourcesFn ripple_sources[5] = {};
   TRingGatherFn gather[5] = {};
 };

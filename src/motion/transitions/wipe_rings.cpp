@@ -81,25 +81,10 @@ int32_t FirstFailing(const uint16_t* q, int32_t n, int32_t guess, Pred pred) {
 
 // ---- Spot ----
 
-// Copies of neighbouring spans of one layer, joined into one copy.
-template <int Bytes>
-struct TSpanCopies {
-  uint8_t* d;
-  const uint8_t* from = nullptr;
-  int32_t at = 0, end = 0;
-  void Add(const uint8_t* layer, int32_t x0, int32_t x1) {
-    if (x0 >= x1) return;
-    if (layer != from || x0 != end) {
-      Flush();
-      from = layer;
-      at = x0;
-    }
-    end = x1;
-  }
-  void Flush() {
-    if (from) std::memcpy(d + ptrdiff_t(at) * Bytes, from + ptrdiff_t(at) * Bytes, size_t(end - at) * Bytes);
-    from = nullptr;
-  }
+// A row's spans in order, seven at most.
+struct TSpotSpans {
+  pixels::TSpotSpan at[7];
+  int32_t count = 0;
 };
 
 // The common part of the screen row by row. Along a row the distances fall to the centre column
@@ -110,16 +95,21 @@ struct TSpanCopies {
 template <int Bytes>
 void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_t* quarter, int32_t map_w,
                 int32_t map_h, bool reverse, const TCommon& c, const pixels::TSpotArgs& a) {
-  const pixels::TSpotFn row = pixels::PixelOps().rings.spot[Bytes];
+  const pixels::TSpotRowFn row = pixels::PixelOps().rings.spot_row[Bytes];
   const int32_t cx = map_w / 2, cy = map_h / 2, qw = cx + 1;
   const int64_t t = a.t;
   // The columns from the centre (0 .. cx) where the ring's parts begin: bounds[0 .. 2] split them
   // into the parts in the order they meet the centre's column outward.
   int32_t bounds[3] = {};
-  for (int32_t y = 0; y < c.h; ++y) {
+  // The rows in the order of the destination's memory, so that its writes and the reads of each
+  // layer run forward from one row into the next.
+  const bool upward = d.pitch < 0;
+  TSpotSpans spans;
+  for (int32_t i = 0; i < c.h; ++i) {
+    const int32_t y = upward ? c.h - 1 - i : i;
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
     // The next row's bounds lie near these: its distances there are fetched now.
-    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + 1 - cy)) * qw;
+    const uint16_t* next = quarter + ptrdiff_t(std::abs(y + (upward ? -1 : 1) - cy)) * qw;
     for (int32_t bound : bounds) __builtin_prefetch(next + std::min(bound, qw - 1));
     if (!reverse) {  // rising: behind the ring, behind the crest, before the crest, before the ring
       bounds[0] = FirstFailing(q, qw, bounds[0], [t](uint16_t v) { return v + 512 <= t; });
@@ -130,42 +120,34 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
       bounds[1] = FirstFailing(q, qw, bounds[1], [t](uint16_t v) { return v + 256 > t; });
       bounds[2] = FirstFailing(q, qw, bounds[2], [t](uint16_t v) { return v + 512 > t; });
     }
-    uint8_t* dr = d.Row(y);
-    const uint8_t* orow = o.Row(y);
-    const uint8_t* nrow = n.Row(y);
-    // The parts from the centre outward: 0 copied new, 1 ring new, 2 ring old, 3 copied old (the
-    // reverse order when reversed).
-    const int32_t lo[4] = {0, bounds[0], bounds[1], bounds[2]};
-    const int32_t hi[4] = {bounds[0], bounds[1], bounds[2], qw};
-    const auto part_of = [reverse](int32_t p) { return reverse ? 3 - p : p; };
-    TSpanCopies<Bytes> copies{dr};
-    const auto put = [&](int32_t part, int32_t x0, int32_t x1, int32_t b0, int32_t dir) {
+    // The parts from the centre outward: copied, ring behind the crest, ring before it, copied;
+    // the inner layer (the new picture, the old one when reversed) in the first two, the outer one
+    // in the others. On the old side of the crest k = t - d, on the new one k = 511 - (t - d).
+    const uint8_t* inner = reverse ? o.Row(y) : n.Row(y);
+    const uint8_t* outer = reverse ? n.Row(y) : o.Row(y);
+    const int32_t inner_k0 = reverse ? a.t : 511 - a.t, inner_ks = reverse ? -1 : 1;
+    const int32_t outer_k0 = reverse ? 511 - a.t : a.t, outer_ks = -inner_ks;
+    // Where the parts meet left of the centre column (x = cx - b for b >= 1) and right of it
+    // (x = cx + b for b >= 0).
+    int32_t left[3], right[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      left[k] = cx + 1 - std::max(bounds[k], 1);
+      right[k] = cx + bounds[k];
+    }
+    spans.count = 0;
+    const auto put = [&](const uint8_t* from, int32_t x0, int32_t x1, const uint16_t* dist = nullptr, int32_t dir = 1,
+                         int32_t k0 = 0, int32_t ks = 1) {
       x1 = std::min(x1, c.w);
-      if (x0 >= x1) return;
-      if (part == 0 || part == 3) {
-        copies.Add(part == 0 ? nrow : orow, x0, x1);
-        return;
-      }
-      copies.Flush();
-      const ptrdiff_t off = ptrdiff_t(x0) * Bytes;
-      // On the old side k = t - d, on the new one k = 511 - (t - d).
-      if (part == 2) {
-        row(dr + off, orow + off, q + b0, dir, x1 - x0, a.t, -1, a);
-      } else {
-        row(dr + off, nrow + off, q + b0, dir, x1 - x0, 511 - a.t, 1, a);
-      }
+      if (x0 < x1) spans.at[spans.count++] = pixels::TSpotSpan{from, x0, x1, dist, dir, k0, ks};
     };
-    // Left of the centre column: x = cx - b for b = cx .. 1, outermost part first.
-    for (int32_t p = 3; p >= 0; --p) {
-      const int32_t b0 = std::max(lo[p], 1), b1 = hi[p];
-      if (b0 < b1) put(part_of(p), cx - b1 + 1, cx - b0 + 1, b1 - 1, -1);
-    }
-    // From the centre column rightward: x = cx + b.
-    for (int32_t p = 0; p < 4; ++p) {
-      const int32_t b1 = std::min(hi[p], map_w - cx);
-      if (lo[p] < b1) put(part_of(p), cx + lo[p], cx + b1, lo[p], 1);
-    }
-    copies.Flush();
+    put(outer, 0, left[2]);
+    put(outer, left[2], left[1], q + std::max(bounds[2], 1) - 1, -1, outer_k0, outer_ks);
+    put(inner, left[1], left[0], q + std::max(bounds[1], 1) - 1, -1, inner_k0, inner_ks);
+    put(inner, left[0], right[0]);
+    put(inner, right[0], right[1], q + bounds[0], 1, inner_k0, inner_ks);
+    put(outer, right[1], right[2], q + bounds[1], 1, outer_k0, outer_ks);
+    put(outer, right[2], c.w);
+    row(d.Row(y), spans.at, spans.count, a);
   }
 }
 
@@ -316,6 +298,10 @@ uint64_t SplitMix(uint64_t& state) {
 constexpr int64_t kMaxChipTime = int64_t(1) << 24;
 
 int64_t ChipRise(int64_t e) { return e * (5 * e - 1500) / 1000; }
+
+// The crack picture is made in bands of rows of about this many bytes, each staying in the cache
+// while the chips are drawn over it.
+constexpr int64_t kCrackBandBytes = 256 << 10;
 
 }  // namespace
 
@@ -534,23 +520,28 @@ bool TWipeRipple::Step() {
 
 // ---- Crack ----
 
+TWipeCrackDraw::TPlace TWipeCrackDraw::PlaceAt(int64_t t) const {
+  const int64_t p0 = Wipe->Params[0];
+  TPlace place{p0 * Col, p0 * Row, false};
+  if (t >= Delay) {
+    const int64_t e = std::min(t - Delay, kMaxChipTime);
+    place.x += e * SpeedX / 100;
+    place.y += ChipRise(e);
+    place.gone = place.y >= Wipe->Dest.Height();
+  }
+  return place;
+}
+
 bool TWipeCrackDraw::Draw(int64_t t) {
   TWipeCrack& w = *Wipe;
   const int64_t p0 = w.Params[0];
   const int64_t left = p0 * Col, top = p0 * Row;
-  int64_t x = left, y = top;
-  bool gone = false;
-  if (t >= Delay) {
-    const int64_t e = std::min(t - Delay, kMaxChipTime);
-    x = left + e * SpeedX / 100;
-    y = top + ChipRise(e);
-    gone = y >= w.Dest.Height();
-  }
+  const TPlace place = PlaceAt(t);
   // The cell, cut to the surface's right and bottom edges.
   const TRect src{Clamp32(left), Clamp32(top), Clamp32(std::min<int64_t>(left + p0, w.Dest.Width())),
                   Clamp32(std::min<int64_t>(top + p0, w.Dest.Height()))};
-  w.Dest.Draw(Clamp32(x), Clamp32(y), w.OldLayer, src, false, false, false);
-  return gone;
+  w.Dest.Draw(Clamp32(place.x), Clamp32(place.y), w.OldLayer, src, false, false, false);
+  return place.gone;
 }
 
 TWipeCrack::TWipeCrack(const TWipeEnv& env, TCustomDIBX& dest, TCustomDIBX& old_layer, TCustomDIBX& new_layer)
@@ -613,13 +604,12 @@ bool TWipeCrack::Step() {
   if (BeginStep()) return true;
   const int64_t t = (int64_t(FallTime) + TotalDelay) * Position / Length;
   ClipWhole();
+  if (ComposeBands(t)) return false;
   // The new picture with the chips still waiting over it, in place; then the moving ones, the last
   // started drawn first.
-  if (!ComposeWaiting(t)) {
-    Dest.Assign(NewLayer);
-    for (const auto& chip : Pieces) {
-      if (chip && t < chip->Delay) chip->Draw(t);
-    }
+  Dest.Assign(NewLayer);
+  for (const auto& chip : Pieces) {
+    if (chip && t < chip->Delay) chip->Draw(t);
   }
   for (size_t k = Pieces.size(); k-- > 0;) {
     auto& chip = Pieces[k];
@@ -628,30 +618,78 @@ bool TWipeCrack::Step() {
   return false;
 }
 
-bool TWipeCrack::ComposeWaiting(int64_t t) {
+bool TWipeCrack::ComposeBands(int64_t t) {
   const int32_t w = Dest.Width(), h = Dest.Height();
   const int32_t bytes = DirectBytes(Dest, OldLayer, NewLayer);
   if (!bytes || OldLayer.Width() != w || OldLayer.Height() != h || NewLayer.Width() != w || NewLayer.Height() != h ||
-      Dest.IsEmpty())
+      Dest.IsEmpty() || &Dest == &OldLayer || &Dest == &NewLayer)
     return false;
+  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
+  if (!scope.Ok()) return false;
   const int64_t p0 = Params[0];
   const int64_t cols = (int64_t(w) + p0 - 1) / p0, rows = (int64_t(h) + p0 - 1) / p0;
   waiting_.assign(size_t(cols * rows), 0);
-  for (const auto& chip : Pieces) {
-    if (chip && t < chip->Delay && chip->Col < cols && chip->Row < rows)
-      waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+  moving_.clear();
+  const draw::TBox screen{0, 0, w, h};
+  for (size_t k = Pieces.size(); k-- > 0;) {
+    auto& chip = Pieces[k];
+    if (!chip) continue;
+    if (t < chip->Delay) {
+      if (chip->Col < cols && chip->Row < rows) waiting_[size_t(chip->Row * cols + chip->Col)] = 1;
+      continue;
+    }
+    // The cell cut to the surface's edges, at the chip's place, clipped there.
+    const TWipeCrackDraw::TPlace place = chip->PlaceAt(t);
+    const int64_t left = p0 * chip->Col, top = p0 * chip->Row;
+    const draw::TBox at =
+        draw::TBox{place.x, place.y, place.x + std::min(p0, w - left), place.y + std::min(p0, h - top)}.Cut(screen);
+    if (!at.Empty()) {
+      moving_.push_back(TSpan{int32_t(at.l), int32_t(at.t), int32_t(at.r), int32_t(at.b),
+                              int32_t(left + at.l - place.x), int32_t(top + at.t - place.y)});
+    }
+    if (place.gone) chip.reset();
   }
-  draw::TDrawScope scope(Dest, bytes == 2 ? pixels::TFormat::P565 : pixels::TFormat::P32, &OldLayer, &NewLayer);
-  if (!scope.Ok()) return false;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* cells = waiting_.data() + size_t(y / p0 * cols);
-    // Runs of cells alike, each from its layer.
-    for (int64_t c = 0; c < cols;) {
-      int64_t end = c + 1;
-      while (end < cols && cells[end] == cells[c]) ++end;
-      const ptrdiff_t from = ptrdiff_t(c * p0) * bytes, to = ptrdiff_t(std::min<int64_t>(w, end * p0)) * bytes;
-      std::memcpy(scope.dst.Row(y) + from, (cells[c] ? scope.src : scope.mask).Row(y) + from, size_t(to - from));
-      c = end;
+  // Bottom-up storage is walked bottom to top, in rising addresses (the prefetchers' best case).
+  const bool upward = scope.dst.pitch < 0;
+  const pixels::TBlockFn copy = scope.Block(pixels::TOp::Copy);
+  const int32_t band = int32_t(std::max<int64_t>(1, kCrackBandBytes / (int64_t(w) * bytes)));
+  const int32_t bands = (h + band - 1) / band;
+  int64_t cell_row = -1;
+  for (int32_t b = 0; b < bands; ++b) {
+    const int32_t y0 = (upward ? bands - 1 - b : b) * band, y1 = std::min(h, y0 + band);
+    for (int32_t k = y0; k < y1; ++k) {
+      const int32_t y = upward ? y1 - 1 - (k - y0) : k;
+      if (y / p0 != cell_row) {
+        // The cell row's runs of cells alike, each from its layer.
+        cell_row = y / p0;
+        const uint8_t* cells = waiting_.data() + size_t(cell_row * cols);
+        runs_.clear();
+        for (int64_t c = 0; c < cols;) {
+          int64_t end = c + 1;
+          while (end < cols && cells[end] == cells[c]) ++end;
+          const int64_t from = c * p0 * bytes, to = std::min<int64_t>(w, end * p0) * bytes;
+          runs_.push_back(TRun{ptrdiff_t(from), size_t(to - from), cells[c] != 0});
+          c = end;
+        }
+      }
+      uint8_t* row = scope.dst.Row(y);
+      const uint8_t* old_row = scope.src.Row(y);
+      const uint8_t* new_row = scope.mask.Row(y);
+      for (const TRun& run : runs_) std::memcpy(row + run.from, (run.old ? old_row : new_row) + run.from, run.bytes);
+    }
+    // The moving chips' parts in the band over it, in their drawing order.
+    for (const TSpan& s : moving_) {
+      const int32_t top = std::max(s.top, y0), bottom = std::min(s.bottom, y1);
+      if (top >= bottom) continue;
+      const int32_t first = upward ? bottom - 1 : top;
+      pixels::TBlock block;
+      block.d = scope.dst.Row(first) + ptrdiff_t(s.left) * bytes;
+      block.s = scope.src.Row(s.sy + first - s.top) + ptrdiff_t(s.sx) * bytes;
+      block.d_pitch = upward ? -scope.dst.pitch : scope.dst.pitch;
+      block.s_pitch = upward ? -scope.src.pitch : scope.src.pitch;
+      block.n = s.right - s.left;
+      block.rows = bottom - top;
+      copy(block, pixels::TOpArgs{});
     }
   }
   return true;

@@ -122,6 +122,13 @@ class TWipeCrackDraw {
   // after Delay, then falling and drifting sideways); true when it has left the screen.
   bool Draw(int64_t t);
 
+  // Where the chip's top-left corner lies at time t, and whether it has left the screen there.
+  struct TPlace {
+    int64_t x = 0, y = 0;
+    bool gone = false;
+  };
+  TPlace PlaceAt(int64_t t) const;
+
   TWipeCrack* Wipe = nullptr;
   int32_t Col = 0;
   int32_t Row = 0;
@@ -153,12 +160,28 @@ class TWipeCrack : public TCustomWipe {
   friend class TWipeCrackDraw;
   // A uniform draw in 0 .. range - 1.
   uint32_t Random(uint32_t range);
-  // The new picture with the chips waiting at time t in place, composed straight from both layers
-  // row by row (what copying the new picture whole and then each waiting chip gives); false, with
-  // nothing drawn, where the layers are not of the destination's size and depth.
-  bool ComposeWaiting(int64_t t);
+  // The whole picture at time t straight from both layers, in bands of rows: each band gets the new
+  // picture with the waiting chips in place, then the parts of the moving chips that fall in it, in
+  // their drawing order (what copying the new picture whole and then every chip gives). Frees the
+  // chips that have left. False, with nothing drawn or freed, where the layers are not distinct
+  // surfaces of the destination's size and depth.
+  bool ComposeBands(int64_t t);
 
   std::vector<uint8_t> waiting_;  // per cell, whether its chip still waits
+  // A moving chip's part inside the destination: its rows [top, bottom) and columns [left, right),
+  // read from the old picture from (sx, sy) on.
+  struct TSpan {
+    int32_t left, top, right, bottom, sx, sy;
+  };
+  std::vector<TSpan> moving_;  // in drawing order
+  // A cell row's runs of cells alike: the bytes of a row they take, and whether they show the old
+  // picture (waiting chips) or the new one.
+  struct TRun {
+    ptrdiff_t from;
+    size_t bytes;
+    bool old;
+  };
+  std::vector<TRun> runs_;
 
   uint64_t own_state_;
 };

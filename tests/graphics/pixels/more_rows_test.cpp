@@ -83,7 +83,68 @@ TEST(RingRows, SpotRowsEqualTheReference) {
         fast->rings.spot[c.bytes](got.data(), p.data(), walk, dir, n, k0, ks, a);
         ASSERT_EQ(got, want) << c.bytes << " bytes, masks " << std::hex << c.masks[0] << std::dec << ", n " << n
                              << ", dir " << dir << ", ks " << ks << ", plain " << plain;
+        // In place: no pixel may take the grey twice.
+        std::vector<uint8_t> own = p;
+        fast->rings.spot[c.bytes](own.data(), own.data(), walk, dir, n, k0, ks, a);
+        std::copy(p.begin() + ptrdiff_t(n) * c.bytes, p.end(), want.begin() + ptrdiff_t(n) * c.bytes);
+        ASSERT_EQ(own, want) << "in place, " << c.bytes << " bytes, n " << n << ", dir " << dir << ", ks " << ks;
       }
+    }
+  }
+}
+
+// Whole spot rows: copies and ring runs of both layers side by side, of every length from none to
+// several vectors, with plain greys and with another table's.
+TEST(RingRows, SpotWholeRowsEqualTheReference) {
+  TRandom r;
+  const TPixelOps& ref = pixels::ScalarPixelOps();
+  for (const TPixelOps* fast : FastTables()) {
+    for (int32_t iter = 0; iter < 300; ++iter) {
+      const int32_t bytes = iter % 2 ? 4 : 2;
+      const bool wide_green = iter % 4 < 2;  // 5-6-5 or 5-5-5 at 16 bits
+      const uint32_t masks[3] = {bytes == 4 ? 0xFF0000u : wide_green ? 0xF800u : 0x7C00u,
+                                 bytes == 4 ? 0xFF00u : wide_green ? 0x7E0u : 0x3E0u, bytes == 4 ? 0xFFu : 0x1Fu};
+      const bool plain = iter % 3 != 0;
+      uint32_t grey[256];
+      for (uint32_t k = 0; k < 256; ++k) grey[k] = plain ? PlainGrey(k, masks) : r.Next() & 0xFFFF;
+      pixels::TSpotArgs a;
+      a.grey = grey;
+      a.r = masks[0], a.g = masks[1], a.b = masks[2];
+      a.plain = plain;
+      const int32_t spans = r.Between(1, 7);
+      std::vector<int32_t> at{0};
+      for (int32_t s = 0; s < spans; ++s) at.push_back(at.back() + r.Between(0, s % 2 ? 40 : 9));
+      const int32_t w = at.back();
+      std::vector<uint8_t> layers[2], d0(size_t(w) * bytes + 4);
+      for (auto* v : {&layers[0], &layers[1], &d0}) {
+        v->resize(d0.size());
+        for (auto& b : *v) b = uint8_t(r.Next());
+        // 15-bit pixels keep their top bit clear.
+        if (bytes == 2 && !wide_green) {
+          for (size_t i = 1; i < v->size(); i += 2) (*v)[i] &= 0x7F;
+        }
+      }
+      std::vector<std::vector<uint16_t>> dists(static_cast<size_t>(spans));
+      std::vector<pixels::TSpotSpan> row(static_cast<size_t>(spans));
+      for (int32_t s = 0; s < spans; ++s) {
+        pixels::TSpotSpan& span = row[size_t(s)];
+        span.from = layers[r.Coin()].data();
+        span.x0 = at[size_t(s)];
+        span.x1 = at[size_t(s) + 1];
+        if (r.Coin()) continue;  // copied
+        const int32_t n = span.x1 - span.x0;
+        span.dir = r.Coin() ? 1 : -1;
+        span.ks = r.Coin() ? 1 : -1;
+        span.k0 = span.ks < 0 ? r.Between(255, 3000) : r.Between(-3000, 0);
+        auto& dist = dists[size_t(s)];
+        dist.resize(size_t(n) + 1);
+        for (auto& v : dist) v = uint16_t(span.ks < 0 ? span.k0 - r.Between(0, 255) : r.Between(0, 255) - span.k0);
+        span.dist = span.dir > 0 ? dist.data() : dist.data() + std::max(n - 1, 0);
+      }
+      std::vector<uint8_t> want = d0, got = d0;
+      ref.rings.spot_row[bytes](want.data(), row.data(), spans, a);
+      fast->rings.spot_row[bytes](got.data(), row.data(), spans, a);
+      ASSERT_EQ(got, want) << bytes << " bytes, iteration " << iter << ", plain " << plain << ", 5-6-5 " << wide_green;
     }
   }
 }

@@ -383,15 +383,20 @@ TEST(WipeCrackTest, PictureFollowsTheChipFormula) {
     }
   }
   // Many chips in flight at once, crossing and piling over one another in random order, with
-  // chips of 17 cut by both edges.
+  // chips of 17 cut by both edges; the larger screen is composed in several bands of rows, which
+  // chips cross.
+  struct Crowd {
+    int32_t w, h, every;
+  };
+  for (const Crowd& c : {Crowd{203, 122, 23}, Crowd{600, 250, 41}})
   for (int32_t bits : {16, 32}) {
-    SCOPED_TRACE(testing::Message() << "crowd, " << bits << " bits");
-    TScreens s(203, 122, bits);
+    SCOPED_TRACE(testing::Message() << "crowd " << c.w << "x" << c.h << ", " << bits << " bits");
+    TScreens s(c.w, c.h, bits);
     TWipeCrack crack(TWipeEnv{}, s.dest, s.from, s.to);
     crack.SetParam(0, 17);
     crack.SetParam(1, 2);
     crack.SetLength(crack.FallTime + crack.TotalDelay);
-    for (int32_t pos = 0; pos < crack.Length; pos += 23) {
+    for (int32_t pos = 0; pos < crack.Length; pos += c.every) {
       SCOPED_TRACE(pos);
       const std::vector<uint32_t> want = CrackReference(crack, s.from, s.to, pos);
       crack.SetPosition(pos);

@@ -28,6 +28,9 @@ TRect Union(const TRect& a, const TRect& b) {
 
 void TClipList::Add(const TRect& rect) {
   if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
+  // No two held rectangles are near one another, so one that holds `rect` is the only one near it:
+  // the walk below would find it and stop. The last one added is the likeliest.
+  if (!rects_.empty() && Contains(rects_.back(), rect)) return;
   TRect r = rect;
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
   // held rectangle again: the loop form of adding the union by the same rule.
@@ -49,6 +52,8 @@ void TClipList::AddPair(const TRect& a, const TRect& b) {
   // the same held rectangles into the same union and appends it at the same place.
   const bool a_empty = a.Left >= a.Right || a.Top >= a.Bottom;
   const bool b_empty = b.Left >= b.Right || b.Top >= b.Bottom;
+  // Both inside the last held rectangle: neither adds anything (see Add).
+  if (!rects_.empty() && (a_empty || Contains(rects_.back(), a)) && (b_empty || Contains(rects_.back(), b))) return;
   if (!a_empty && !b_empty && IsNear(a, b)) {
     Add(Union(a, b));
     return;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +94,56 @@ TEST(ClipList, APairAddsAsTwoAdditionsDo) {
     paired.AddPair(a, b);
     ASSERT_EQ(RectsOf(paired), RectsOf(one_by_one));
     ASSERT_EQ(paired.Changed, one_by_one.Changed);
+  }
+}
+
+// The merge rule written out plainly: the first held rectangle within the merge distance is taken
+// out and the union added afresh, until none is near; one that holds the new rectangle ends it.
+void ReferenceAdd(std::vector<TRect>& held, TRect r) {
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  const int64_t d = TClipList::kMergeDistance;
+  for (;;) {
+    size_t k = 0;
+    while (k < held.size() && !(r.Left <= held[k].Right + d && r.Top <= held[k].Bottom + d &&
+                                r.Right >= held[k].Left - d && r.Bottom >= held[k].Top - d)) {
+      ++k;
+    }
+    if (k == held.size()) break;
+    const TRect h = held[k];
+    if (h.Left <= r.Left && h.Top <= r.Top && h.Right >= r.Right && h.Bottom >= r.Bottom) return;
+    r = TRect{std::min(r.Left, h.Left), std::min(r.Top, h.Top), std::max(r.Right, h.Right), std::max(r.Bottom, h.Bottom)};
+    held.erase(held.begin() + std::ptrdiff_t(k));
+  }
+  held.push_back(r);
+}
+
+// Long runs of small moves over a few areas (sprites ticking, many inside what is held already)
+// leave the rectangles the plain rule leaves, in the same order.
+TEST(ClipList, LongRunsFollowThePlainRule) {
+  uint32_t seed = 777;
+  auto next = [&seed](int32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % uint32_t(below));
+  };
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    TClipList list;
+    std::vector<TRect> reference;
+    for (int k = 0; k < 200; ++k) {
+      const int32_t area = next(4) * 150;
+      const int32_t x = area + next(100), y = next(4) * 150 + next(100);
+      const TRect a{x, y, x + next(30) + 1, y + next(30) + 1};
+      const TRect b{a.Left + next(9) - 4, a.Top + next(9) - 4, a.Right + next(5), a.Bottom + next(5)};
+      if (next(2) == 0) {
+        list.AddPair(a, b);
+      } else {
+        list.Add(a);
+        list.Add(b);
+      }
+      ReferenceAdd(reference, a);
+      ReferenceAdd(reference, b);
+      ASSERT_EQ(RectsOf(list), reference) << "after step " << k;
+    }
   }
 }
 

@@ -82,13 +82,13 @@ bool TKovaBase::Update() { return TKovaControl::Update(); }
 
 void TKovaBase::InvalidateRect(const TRect& r) {
   if (TKovaBaseList* root = Root()) root->NoteHitChange();
-  const TRect cut = IntersectRects(r, TRect{0, 0, GetWidth(), GetHeight()});
+  const TRect cut = IntersectRects(r, LayerRect());
   if (!IsRectEmpty(cut)) dirty_.Add(cut);
 }
 
 void TKovaBase::InvalidateRects(const TRect& a, const TRect& b) {
   if (TKovaBaseList* root = Root()) root->NoteHitChange();
-  const TRect layer{0, 0, GetWidth(), GetHeight()};
+  const TRect layer = LayerRect();
   const TRect cut_a = IntersectRects(a, layer), cut_b = IntersectRects(b, layer);
   if (IsRectEmpty(cut_a)) {
     if (!IsRectEmpty(cut_b)) dirty_.Add(cut_b);

@@ -74,6 +74,8 @@ class TKovaBase : public TKovaControl {
   const std::string& CursorName() const { return cursor_name_; }
 
  private:
+  // The layer's own area (no kind of layer answers another size).
+  TRect LayerRect() const { return TRect{0, 0, TKovaControl::GetWidth(), TKovaControl::GetHeight()}; }
   // HitTest at the pointer, answered from the last answer while neither the pointer, the mask nor
   // anything that moves hits (the root's HitEpoch) changed.
   TKovaControl* PointerHit(uint32_t mask);

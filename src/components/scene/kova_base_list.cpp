@@ -46,7 +46,10 @@ void TKovaBaseList::FreeAll() {
   focus_ = nullptr;
   // The layers free the controls of their trees; what is left has no parent.
   for (auto& layer : layers_) {
-    if (layer) handles_.Retire(layer->handle_);
+    if (layer) {
+      handles_.Retire(layer->handle_);
+      ++losses_;
+    }
     layer.reset();
   }
   events_->Clear();
@@ -304,6 +307,7 @@ void TKovaBaseList::RemoveChild(TKovaObject* c) {
   components_[c->root_slot_] = nullptr;
   c->root_serial_ = 0;
   handles_.Retire(c->handle_);
+  ++losses_;
   // A scheduled deletion of a component freed another way must not reach a later one that is
   // given the same address.
   deferred_set_.erase(c);
@@ -379,7 +383,10 @@ bool TKovaBaseList::IsPendingDelete(const TKovaObject* c) const {
 }
 
 void TKovaBaseList::ChildRemoved(TKovaObject* c) {
-  if (deferred_set_.insert(c).second) deferred_.push_back(c);
+  if (deferred_set_.insert(c).second) {
+    deferred_.push_back(c);
+    ++losses_;
+  }
 }
 
 void TKovaBaseList::ForgetControl(const TKovaControl* c) {

@@ -209,6 +209,9 @@ class TKovaBaseList : public TKovaComponent {
   bool HasComponent(const TKovaObject* object) const;
   // The component or layer a handle names while it lives; nullptr once it was freed.
   TKovaObject* Resolve(TObjectHandle handle) const { return handles_.Resolve(handle); }
+  // Counts the objects that left: freed (their handles ended) or scheduled for deletion. While it
+  // stands, an object found live and not pending deletion still is.
+  uint64_t LossCount() const { return losses_; }
   // The handle of the component FindComponent finds by that name; the null handle when none.
   TObjectHandle FindHandle(std::string_view name) const;
   std::string ComponentName(const TKovaObject* object) const;
@@ -393,6 +396,7 @@ class TKovaBaseList : public TKovaComponent {
   // The controls whose children waited for a sort when they were listed (handles: a freed one
   // resolves to nothing).
   std::vector<TObjectHandle> sorts_pending_;
+  uint64_t losses_ = 1;
   // What the focus search reads on its walk over the active layer, settled without the walk.
   void SettleSortsAsKeySearch();
   bool key_down_flag_ = false, key_up_flag_ = false, key_repeat_flag_ = false;

@@ -121,7 +121,7 @@ void TKovaControl::CountKeyTaker(bool alive) {
 
 // ---- Tree ----
 
-uint64_t TKovaControl::TreeGeneration() const {
+inline uint64_t TKovaControl::TreeGeneration() const {
   const TKovaBaseList* root = Root();
   return SameRootAsParent(root) ? root->TreeGeneration() : 0;
 }
@@ -130,7 +130,7 @@ void TKovaControl::TreeChanged() const {
   if (TKovaBaseList* root = Root()) root->TreeChanged();
 }
 
-bool TKovaControl::GetVisible() const {
+inline bool TKovaControl::VisibleInTree() const {
   if (!visible_ || !parent_) return false;
   // Deep trees ask this of every control a frame: the answer is kept until the tree changes.
   const uint64_t generation = TreeGeneration();
@@ -141,6 +141,8 @@ bool TKovaControl::GetVisible() const {
   }
   return shown_;
 }
+
+bool TKovaControl::GetVisible() const { return VisibleInTree(); }
 
 void TKovaControl::SetVisible(bool v) {
   if (v == visible_) return;
@@ -629,7 +631,7 @@ int32_t TKovaControl::GetScreenTop() const {
   return ClampToInt32(origin + own_y);
 }
 
-uint64_t TKovaControl::PlaceEpoch() const {
+inline uint64_t TKovaControl::PlaceEpoch() const {
   const TKovaBaseList* root = Root();
   return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
 }
@@ -727,19 +729,30 @@ void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) 
 #endif
 }
 
+bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
+  // This class's own visibility and layer (a kind of plain geometry keeps them).
+  const bool visible = VisibleInTree();
+#ifndef NDEBUG
+  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
+    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
+    std::abort();
+  }
+#endif
+  if (!visible) return false;
+  base = parent_->GetBase();
+  if (!base) return false;
+  TRect clip, parent_bounds;
+  PlainAreas(r, clip, parent_bounds);
+  r = IntersectRects(r, parent_bounds);
+  if (IsRectEmpty(r)) return false;
+  return IsRectEmpty(clip) || ClipRect(r, clip);
+}
+
 bool TKovaControl::InvalidArea(TRect& r, TKovaBase*& base) {
+  if (plain_geometry_) return PlainInvalidArea(r, base);
   if (!GetVisible()) return false;
   base = GetBase();
   if (!base) return false;
-  if (plain_geometry_) {
-    TRect clip, parent_bounds;
-    PlainAreas(r, clip, parent_bounds);
-    if (parent_) {
-      r = IntersectRects(r, parent_bounds);
-      if (IsRectEmpty(r)) return false;
-    }
-    return IsRectEmpty(clip) || ClipRect(r, clip);
-  }
   r = GetBoundsRect();
   if (parent_) {
     r = IntersectRects(r, ParentPlace().bounds);
@@ -804,7 +817,7 @@ void TKovaControl::EndUpdate() {
   TKovaBase* old_base = std::exchange(batch_base_, nullptr);
   TRect r;
   TKovaBase* base = nullptr;
-  const bool shown = InvalidArea(r, base);
+  const bool shown = plain_geometry_ ? PlainInvalidArea(r, base) : InvalidArea(r, base);
   // A shown area was just worked out from the parent's place of the epoch now standing (a place
   // kept from an earlier epoch only makes the memo one that is never taken).
   area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};

@@ -180,6 +180,7 @@ class TKovaControl : public TKovaComponent {
   void BeginUpdate() {
     if (batch_depth_++ == 0) batch_kept_ = false;
   }
+  bool InBatch() const { return batch_depth_ > 0; }
   void EndUpdate();
   // BeginUpdate for a caller that changes nothing before its first setter and whose setters
   // invalidate before any change of the control's area: when nothing has changed the control since
@@ -215,8 +216,8 @@ class TKovaControl : public TKovaComponent {
   virtual bool InvalidArea(TRect& r, TKovaBase*& base);
   // For a kind that keeps the control's own geometry: it overrides none of the screen position
   // and bounds getters, the size, zoom, flip, picture and clip getters, GetClipRect nor
-  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent. Its invalidation then
-  // works its area out directly from the fields.
+  // InvalidArea (zoom 256, no flips, no picture), nor InvalidateParent, GetVisible and GetBase.
+  // Its invalidation then works its area out directly from the fields.
   void UsePlainGeometry() { plain_geometry_ = true; }
   // For a kind whose GetHandleKey is always true: the root counts it among the controls that may
   // take the focus.
@@ -293,6 +294,8 @@ class TKovaControl : public TKovaComponent {
   bool plain_geometry_ = false;
   // GetBoundsRect and GetClipRect of a kind of plain geometry, worked out together.
   void PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const;
+  // InvalidArea of a kind of plain geometry.
+  bool PlainInvalidArea(TRect& r, TKovaBase*& base);
   mutable TParentPlace parent_place_;
   uint64_t changes_ = 0;
 
@@ -307,6 +310,8 @@ class TKovaControl : public TKovaComponent {
   // The root's tree generation when this control and its parent belong to the same root (0: they
   // do not, and nothing is kept).
   uint64_t TreeGeneration() const;
+  // GetVisible of this class.
+  bool VisibleInTree() const;
   // A root is given and the parent belongs to it (one owner is one root: the parent's owner is
   // looked at first, the cheaper question).
   bool SameRootAsParent(const TKovaBaseList* root) const {
@@ -392,7 +397,8 @@ class TControlBatch {
  public:
   // `kept`: BeginKeptUpdate (its caller's promise holds).
   explicit TControlBatch(TKovaObject* object, bool kept = false)
-      : control_(object ? object->AsControl() : nullptr) {
+      : TControlBatch(object ? object->AsControl() : nullptr, kept) {}
+  explicit TControlBatch(TKovaControl* control, bool kept = false) : control_(control) {
     if (!control_) return;
     if (kept) {
       control_->BeginKeptUpdate();

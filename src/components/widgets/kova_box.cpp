@@ -67,13 +67,15 @@ void TKovaBox::SetAlpha(int32_t v) {
 
 void TKovaBox::SetTrackLook(const TShape& shape, int32_t alpha, int32_t border_width, int32_t border_color) {
   const bool own = alpha != alpha_ || border_width != border_width_ || border_color != border_color_;
-  BeginUpdate();
+  // Inside a batch already (a film's tick), that batch takes the area after every change.
+  const bool outer = !InBatch();
+  if (outer) BeginUpdate();
   if (SetShape(shape, own)) {
     alpha_ = alpha;
     border_width_ = border_width;
     border_color_ = border_color;
   }
-  EndUpdate();
+  if (outer) EndUpdate();
 }
 
 void TKovaBox::SetSource(const std::string& v) {

@@ -12,12 +12,16 @@
 namespace kova {
 
 // The sprite while it lives in the film's owner container, else nullptr (and forgotten).
-inline TKovaObject* LiveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TObjectHandle& handle) {
+inline TKovaObject* LiveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSpriteHandle& handle) {
   if (!sprite) return nullptr;
   TKovaBaseList* root = film ? film->Owner() : nullptr;
-  if (!root || root->Resolve(handle) != sprite || root->IsPendingDelete(sprite)) {
+  if (root && root == handle.root && root->LossCount() == handle.seen) return sprite;
+  if (!root || root->Resolve(handle.handle) != sprite || root->IsPendingDelete(sprite)) {
     sprite = nullptr;
     handle = {};
+  } else {
+    handle.root = root;
+    handle.seen = root->LossCount();
   }
   return sprite;
 }
@@ -25,20 +29,20 @@ inline TKovaObject* LiveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TObjec
 // The live sprite, or a new one of type T in the owner container, named on the film's sprite
 // prefix; nullptr without an owner.
 template <class T>
-TKovaObject* EnsureSprite(IFilmOfTracks* film, TKovaObject*& sprite, TObjectHandle& handle) {
+TKovaObject* EnsureSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSpriteHandle& handle) {
   if (LiveSprite(film, sprite, handle)) return sprite;
   TKovaBaseList* root = film ? film->Owner() : nullptr;
   if (!root) return nullptr;
   auto* made = new T(root);
   made->SetName(root->UniqueName(root, FilmSpritePrefix(*film)));
   sprite = made;
-  handle = made->Handle();
+  handle = TSpriteHandle{made->Handle(), root, root->LossCount()};
   return made;
 }
 
 // Takes the live sprite out of its owner (which frees it at the end of its update) and forgets
 // it; with `clear_picture` it lets go of the picture it was handed first.
-inline void RemoveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TObjectHandle& handle, bool clear_picture = false) {
+inline void RemoveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSpriteHandle& handle, bool clear_picture = false) {
   if (!LiveSprite(film, sprite, handle)) return;
   sprite->Invalidate();
   if (clear_picture) {

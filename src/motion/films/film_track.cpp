@@ -114,11 +114,6 @@ TCustomFrameList* TCustomFrameList::ChainHead() const {
   return const_cast<TCustomFrameList*>(p);
 }
 
-bool TCustomFrameList::IsActiveAt(int64_t tick) const {
-  const int64_t start = GetStartTick();
-  return start <= tick && tick < start + Duration;
-}
-
 TCustomFrameList* IFilmOfTracks::FollowerOf(const TCustomFrameList& track) const {
   const int32_t count = TrackCount();
   for (int32_t k = 0; k < count; ++k) {

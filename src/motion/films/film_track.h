@@ -223,7 +223,10 @@ class TCustomFrameList {
   // the link's Duration (the sum along the chain, in 64 bits).
   int64_t GetStartTick() const { return Film && Film->ChainsResolved() ? resolved_start_ : WalkStartTick(); }
   // StartTick <= tick < StartTick + Duration.
-  bool IsActiveAt(int64_t tick) const;
+  bool IsActiveAt(int64_t tick) const {
+    const int64_t start = GetStartTick();
+    return start <= tick && tick < start + Duration;
+  }
   // The first track of the film, in film order, whose link is this one; nullptr without one or
   // without a film.
   TCustomFrameList* FindFollower() const {

@@ -45,32 +45,28 @@ const T* LinkAs(const TCustomFrameList& track) {
 
 }  // namespace
 
-TPoint TRectFrameList::GetPosStart() const { return Link() ? Link()->GetPosEnd() : PosStart; }
-int32_t TRectFrameList::GetWidthStart() const {
+int32_t TRectFrameList::LinkedWidthStart() const {
   const auto* link = LinkAs<TRectFrameList>(*this);
   return link ? link->WidthEnd : WidthStart;
 }
-int32_t TRectFrameList::GetHeightStart() const {
+int32_t TRectFrameList::LinkedHeightStart() const {
   const auto* link = LinkAs<TRectFrameList>(*this);
   return link ? link->HeightEnd : HeightStart;
 }
-TPoint TRectFrameList::GetClipOriginStart() const { return Link() ? Link()->GetClipOriginEnd() : ClipOriginStart; }
-TPoint TRectFrameList::GetClipSizeStart() const { return Link() ? Link()->GetClipSizeEnd() : ClipSizeStart; }
 
 TBoxFrameList::TBoxFrameList(IFilmOfTracks* film) : TRectFrameList(film) {
   Frames.push_back(std::make_unique<TBoxFrame>(*this));
 }
 
-int32_t TBoxFrameList::GetAlphaStart() const { return Link() ? Link()->GetAlphaEnd() : AlphaStart; }
-int32_t TBoxFrameList::GetColorStart() const {
+int32_t TBoxFrameList::LinkedColorStart() const {
   const auto* link = LinkAs<TBoxFrameList>(*this);
   return link ? link->ColorEnd : ColorStart;
 }
-int32_t TBoxFrameList::GetBorderWidthStart() const {
+int32_t TBoxFrameList::LinkedBorderWidthStart() const {
   const auto* link = LinkAs<TBoxFrameList>(*this);
   return link ? link->BorderWidthEnd : BorderWidthStart;
 }
-int32_t TBoxFrameList::GetBorderColorStart() const {
+int32_t TBoxFrameList::LinkedBorderColorStart() const {
   const auto* link = LinkAs<TBoxFrameList>(*this);
   return link ? link->BorderColorEnd : BorderColorStart;
 }

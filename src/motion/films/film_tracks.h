@@ -19,7 +19,17 @@
 
 namespace kova {
 
+class TKovaBaseList;
 class TWexaItem;
+
+// What a track knows of its sprite besides the pointer: the sprite's handle in the film's owner
+// container, and that container with its LossCount when the sprite was last found live there.
+// While nothing has left the container since, the sprite still lives.
+struct TSpriteHandle {
+  TObjectHandle handle;
+  const TKovaBaseList* root = nullptr;
+  uint64_t seen = 0;
+};
 
 // The track of `kind` (the film file's kind byte, bit 7 ignored) for `film`; nullptr for a kind
 // above 7, which has no track.
@@ -57,8 +67,8 @@ class TImageFrameList : public TCustomImageFrameList {
   int32_t ImageWidth = 0, ImageHeight = 0;
   // The cached picture, held with the track as its owner (nullptr: none).
   TWexaItem* Picture = nullptr;
-  // The sprite's handle in the owner container: a sprite freed by others is noticed through it.
-  TObjectHandle SpriteHandle;
+  // A sprite freed by others is noticed through its handle.
+  TSpriteHandle SpriteHandle;
 };
 
 // Kind 5: the picture tiled over an interpolated rectangle with an interpolated scroll.
@@ -120,7 +130,7 @@ class TLabelFrameList : public TCustomImageFrameList {
   int32_t FontColor = 0xFFFFFF;
   int32_t LabelWidth = 0, LabelHeight = 0;
   uint8_t HAlign = 0;
-  TObjectHandle SpriteHandle;
+  TSpriteHandle SpriteHandle;
 };
 
 // The rectangle base of the box, particle and fire tracks.
@@ -129,11 +139,11 @@ class TRectFrameList : public TCustomFrameList {
   // Lasts 1 tick.
   explicit TRectFrameList(IFilmOfTracks* film);
 
-  TPoint GetPosStart() const;
-  int32_t GetWidthStart() const;
-  int32_t GetHeightStart() const;
-  TPoint GetClipOriginStart() const;
-  TPoint GetClipSizeStart() const;
+  TPoint GetPosStart() const { return Link() ? Link()->GetPosEnd() : PosStart; }
+  int32_t GetWidthStart() const { return Link() ? LinkedWidthStart() : WidthStart; }
+  int32_t GetHeightStart() const { return Link() ? LinkedHeightStart() : HeightStart; }
+  TPoint GetClipOriginStart() const { return Link() ? Link()->GetClipOriginEnd() : ClipOriginStart; }
+  TPoint GetClipSizeStart() const { return Link() ? Link()->GetClipSizeEnd() : ClipSizeStart; }
   TPoint GetPosEnd() const override { return PosEnd; }
   TPoint GetClipOriginEnd() const override { return ClipOriginEnd; }
   TPoint GetClipSizeEnd() const override { return ClipSizeEnd; }
@@ -143,16 +153,21 @@ class TRectFrameList : public TCustomFrameList {
   // from the film's origin when the film drives a control relatively.
   struct TSpan {
     int32_t X = 0, Y = 0, Right = 0, Bottom = 0;
-    int32_t Width() const;
-    int32_t Height() const;
+    int32_t Width() const { return ClampToInt32(int64_t{Right} - X + 1); }
+    int32_t Height() const { return ClampToInt32(int64_t{Bottom} - Y + 1); }
   };
   TSpan SpanAt(int32_t i) const { return SpanAt(TTrackStep(*this, i)); }
-  TSpan SpanAt(const TTrackStep& at) const;
+  TSpan SpanAt(const TTrackStep& at) const {
+    return SpanAt(at, Film && Film->MotionMode() && Film->Relative());
+  }
+  // `relative`: the film drives a control relatively (SpanAt's offsets from the origin).
+  TSpan SpanAt(const TTrackStep& at, bool relative) const;
   // Puts a sprite under the film's target, or on the layer the film chooses for a track starting
   // at `start` (nothing when the film draws a target without naming it). Nothing is looked up
   // again while the film's PlacementKey, `start` and the sprite's parent stay as the last
   // placement left them.
   void PlaceSprite(TKovaObject& sprite, int64_t start);
+  void PlaceSprite(TKovaControl& sprite, int64_t start);
 
   TPoint PosEnd, PosStart;
   uint8_t XMode = MT_NORMAL, YMode = MT_NORMAL;
@@ -160,7 +175,7 @@ class TRectFrameList : public TCustomFrameList {
   TPoint ClipOriginStart, ClipOriginEnd, ClipSizeStart, ClipSizeEnd;
   uint8_t ClipXMode = MT_NORMAL, ClipYMode = MT_NORMAL;
   TKovaObject* Sprite = nullptr;
-  TObjectHandle SpriteHandle;
+  TSpriteHandle SpriteHandle;
 
  private:
   // What the last PlaceSprite left: the film's key and the start tick it placed by, and the
@@ -168,6 +183,11 @@ class TRectFrameList : public TCustomFrameList {
   uint64_t placed_key_ = 0;
   int64_t placed_start_ = 0;
   const TKovaControl* placed_parent_ = nullptr;
+  // PlaceSprite with the sprite's parent now.
+  void PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent);
+  // The start values of a linked track: its link's end values when the link is a rectangle track.
+  int32_t LinkedWidthStart() const;
+  int32_t LinkedHeightStart() const;
 };
 
 // Kind 2: a filled, bordered rectangle.
@@ -182,10 +202,10 @@ class TBoxFrameList : public TRectFrameList {
   bool Update(int64_t tick) override;
   TKovaObject* CreateSprite();
 
-  int32_t GetAlphaStart() const;
-  int32_t GetColorStart() const;
-  int32_t GetBorderWidthStart() const;
-  int32_t GetBorderColorStart() const;
+  int32_t GetAlphaStart() const { return Link() ? Link()->GetAlphaEnd() : AlphaStart; }
+  int32_t GetColorStart() const { return Link() ? LinkedColorStart() : ColorStart; }
+  int32_t GetBorderWidthStart() const { return Link() ? LinkedBorderWidthStart() : BorderWidthStart; }
+  int32_t GetBorderColorStart() const { return Link() ? LinkedBorderColorStart() : BorderColorStart; }
   int32_t GetAlphaEnd() const override { return AlphaEnd; }
 
   // 0 stands for 255.
@@ -194,6 +214,12 @@ class TBoxFrameList : public TRectFrameList {
   int32_t ColorStart = 0, ColorEnd = 0;
   int32_t BorderWidthStart = 0, BorderWidthEnd = 0;
   int32_t BorderColorStart = 0, BorderColorEnd = 0;
+
+ private:
+  // The start values of a linked track: its link's end values when the link is a box track.
+  int32_t LinkedColorStart() const;
+  int32_t LinkedBorderWidthStart() const;
+  int32_t LinkedBorderColorStart() const;
 };
 
 // Kind 3: the screen transition the film runs while the track covers the tick; the film manager

@@ -147,12 +147,9 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
 
 void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 
-int32_t TRectFrameList::TSpan::Width() const { return Held(int64_t(Right) - X + 1); }
-int32_t TRectFrameList::TSpan::Height() const { return Held(int64_t(Bottom) - Y + 1); }
-
-TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
+TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at, bool relative) const {
   TPoint pos_start = GetPosStart(), pos_end = PosEnd;
-  if (Film && Film->MotionMode() && Film->Relative()) {
+  if (relative) {
     const TPoint o = Film->Origin();
     pos_start = {Held(int64_t(pos_start.X) - o.X), Held(int64_t(pos_start.Y) - o.Y)};
     pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
@@ -166,10 +163,15 @@ TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at) const {
   return span;
 }
 
-void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) {
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) { PlaceSprite(sprite, start, sprite.GetParent()); }
+void TRectFrameList::PlaceSprite(TKovaControl& sprite, int64_t start) {
+  PlaceSprite(sprite, start, sprite.TKovaControl::GetParent());
+}
+
+void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent) {
   if (!Film) return;
   const uint64_t key = Film->PlacementKey();
-  if (key != 0 && key == placed_key_ && start == placed_start_ && sprite.GetParent() == placed_parent_) return;
+  if (key != 0 && key == placed_key_ && start == placed_start_ && parent == placed_parent_) return;
   if (TKovaControl* target = Film->Target()) {
     sprite.SetParent(target);
   } else if (!Film->DrawsTarget()) {
@@ -198,7 +200,7 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int64_t start = GetStartTick();
 
   const TTrackStep at(*this, static_cast<int32_t>(tick - start));
-  const TSpan span = SpanAt(at);
+  const TSpan span = SpanAt(at, motion && Film->Relative());
   const int32_t x = span.X, y = span.Y;
 
   const TRect clip = at.Clip(GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
@@ -208,15 +210,16 @@ bool TBoxFrameList::Update(int64_t tick) {
   const int32_t border_color = at.Channels(GetBorderColorStart(), BorderColorEnd);
   const int32_t width = span.Width(), height = span.Height();
 
-  TKovaObject* c = motion ? static_cast<TKovaObject*>(Film->Control()) : Sprite;
+  // The track's own sprite, made by CreateSprite, is a box.
+  TKovaBox* const box = motion ? nullptr : static_cast<TKovaBox*>(Sprite);
+  TKovaControl* c = motion ? Film->Control() : box;
   if (!c) return true;
   if (!motion) PlaceSprite(*c, start);
   // The tick's changes redraw the box's old and new areas once each. The box sprite invalidates
   // before any change of its area, so the area the last tick left is kept.
   const TControlBatch batch(c, !motion);
   if (!motion) {
-    // The track's own sprite, made by CreateSprite, is a box.
-    static_cast<TKovaBox*>(c)->SetTrackLook(
+    box->SetTrackLook(
         TKovaControl::TShape{x, y, width, height, Order, color, clip.Left, clip.Top, clip.Right - clip.Left,
                              clip.Bottom - clip.Top},
         alpha, border, border_color);

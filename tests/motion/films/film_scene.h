@@ -23,6 +23,8 @@ class SceneFilm : public IFilmOfTracks {
     return i >= 0 && i < TrackCount() ? tracks[size_t(i)].get() : nullptr;
   }
   bool MotionMode() const override { return control != nullptr; }
+  bool Relative() const override { return relative; }
+  TPoint Origin() const override { return origin; }
   bool DrawsTarget() const override { return target != nullptr; }
   int32_t WipeParityAt(int64_t) const override { return parity; }
   void PlaceOnLayer(TKovaObject& sprite, int32_t layer) override { sprite.SetParent(root_.Bases(layer)); }
@@ -53,6 +55,8 @@ class SceneFilm : public IFilmOfTracks {
   TKovaControl* target = nullptr;
   TKovaControl* control = nullptr;
   int32_t priority_base = 0;
+  bool relative = false;
+  TPoint origin;
   int32_t parity = 0;
   int wipes_cleared = 0;
   int chains_changed = 0;

@@ -64,6 +64,42 @@ TEST(FilmBoxTrack, ColoursBorderAndBoundsInterpolatePerChannel) {
   EXPECT_TRUE(s.film.Sprites().empty());
 }
 
+// Between ticks a track keeps its sprite without looking it up while nothing left the scene; any
+// object freed or scheduled for deletion makes every track look again.
+TEST(FilmBoxTrack, ASpriteLeavingBetweenTicksIsNoticed) {
+  ShapeScene s;
+  auto& a = s.film.Add<TBoxFrameList>();
+  auto& b = s.film.Add<TBoxFrameList>();
+  for (TBoxFrameList* box : {&a, &b}) {
+    box->Duration = 10;
+    box->PosEnd = {9, 0};
+    box->WidthStart = box->WidthEnd = box->HeightStart = box->HeightEnd = 4;
+  }
+  a.Update(0);
+  b.Update(0);
+  TKovaObject* const first_a = a.Sprite;
+  TKovaObject* const first_b = b.Sprite;
+  ASSERT_NE(first_a, nullptr);
+
+  // Another component freed: both sprites stay.
+  s.scene.root.DeleteComponent(s.scene.root.CreateComponent(KT_BOX));
+  a.Update(1);
+  b.Update(1);
+  EXPECT_EQ(a.Sprite, first_a);
+  EXPECT_EQ(b.Sprite, first_b);
+
+  // a's sprite scheduled for deletion (not yet freed): a makes a new one and leaves the old as it
+  // was; b keeps its own.
+  first_a->RemoveFromOwner();
+  a.Update(2);
+  b.Update(2);
+  EXPECT_NE(a.Sprite, first_a);
+  EXPECT_EQ(first_a->GetLeft(), 1);
+  EXPECT_EQ(a.Sprite->GetLeft(), 2);
+  EXPECT_EQ(b.Sprite, first_b);
+  EXPECT_EQ(first_b->GetLeft(), 2);
+}
+
 TEST(FilmBoxTrack, ALinkedBoxStartsFromItsPredecessorsEnd) {
   ShapeScene s;
   auto& a = s.film.Add<TBoxFrameList>();
@@ -120,6 +156,14 @@ TEST(FilmBoxTrack, MotionModeDrivesTheControl) {
   EXPECT_EQ(control->GetHeight(), 2);
   EXPECT_EQ(control->Priority(), 42);
   EXPECT_EQ(control->GetColor(), 0x00FF00);
+
+  // A relative film moves the control by offsets from its origin; the size stays.
+  s.film.relative = true;
+  s.film.origin = {1, 10};
+  box.Update(0);
+  EXPECT_EQ(control->GetMotionX(), 2);
+  EXPECT_EQ(control->GetMotionY(), -6);
+  EXPECT_EQ(control->GetWidth(), 6);
 }
 
 TEST(FilmLabelTrack, MeasuresWithTheLabelsRoutine) {

@@ -344,7 +344,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void MixRows4Set
     __m256i ov = Load32(o + at), sv = Load32(s + at);
     Hold(ov, sv);
     const __m256i os = _mm256_xor_si256(ov, bias), ss = _mm256_xor_si256(sv, bias);
-    const __m256i pairs = Load32(p), round = Load32(p + 32);
+    __m256i pairs = Load32(p), round = Load32(p + 32);
+    Hold(pairs, round);
     const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, _mm256_permutex2var_epi8(os, low, ss)), round);
     const __m256i hi = _mm256_add_epi16(
         _mm256_maddubs_epi16(Clear ? Load32(p + 64) : pairs, _mm256_permutex2var_epi8(os, high, ss)),

@@ -357,6 +357,51 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void MixRows4Set
   MixEnd<F>(d, o, s, m, i, n, Equal, stream);
 }
 
+// ---- The weighed mix at 5-6-5 with AVX-512 (in 256-bit registers) ----
+// The AVX2 row's multiply-adds, with the channels' lanes made and the results put back in place by
+// bitwise selects (ternary logic: c ? b : a) and byte blends instead of masks and ors.
+
+constexpr int kSelect = 0xD8;
+
+template <bool Equal>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void MixRows565Sel(uint8_t* d, const uint8_t* o,
+                                                                        const uint8_t* s, const uint8_t* m,
+                                                                        const uint8_t* plan, int32_t period,
+                                                                        int32_t n, bool stream) {
+  const __m256i high = _mm256_set1_epi16(int16_t(0xFF00)), six = _mm256_set1_epi16(0x3F3F);
+  const __m256i five = _mm256_set1_epi16(0x1F1F), red = _mm256_set1_epi16(int16_t(0xF800));
+  const __m256i blue = _mm256_set1_epi16(0x1F);
+  const __mmask32 odd = 0xAAAAAAAAu;
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period) * 4;
+  int32_t i = 0;
+  for (; i + kGroup16 <= n; i += kGroup16, p += kGroup16 * 4) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 2;
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    __m256i pairs = Load32(p), k = Load32(p + 32);
+    Hold(pairs, k);
+    // Each channel's old value in the low byte of its lane and its new one in the high byte: red's
+    // shifted into place with nothing beside them, green's and blue's with their neighbours' bits,
+    // then cleared.
+    const __m256i r = _mm256_ternarylogic_epi32(_mm256_srli_epi16(ov, 11), _mm256_srli_epi16(sv, 3), high, kSelect);
+    const __m256i g = _mm256_and_si256(
+        _mm256_mask_blend_epi8(odd, _mm256_srli_epi16(ov, 5), _mm256_slli_epi16(sv, 3)), six);
+    const __m256i b = _mm256_and_si256(_mm256_mask_blend_epi8(odd, ov, _mm256_slli_epi16(sv, 8)), five);
+    const __m256i xr = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, r), k);
+    const __m256i xg = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, g), k);
+    const __m256i xb = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, b), k);
+    // Each result (the high byte of its sum) in place: red's over bits 11-15, below them green's
+    // (bits 5-10, with bits of its sum's low byte under it), then blue's over bits 0-4.
+    const __m256i rg = _mm256_ternarylogic_epi32(_mm256_srli_epi16(xg, 3), _mm256_slli_epi16(xr, 3), red, kSelect);
+    __m256i out = _mm256_ternarylogic_epi32(rg, _mm256_srli_epi16(xb, 8), blue, kSelect);
+    if constexpr (Equal) out = _mm256_mask_blend_epi16(_mm256_cmpeq_epi16_mask(ov, sv), out, ov);
+    Put(d + at, out, stream);
+  }
+  MixEnd<F565>(d, o, s, m, i, n, Equal, stream);
+}
+
 // A mix's entry: its rows with skip_equal or without, streamed where asked and the row allows.
 using TMixRowsFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
                             int32_t period, int32_t n, bool stream);
@@ -395,6 +440,7 @@ TMaskRows MaskRows(TSimdLevel level) {
     r.weigh[size_t(TFormat::P32Bytes)] = Weigh4Sets<false>;
     r.mix[size_t(TFormat::P32)] = MixEntry<MixRows4Sets<true, true>, MixRows4Sets<true, false>>;
     r.mix[size_t(TFormat::P32Bytes)] = MixEntry<MixRows4Sets<false, true>, MixRows4Sets<false, false>>;
+    r.mix[size_t(TFormat::P565)] = MixEntry<MixRows565Sel<true>, MixRows565Sel<false>>;
   }
 #endif
   return r;

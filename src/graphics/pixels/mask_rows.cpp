@@ -358,9 +358,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void MixRows4Set
 }
 
 // ---- The weighed mix at 5-6-5 with AVX-512 (in 256-bit registers) ----
-// The AVX2 row's multiply-adds, with the channels' lanes made and the results put back in place by
-// bitwise selects (ternary logic: c ? b : a) and byte blends instead of masks and ors.
+// The AVX2 row's multiply-adds and plan, with the channels' lanes made and the results put back in
+// place by bitwise selects and byte blends instead of masks and ors.
 
+// The ternary logic's table of c ? b : a, bit by bit.
 constexpr int kSelect = 0xD8;
 
 template <bool Equal>

@@ -1,5 +1,6 @@
 // The mask composition's rows: the reference forms (mask_rows.h) at 15/16 and 32 bits, and the
-// vector forms with SSE2 and AVX2 (compiled for AVX2 here, called only when the processor has it).
+// vector forms with SSE2, AVX2 and AVX-512 (compiled for AVX2 and AVX-512 here, called only when
+// the processor has them).
 #include "graphics/pixels/mask_rows.h"
 
 #include <cstring>
@@ -278,6 +279,130 @@ __attribute__((target("avx2"))) void MixRows565(uint8_t* d, const uint8_t* o, co
   MixEnd<F565>(d, o, s, m, i, n, Equal, stream);
 }
 
+// ---- The weighed mixes at 32 bits with AVX-512 (in 256-bit registers) ----
+// The multiply-add of the AVX2 rows, the bytes of each pixel taken in two sets, its bytes 0 and 2
+// and its bytes 1 and 3: a permute of the two rows puts each byte of o beside its byte of s, one
+// set a vector, so that both sets follow the pixels' order. A plan holds, for each group of eight
+// pixels of a period, each set's pairs (255 - w, w) and roundings (the sets alike where all four
+// bytes are channels: one pair vector and one rounding vector, 64 bytes a group; at P32 the top
+// byte's set apart, 128 bytes), and one permute takes the results' high bytes back in place.
+
+// The permutes' places: the low set (each pixel's bytes 0 and 2 of o, then of s) and the high set
+// (bytes 1 and 3), which also takes the results' high bytes, of the low set then of the high one.
+struct TSetPlaces {
+  alignas(32) uint8_t low[32]{};
+  alignas(32) uint8_t high[32]{};
+};
+constexpr TSetPlaces MakeSetPlaces() {
+  TSetPlaces t;
+  for (int32_t k = 0; k < 32; ++k) {
+    t.low[k] = uint8_t(k % 2 == 0 ? k : 31 + k);
+    t.high[k] = uint8_t(k % 2 == 0 ? k + 1 : 32 + k);
+  }
+  return t;
+}
+constexpr TSetPlaces kSetPlaces = MakeSetPlaces();
+
+template <bool Clear>
+constexpr ptrdiff_t kSetStride = Clear ? 128 : 64;
+
+// Each 16-bit lane j of a set (pixel j / 2 of the group) as its pair and its rounding, the top
+// byte of a computed P32 pixel (the high set's odd lanes) as (0, 0) and no rounding.
+template <bool Clear>
+void Weigh4Sets(uint8_t* plan, const uint8_t* m, int32_t n) {
+  for (int32_t g = 0; g + kGroup <= n; g += kGroup) {
+    uint8_t* at = plan + ptrdiff_t(g / kGroup) * kSetStride<Clear>;
+    for (int32_t set = 0; set < (Clear ? 2 : 1); ++set, at += 64) {
+      for (int32_t j = 0; j < 16; ++j) {
+        const uint32_t w = m[g + j / 2];
+        const bool copied = w == 0 || w == 255, cleared = Clear && set == 1 && j % 2 == 1 && !copied;
+        const uint32_t round = cleared ? 0 : copied ? 32640 + 255 : 32640;
+        at[2 * j] = cleared ? 0 : uint8_t(255 - w);
+        at[2 * j + 1] = cleared ? 0 : uint8_t(w);
+        at[32 + 2 * j] = uint8_t(round);
+        at[32 + 2 * j + 1] = uint8_t(round >> 8);
+      }
+    }
+  }
+}
+
+template <bool Clear, bool Equal>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void MixRows4Sets(
+    uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan, int32_t period, int32_t n,
+    bool stream) {
+  using F = std::conditional_t<Clear, F32, F32Bytes>;
+  constexpr ptrdiff_t kStride = kSetStride<Clear>;
+  const __m256i bias = _mm256_set1_epi8(char(0x80));
+  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetPlaces.low));
+  const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetPlaces.high));
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period / kGroup) * kStride;
+  int32_t i = 0;
+  for (; i + kGroup <= n; i += kGroup, p += kStride) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 4;
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    const __m256i os = _mm256_xor_si256(ov, bias), ss = _mm256_xor_si256(sv, bias);
+    __m256i pairs = Load32(p), round = Load32(p + 32);
+    Hold(pairs, round);
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, _mm256_permutex2var_epi8(os, low, ss)), round);
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_maddubs_epi16(Clear ? Load32(p + 64) : pairs, _mm256_permutex2var_epi8(os, high, ss)),
+        Clear ? Load32(p + 96) : round);
+    __m256i out = _mm256_permutex2var_epi8(lo, high, hi);
+    if constexpr (Equal) out = _mm256_mask_blend_epi32(_mm256_cmpeq_epi32_mask(ov, sv), out, ov);
+    Put(d + at, out, stream);
+  }
+  MixEnd<F>(d, o, s, m, i, n, Equal, stream);
+}
+
+// ---- The weighed mix at 5-6-5 with AVX-512 (in 256-bit registers) ----
+// The AVX2 row's multiply-adds and plan, with the channels' lanes made and the results put back in
+// place by bitwise selects and byte blends instead of masks and ors.
+
+// The ternary logic's table of c ? b : a, bit by bit.
+constexpr int kSelect = 0xD8;
+
+template <bool Equal>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void MixRows565Sel(uint8_t* d, const uint8_t* o,
+                                                                        const uint8_t* s, const uint8_t* m,
+                                                                        const uint8_t* plan, int32_t period,
+                                                                        int32_t n, bool stream) {
+  const __m256i high = _mm256_set1_epi16(int16_t(0xFF00)), six = _mm256_set1_epi16(0x3F3F);
+  const __m256i five = _mm256_set1_epi16(0x1F1F), red = _mm256_set1_epi16(int16_t(0xF800));
+  const __m256i blue = _mm256_set1_epi16(0x1F);
+  const __mmask32 odd = 0xAAAAAAAAu;
+  const uint8_t* p = plan;
+  const uint8_t* const again = plan + ptrdiff_t(period) * 4;
+  int32_t i = 0;
+  for (; i + kGroup16 <= n; i += kGroup16, p += kGroup16 * 4) {
+    if (p == again) p = plan;
+    const ptrdiff_t at = ptrdiff_t(i) * 2;
+    __m256i ov = Load32(o + at), sv = Load32(s + at);
+    Hold(ov, sv);
+    __m256i pairs = Load32(p), k = Load32(p + 32);
+    Hold(pairs, k);
+    // Each channel's old value in the low byte of its lane and its new one in the high byte: red's
+    // shifted into place with nothing beside them, green's and blue's with their neighbours' bits,
+    // then cleared.
+    const __m256i r = _mm256_ternarylogic_epi32(_mm256_srli_epi16(ov, 11), _mm256_srli_epi16(sv, 3), high, kSelect);
+    const __m256i g = _mm256_and_si256(
+        _mm256_mask_blend_epi8(odd, _mm256_srli_epi16(ov, 5), _mm256_slli_epi16(sv, 3)), six);
+    const __m256i b = _mm256_and_si256(_mm256_mask_blend_epi8(odd, ov, _mm256_slli_epi16(sv, 8)), five);
+    const __m256i xr = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, r), k);
+    const __m256i xg = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, g), k);
+    const __m256i xb = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, b), k);
+    // Each result (the high byte of its sum) in place: red's over bits 11-15, below them green's
+    // (bits 5-10, with bits of its sum's low byte under it), then blue's over bits 0-4.
+    const __m256i rg = _mm256_ternarylogic_epi32(_mm256_srli_epi16(xg, 3), _mm256_slli_epi16(xr, 3), red, kSelect);
+    __m256i out = _mm256_ternarylogic_epi32(rg, _mm256_srli_epi16(xb, 8), blue, kSelect);
+    if constexpr (Equal) out = _mm256_mask_blend_epi16(_mm256_cmpeq_epi16_mask(ov, sv), out, ov);
+    Put(d + at, out, stream);
+  }
+  MixEnd<F565>(d, o, s, m, i, n, Equal, stream);
+}
+
 // A mix's entry: its rows with skip_equal or without, streamed where asked and the row allows.
 using TMixRowsFn = void (*)(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, const uint8_t* plan,
                             int32_t period, int32_t n, bool stream);
@@ -309,6 +434,14 @@ TMaskRows MaskRows(TSimdLevel level) {
     r.weigh[size_t(TFormat::P565)] = Weigh565Avx2;
     r.mix[size_t(TFormat::P565)] = MixEntry<MixRows565<true>, MixRows565<false>>;
     r.group = kGroup16;
+  }
+  if (level == TSimdLevel::Avx512) {
+    r = MaskRows(TSimdLevel::Avx2);
+    r.weigh[size_t(TFormat::P32)] = Weigh4Sets<true>;
+    r.weigh[size_t(TFormat::P32Bytes)] = Weigh4Sets<false>;
+    r.mix[size_t(TFormat::P32)] = MixEntry<MixRows4Sets<true, true>, MixRows4Sets<true, false>>;
+    r.mix[size_t(TFormat::P32Bytes)] = MixEntry<MixRows4Sets<false, true>, MixRows4Sets<false, false>>;
+    r.mix[size_t(TFormat::P565)] = MixEntry<MixRows565Sel<true>, MixRows565Sel<false>>;
   }
 #endif
   return r;

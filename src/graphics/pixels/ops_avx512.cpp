@@ -1,6 +1,7 @@
 // The AVX-512 rows (byte permutes of two registers, byte population counts, sixteen-pixel
 // gathers): compiled for them and used only when the processor has them and the system keeps
-// their registers; the ring rows of this level (ring_rows.cpp). Every other entry is the AVX2 table's.
+// their registers; the ring and mask rows of this level (ring_rows.cpp, mask_rows.cpp). Every other
+// entry is the AVX2 table's.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ const TPixelOps& Avx512PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = Avx2PixelOps();
     t.rings = RingRows(TSimdLevel::Avx512);
+    t.masks = MaskRows(TSimdLevel::Avx512);
     t.heat_row = avx512::HeatRow;
     t.gathers[4] = avx512::Gather4;
     return t;

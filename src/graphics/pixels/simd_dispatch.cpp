@@ -13,14 +13,17 @@ namespace kova {
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-// The AVX-512 rows need the processor's instructions (leaf 7: foundation, byte and word, byte
-// permutes, bit algorithms) and the system's saving of the mask and 512-bit registers (XCR0: the
+// The AVX-512 rows need the processor's instructions (leaf 7: foundation, byte and word, the
+// 256-bit forms, byte permutes, bit algorithms) and the system's saving of the mask and 512-bit registers (XCR0: the
 // SSE, AVX, mask and both upper register states).
 bool Avx512Usable() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
   if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  if (!(b & bit_AVX512F) || !(b & bit_AVX512BW) || !(c & bit_AVX512VBMI) || !(c & bit_AVX512BITALG)) return false;
+  if (!(b & bit_AVX512F) || !(b & bit_AVX512BW) || !(b & bit_AVX512VL) || !(c & bit_AVX512VBMI) ||
+      !(c & bit_AVX512BITALG)) {
+    return false;
+  }
   unsigned lo = 0, hi = 0;
   __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
   return (lo & 0xE6u) == 0xE6u;

@@ -132,15 +132,22 @@ void TWipeMask::ComposeDirect() {
     const int32_t weighed = int32_t(std::min<int64_t>(period, both_w));
     for (int32_t y = 0; y < mh; ++y) ops.masks.weigh[size_t(f)](plans + size_t(y) * plan_bytes, m.Row(y), weighed);
   }
-  // Rows in the order of rising addresses of Dest (bottom-up storage from the last row).
+  // The level of each mask row where one holds it across (found once a step, not once a row).
+  if (both_w > 0) {
+    levels_.resize(size_t(mh));
+    for (int32_t y = 0; y < mh; ++y) levels_[size_t(y)] = UniformLevel(m.Row(y), both_w);
+  }
+  // Rows in the order of rising addresses of Dest (bottom-up storage from the last row); my is the
+  // mask row of row y.
   const bool upward = d.pitch < 0;
-  for (int32_t i = 0; i < h; ++i) {
+  int32_t my = upward ? (h - 1) % mh : 0;
+  for (int32_t i = 0; i < h; ++i, my = upward ? (my > 0 ? my : mh) - 1 : (my + 1 < mh ? my + 1 : 0)) {
     const int32_t y = upward ? h - 1 - i : i;
     uint8_t* row = d.Row(y);
     const bool copied = y < copy_h && copy_w > 0, mixed = y < mix_h && mix_w > 0;
     if (copied && mixed && both_w > 0) {
-      const uint8_t* mask_row = m.Row(y % mh);
-      const int32_t level = UniformLevel(mask_row, both_w);
+      const uint8_t* mask_row = m.Row(my);
+      const int32_t level = levels_[size_t(my)];
       if ((level == 0 || level == 255) && pick_row) {
         // A row of one picture (read forward, only that picture's row).
         pick_row(row, o.Row(y), n.Row(y), mask_row, both_w);
@@ -152,7 +159,7 @@ void TWipeMask::ComposeDirect() {
       } else if (pick) {
         pick(row, o.Row(y), n.Row(y), mask_row, both_w);
       } else if (plans) {
-        mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(y % mh) * plan_bytes, int32_t(period), both_w,
+        mix(row, o.Row(y), n.Row(y), mask_row, plans + size_t(my) * plan_bytes, int32_t(period), both_w,
             a.skip_equal, stream);
       } else {
         over(row, o.Row(y), n.Row(y), mask_row, both_w, a);
@@ -163,7 +170,7 @@ void TWipeMask::ComposeDirect() {
       continue;
     }
     if (copied) copy(row, o.Row(y), nullptr, copy_w, 1, a);
-    if (mixed) blend(row, n.Row(y), m.Row(y % mh), mix_w, 1, a);
+    if (mixed) blend(row, n.Row(y), m.Row(my), mix_w, 1, a);
   }
 }
 

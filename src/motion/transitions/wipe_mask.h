@@ -106,6 +106,8 @@ class TWipeMask : public TCustomWipe {
   TDIBX full_mask_;
   // The weighed mask rows of a direct composition (pixels::TWeighFn), with room to align them.
   std::vector<uint8_t> plans_;
+  // The level each mask row holds across a direct composition's width, or -1 (one a mask row).
+  std::vector<int32_t> levels_;
 };
 
 }  // namespace kova

@@ -37,10 +37,10 @@ bool TWipeBlindH::UpdateMask() {
   HardMask = p1 < 2;
   uint8_t* row = MaskRow(0);
   const int32_t w = Mask.Width();
-  for (int32_t x = 0; x < w; ++x) {
-    const int64_t i = x % p0;
-    row[x] = Level(s, (Reverse ? p0 - 1 - i : i) * 2, p1);
-  }
+  // One stripe, then the row repeats it (each copy twice as long as the one before).
+  const int32_t stripe = int32_t(std::min<int64_t>(p0, w));
+  for (int32_t x = 0; x < stripe; ++x) row[x] = Level(s, (Reverse ? p0 - 1 - x : x) * 2, p1);
+  for (int32_t x = stripe; x < w; x *= 2) std::memcpy(row + x, row, size_t(std::min(x, w - x)));
   return true;
 }
 

@@ -1,6 +1,10 @@
 // Byte buffers from the C allocator. AllocateZeroed gives bytes that read as zero without writing
 // them: a large block comes as fresh pages from the system, zero already and only touched once
 // used, so a big surface that is never drawn into costs no memory traffic.
+//
+// A block of kAlignFrom bytes or more starts on a 64-byte boundary (a cache line, and the widest
+// vector), so that rows whose length is a multiple of 64 keep the pixel loops' loads and stores
+// inside single lines: the allocator's own large blocks start 16 bytes past one.
 #pragma once
 
 #include <cstddef>
@@ -11,23 +15,40 @@
 
 namespace kova {
 
+// Frees a block from its allocator's start, `lead` bytes before the buffer's first byte.
 struct TFreeBytes {
-  void operator()(uint8_t* p) const noexcept { std::free(p); }
+  uint8_t lead = 0;
+  void operator()(uint8_t* p) const noexcept { std::free(p - lead); }
 };
 using TByteBuffer = std::unique_ptr<uint8_t[], TFreeBytes>;
 
+constexpr size_t kBufferAlign = 64;
+constexpr size_t kAlignFrom = 4096;
+
+namespace byte_buffer_detail {
+
+// The block p of the allocator (null: out of memory) as a buffer starting on kBufferAlign when
+// `aligned` (the block was taken kBufferAlign - 1 bytes longer for it).
+inline TByteBuffer Own(void* p, bool aligned) {
+  if (!p) throw std::bad_alloc();
+  auto* bytes = static_cast<uint8_t*>(p);
+  const uint8_t lead =
+      aligned ? uint8_t((kBufferAlign - reinterpret_cast<uintptr_t>(bytes) % kBufferAlign) % kBufferAlign) : 0;
+  return TByteBuffer(bytes + lead, TFreeBytes{lead});
+}
+
+}  // namespace byte_buffer_detail
+
 // n bytes of undefined contents (at least one byte is allocated); raises std::bad_alloc.
 inline TByteBuffer AllocateBytes(size_t n) {
-  auto* p = static_cast<uint8_t*>(std::malloc(n ? n : 1));
-  if (!p) throw std::bad_alloc();
-  return TByteBuffer(p);
+  const bool aligned = n >= kAlignFrom && n <= SIZE_MAX - kBufferAlign;
+  return byte_buffer_detail::Own(std::malloc(n ? n + (aligned ? kBufferAlign - 1 : 0) : 1), aligned);
 }
 
 // n bytes of zero (at least one byte is allocated); raises std::bad_alloc.
 inline TByteBuffer AllocateZeroed(size_t n) {
-  auto* p = static_cast<uint8_t*>(std::calloc(n ? n : 1, 1));
-  if (!p) throw std::bad_alloc();
-  return TByteBuffer(p);
+  const bool aligned = n >= kAlignFrom && n <= SIZE_MAX - kBufferAlign;
+  return byte_buffer_detail::Own(std::calloc(n ? n + (aligned ? kBufferAlign - 1 : 0) : 1, 1), aligned);
 }
 
 }  // namespace kova

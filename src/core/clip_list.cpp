@@ -15,6 +15,19 @@ bool IsNear(const TRect& r, const TRect& h) {
          r.Right >= int64_t{h.Left} - d && r.Bottom >= int64_t{h.Top} - d;
 }
 
+// IsNear(r, h) for many h against one r: r's edges moved out by the distance once.
+struct TNearTest {
+  explicit TNearTest(const TRect& r)
+      : left(int64_t{r.Left} - TClipList::kMergeDistance),
+        top(int64_t{r.Top} - TClipList::kMergeDistance),
+        right(int64_t{r.Right} + TClipList::kMergeDistance),
+        bottom(int64_t{r.Bottom} + TClipList::kMergeDistance) {}
+  bool operator()(const TRect& h) const {
+    return left <= h.Right && top <= h.Bottom && right >= h.Left && bottom >= h.Top;
+  }
+  int64_t left, top, right, bottom;
+};
+
 bool Contains(const TRect& h, const TRect& r) {
   return h.Left <= r.Left && h.Top <= r.Top && h.Right >= r.Right && h.Bottom >= r.Bottom;
 }
@@ -31,18 +44,32 @@ void TClipList::Add(const TRect& rect) {
   // No two held rectangles are near one another, so one that holds `rect` is the only one near it:
   // the walk below would find it and stop. The last one added is the likeliest.
   if (!rects_.empty() && Contains(rects_.back(), rect)) return;
-  TRect r = rect;
+  Merge(rect);
+}
+
+void TClipList::Merge(TRect r) {
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
-  // held rectangle again: the loop form of adding the union by the same rule.
+  // held rectangle again: the loop form of adding the union by the same rule. The held ones are
+  // closed up in place and the union written after them.
+  TRect* const held = rects_.data();
+  size_t count = rects_.size();
   for (;;) {
-    auto near = std::find_if(rects_.begin(), rects_.end(), [&](const TRect& h) { return IsNear(r, h); });
-    if (near == rects_.end()) break;
-    if (Contains(*near, r)) return;
-    r = Union(r, *near);
-    rects_.erase(near);
+    const TNearTest near_r(r);
+    size_t i = 0;
+    while (i < count && !near_r(held[i])) ++i;
+    if (i == count) break;
+    if (Contains(held[i], r)) return;
+    r = Union(r, held[i]);
+    std::copy(held + i + 1, held + count, held + i);
+    --count;
     Changed = true;
   }
-  rects_.push_back(r);
+  if (count < rects_.size()) {
+    held[count] = r;
+    rects_.resize(count + 1);
+  } else {
+    rects_.push_back(r);
+  }
   Changed = true;
 }
 
@@ -55,7 +82,8 @@ void TClipList::AddPair(const TRect& a, const TRect& b) {
   // Both inside the last held rectangle: neither adds anything (see Add).
   if (!rects_.empty() && (a_empty || Contains(rects_.back(), a)) && (b_empty || Contains(rects_.back(), b))) return;
   if (!a_empty && !b_empty && IsNear(a, b)) {
-    Add(Union(a, b));
+    // Not both inside the last held rectangle, so neither is their union.
+    Merge(Union(a, b));
     return;
   }
   Add(a);

@@ -36,6 +36,8 @@ class TClipList {
   bool Changed = false;
 
  private:
+  // Add for a rectangle that is not empty and not inside the last held one.
+  void Merge(TRect r);
   std::vector<TRect> rects_;
 };
 

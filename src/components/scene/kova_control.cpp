@@ -636,8 +636,9 @@ inline uint64_t TKovaControl::PlaceEpoch() const {
   return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
 }
 
-const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const {
-  const uint64_t epoch = PlaceEpoch();
+const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const { return ParentPlaceAt(PlaceEpoch()); }
+
+const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) const {
   if (epoch != 0 && parent_place_.epoch == epoch) {
 #ifndef NDEBUG
     // Every change that moves a control with children must move the epoch: a debug build proves
@@ -701,22 +702,42 @@ TKovaControl* TKovaControl::HitTest(TPoint point, uint32_t mask) {
   return candidate;
 }
 
-void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const {
-  // GetScreenLeft and GetScreenTop with zoom 256, no flips and no picture (so no picture grid).
+bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
+  // This class's own visibility (VisibleInTree) and layer: a kind of plain geometry keeps them.
+  // The root is asked once for the tree generation and the placement epoch.
+  if (!visible_ || !parent_) return false;
+  const TKovaBaseList* root = Root();
+  const bool same_root = SameRootAsParent(root);
+  const uint64_t generation = same_root ? root->TreeGeneration() : 0;
+  bool visible;
+  if (generation == 0) {
+    visible = parent_->GetVisible();
+  } else {
+    if (shown_at_ != generation) {
+      shown_ = parent_->GetVisible();
+      shown_at_ = generation;
+    }
+    visible = shown_;
+  }
+#ifndef NDEBUG
+  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
+    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
+    std::abort();
+  }
+#endif
+  if (!visible) return false;
+  base = parent_->GetBase();
+  if (!base) return false;
+  const TParentPlace& place = ParentPlaceAt(same_root ? root->PlacementEpoch() : 0);
+  // GetBoundsRect and GetClipRect with zoom 256, no flips and no picture (so no picture grid).
   const bool moved = PlacingMotion() != nullptr;
   int64_t x = moved ? ClampToInt32(int64_t(left_) + motion_x_) : left_;
   int64_t y = moved ? ClampToInt32(int64_t(top_) + motion_y_) : top_;
-  x -= offset_x_;
-  y -= offset_y_;
-  if (parent_) {
-    const TParentPlace& place = ParentPlace();
-    x += int64_t(place.screen_x) - parent_->GetScrollX();
-    y += int64_t(place.screen_y) - parent_->GetScrollY();
-    parent_bounds = place.bounds;
-  }
+  x += int64_t(place.screen_x) - offset_x_ - parent_->GetScrollX();
+  y += int64_t(place.screen_y) - offset_y_ - parent_->GetScrollY();
   const int32_t sx = ClampToInt32(x), sy = ClampToInt32(y);
-  bounds = TRect{sx, sy, ClampToInt32(int64_t(sx) + width_), ClampToInt32(int64_t(sy) + height_)};
-  clip = TRect{};
+  const TRect bounds{sx, sy, ClampToInt32(int64_t(sx) + width_), ClampToInt32(int64_t(sy) + height_)};
+  TRect clip;
   if (clip_width_ > 0 && clip_height_ > 0) {
     const int32_t cx = ClampToInt32(int64_t(sx) + clip_left_), cy = ClampToInt32(int64_t(sy) + clip_top_);
     clip = TRect{cx, cy, ClampToInt32(int64_t(cx) + clip_width_), ClampToInt32(int64_t(cy) + clip_height_)};
@@ -727,23 +748,7 @@ void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) 
     std::abort();
   }
 #endif
-}
-
-bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
-  // This class's own visibility and layer (a kind of plain geometry keeps them).
-  const bool visible = VisibleInTree();
-#ifndef NDEBUG
-  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
-    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
-    std::abort();
-  }
-#endif
-  if (!visible) return false;
-  base = parent_->GetBase();
-  if (!base) return false;
-  TRect clip, parent_bounds;
-  PlainAreas(r, clip, parent_bounds);
-  r = IntersectRects(r, parent_bounds);
+  r = IntersectRects(bounds, place.bounds);
   if (IsRectEmpty(r)) return false;
   return IsRectEmpty(clip) || ClipRect(r, clip);
 }
@@ -811,8 +816,7 @@ void TKovaControl::FlushBatch() {
   base->InvalidateRect(batch_area_);
 }
 
-void TKovaControl::EndUpdate() {
-  if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
+void TKovaControl::EndBatch() {
   batch_pending_ = false;
   TKovaBase* old_base = std::exchange(batch_base_, nullptr);
   TRect r;

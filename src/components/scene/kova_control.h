@@ -181,7 +181,10 @@ class TKovaControl : public TKovaComponent {
     if (batch_depth_++ == 0) batch_kept_ = false;
   }
   bool InBatch() const { return batch_depth_ > 0; }
-  void EndUpdate();
+  void EndUpdate() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
+    EndBatch();
+  }
   // BeginUpdate for a caller that changes nothing before its first setter and whose setters
   // invalidate before any change of the control's area: when nothing has changed the control since
   // the last batch ended (its ChangeCount, the root's PlacementEpoch), the area it covered before is
@@ -266,6 +269,8 @@ class TKovaControl : public TKovaComponent {
   // Invalidate without batching, and the gathered area of a batch invalidated now.
   void InvalidateNow();
   void FlushBatch();
+  // EndUpdate of the outermost batch with a change pending.
+  void EndBatch();
   // A child added, removed or re-sorted: what the pointer hits may change, but no control moves.
   void NoteOrderChange();
 
@@ -277,8 +282,10 @@ class TKovaControl : public TKovaComponent {
     int32_t screen_x = 0, screen_y = 0;
     TRect bounds;
   };
-  // The parent's place (the control must have a parent).
+  // The parent's place (the control must have a parent); ParentPlaceAt takes the PlaceEpoch
+  // already asked.
   const TParentPlace& ParentPlace() const;
+  const TParentPlace& ParentPlaceAt(uint64_t epoch) const;
   // The root's PlacementEpoch when the control and its parent belong to the same root, else 0.
   uint64_t PlaceEpoch() const;
   // What InvalidArea answered at the end of the last batch, with the ChangeCount and epoch then.
@@ -292,8 +299,6 @@ class TKovaControl : public TKovaComponent {
   // The batch began kept and its first change has not come yet.
   bool batch_kept_ = false;
   bool plain_geometry_ = false;
-  // GetBoundsRect and GetClipRect of a kind of plain geometry, worked out together.
-  void PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const;
   // InvalidArea of a kind of plain geometry.
   bool PlainInvalidArea(TRect& r, TKovaBase*& base);
   mutable TParentPlace parent_place_;

@@ -48,28 +48,26 @@ void TClipList::Add(const TRect& rect) {
 }
 
 void TClipList::Merge(TRect r) {
+  // The usual case of a layer's frame: one rectangle held, near r, which grows by it.
+  if (rects_.size() == 1 && IsNear(r, rects_[0])) {
+    TRect& held = rects_[0];
+    if (Contains(held, r)) return;
+    held = Union(r, held);
+    Changed = true;
+    return;
+  }
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
-  // held rectangle again: the loop form of adding the union by the same rule. The held ones are
-  // closed up in place and the union written after them.
-  TRect* const held = rects_.data();
-  size_t count = rects_.size();
+  // held rectangle again: the loop form of adding the union by the same rule.
   for (;;) {
     const TNearTest near_r(r);
-    size_t i = 0;
-    while (i < count && !near_r(held[i])) ++i;
-    if (i == count) break;
-    if (Contains(held[i], r)) return;
-    r = Union(r, held[i]);
-    std::copy(held + i + 1, held + count, held + i);
-    --count;
+    auto near = std::find_if(rects_.begin(), rects_.end(), near_r);
+    if (near == rects_.end()) break;
+    if (Contains(*near, r)) return;
+    r = Union(r, *near);
+    rects_.erase(near);
     Changed = true;
   }
-  if (count < rects_.size()) {
-    held[count] = r;
-    rects_.resize(count + 1);
-  } else {
-    rects_.push_back(r);
-  }
+  rects_.push_back(r);
   Changed = true;
 }
 

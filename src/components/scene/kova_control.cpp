@@ -639,25 +639,27 @@ inline uint64_t TKovaControl::PlaceEpoch() const {
 const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const { return ParentPlaceAt(PlaceEpoch()); }
 
 const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) const {
-  if (epoch != 0 && parent_place_.epoch == epoch) {
+  TParentPlace& place = parent_->children_place_;
+  if (epoch != 0 && place.epoch == epoch) {
 #ifndef NDEBUG
     // Every change that moves a control with children must move the epoch: a debug build proves
     // the kept place of a top control's children against its answers (one level, so that deep
     // trees are not walked again at every level).
-    if (!parent_->parent_ &&
-        (parent_place_.screen_x != parent_->GetScreenLeft() || parent_place_.screen_y != parent_->GetScreenTop() ||
-         parent_place_.bounds != parent_->GetBoundsRect())) {
+    if (!parent_->parent_ && (place.screen_x != parent_->GetScreenLeft() || place.screen_y != parent_->GetScreenTop() ||
+                              place.bounds != parent_->GetBoundsRect())) {
       std::fprintf(stderr, "scene: a control with children moved without NoteHitChange\n");
       std::abort();
     }
 #endif
-    return parent_place_;
+    return place;
   }
-  parent_place_.screen_x = parent_->GetScreenLeft();
-  parent_place_.screen_y = parent_->GetScreenTop();
-  parent_place_.bounds = parent_->GetBoundsRect();
-  parent_place_.epoch = epoch;
-  return parent_place_;
+  TParentPlace fresh;
+  fresh.screen_x = parent_->GetScreenLeft();
+  fresh.screen_y = parent_->GetScreenTop();
+  fresh.bounds = parent_->GetBoundsRect();
+  fresh.epoch = epoch;
+  place = fresh;
+  return place;
 }
 
 TPoint TKovaControl::GetAnchorPos() const {
@@ -824,7 +826,7 @@ void TKovaControl::EndBatch() {
   const bool shown = plain_geometry_ ? PlainInvalidArea(r, base) : InvalidArea(r, base);
   // A shown area was just worked out from the parent's place of the epoch now standing (a place
   // kept from an earlier epoch only makes the memo one that is never taken).
-  area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
+  area_memo_ = TAreaMemo{shown && parent_ ? parent_->children_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
   // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
   if (old_base && !(shown && base == old_base && r == batch_area_)) {
     // A control of plain geometry right on its layer: no one above it but the layer hears of its

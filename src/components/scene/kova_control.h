@@ -301,7 +301,8 @@ class TKovaControl : public TKovaComponent {
   bool plain_geometry_ = false;
   // InvalidArea of a kind of plain geometry.
   bool PlainInvalidArea(TRect& r, TKovaBase*& base);
-  mutable TParentPlace parent_place_;
+  // This control's place as its children read it (see TParentPlace), kept once for all of them.
+  mutable TParentPlace children_place_;
   uint64_t changes_ = 0;
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;

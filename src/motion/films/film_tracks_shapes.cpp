@@ -165,13 +165,14 @@ TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at, bool relative
 
 void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) { PlaceSprite(sprite, start, sprite.GetParent()); }
 void TRectFrameList::PlaceSprite(TKovaControl& sprite, int64_t start) {
-  PlaceSprite(sprite, start, sprite.TKovaControl::GetParent());
+  const TKovaControl* parent = sprite.TKovaControl::GetParent();
+  if (!PlacedAlready(start, parent)) PlaceSprite(sprite, start, parent);
 }
 
 void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent) {
   if (!Film) return;
+  if (PlacedAlready(start, parent)) return;
   const uint64_t key = Film->PlacementKey();
-  if (key != 0 && key == placed_key_ && start == placed_start_ && parent == placed_parent_) return;
   if (TKovaControl* target = Film->Target()) {
     sprite.SetParent(target);
   } else if (!Film->DrawsTarget()) {

@@ -636,10 +636,8 @@ inline uint64_t TKovaControl::PlaceEpoch() const {
   return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
 }
 
-const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const { return ParentPlaceAt(PlaceEpoch()); }
-
-const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) const {
-  TParentPlace& place = parent_->children_place_;
+inline const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) const {
+  const TParentPlace& place = parent_->children_place_;
   if (epoch != 0 && place.epoch == epoch) {
 #ifndef NDEBUG
     // Every change that moves a control with children must move the epoch: a debug build proves
@@ -653,14 +651,20 @@ const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) co
 #endif
     return place;
   }
+  return RefreshParentPlace(epoch);
+}
+
+const TKovaControl::TParentPlace& TKovaControl::RefreshParentPlace(uint64_t epoch) const {
   TParentPlace fresh;
   fresh.screen_x = parent_->GetScreenLeft();
   fresh.screen_y = parent_->GetScreenTop();
   fresh.bounds = parent_->GetBoundsRect();
   fresh.epoch = epoch;
-  place = fresh;
-  return place;
+  parent_->children_place_ = fresh;
+  return parent_->children_place_;
 }
+
+const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const { return ParentPlaceAt(PlaceEpoch()); }
 
 TPoint TKovaControl::GetAnchorPos() const {
   TPoint p{PositionX(), PositionY()};
@@ -783,29 +787,63 @@ void TKovaControl::Invalidate() {
     InvalidateNow();
   } else if (!batch_pending_) {
     // The first change of the batch: the area before it is the one to redraw at the end.
-    batch_pending_ = true;
-    if (std::exchange(batch_kept_, false)) {
-      batch_area_ = area_memo_.area;
-      batch_base_ = area_memo_.shown ? area_memo_.base : nullptr;
-#ifndef NDEBUG
-      TRect r;
-      TKovaBase* base = nullptr;
-      const bool shown = InvalidArea(r, base);
-      if (shown != area_memo_.shown || (shown && (r != batch_area_ || base != batch_base_))) {
-        std::fprintf(stderr, "scene: a control changed without NoteHitChange\n");
-        std::abort();
-      }
-#endif
-    } else if (!InvalidArea(batch_area_, batch_base_)) {
-      batch_base_ = nullptr;
-    }
+    TakeBatchArea(std::exchange(batch_kept_, false));
   }
+}
+
+void TKovaControl::TakeBatchArea(bool kept) {
+  batch_pending_ = true;
+  if (kept) {
+    batch_area_ = area_memo_.area;
+    batch_base_ = area_memo_.shown ? area_memo_.base : nullptr;
+#ifndef NDEBUG
+    TRect r;
+    TKovaBase* base = nullptr;
+    const bool shown = InvalidArea(r, base);
+    if (shown != area_memo_.shown || (shown && (r != batch_area_ || base != batch_base_))) {
+      std::fprintf(stderr, "scene: a control changed without NoteHitChange\n");
+      std::abort();
+    }
+#endif
+  } else if (!InvalidArea(batch_area_, batch_base_)) {
+    batch_base_ = nullptr;
+  }
+}
+
+inline bool TKovaControl::AreaKept() const {
+  const uint64_t epoch = area_memo_.epoch;
+  return epoch != 0 && area_memo_.changes == changes_ && epoch == PlaceEpoch();
 }
 
 void TKovaControl::BeginKeptUpdate() {
   if (batch_depth_++ != 0) return;
-  const uint64_t epoch = area_memo_.epoch;
-  batch_kept_ = epoch != 0 && area_memo_.changes == changes_ && epoch == PlaceEpoch();
+  batch_kept_ = AreaKept();
+}
+
+bool TKovaControl::SetShapeKept(const TShape& s, bool more) {
+  const bool clip = s.clip_left != clip_left_ || s.clip_top != clip_top_ || s.clip_width != clip_width_ ||
+                    s.clip_height != clip_height_;
+  const bool priority = s.priority != Priority();
+  if (batch_depth_ != 0 || clip || priority) {
+    BeginKeptUpdate();
+    const bool changed = SetShape(s, more);
+    EndUpdate();
+    return changed;
+  }
+  // In no batch, with only the bounds and the colour to change: the batch's steps in place. Left
+  // unchanged, the control keeps no batch (what BeginKeptUpdate found is read in a batch only).
+  const bool bounds = s.left != left_ || s.top != top_ || s.width != width_ || s.height != height_;
+  if (!more && !bounds && s.color == color_) return false;
+  const bool kept = AreaKept();
+  NoteHitChange();
+  TakeBatchArea(kept);
+  left_ = s.left;
+  top_ = s.top;
+  width_ = s.width;
+  height_ = s.height;
+  color_ = s.color;
+  EndBatch();
+  return true;
 }
 
 void TKovaControl::FlushBatch() {

@@ -202,6 +202,8 @@ class TKovaControl : public TKovaComponent {
     int32_t clip_left = 0, clip_top = 0, clip_width = 0, clip_height = 0;
   };
   bool SetShape(const TShape& s, bool more = false);
+  // BeginKeptUpdate, SetShape and EndUpdate (the caller changes nothing of the control before).
+  bool SetShapeKept(const TShape& s, bool more = false);
 
   // Counts the control's own changes: every invalidation (a setter's, before and after its
   // change), a motion taken or dropped. What is worked out from the control holds while it stays.
@@ -271,6 +273,10 @@ class TKovaControl : public TKovaComponent {
   void FlushBatch();
   // EndUpdate of the outermost batch with a change pending.
   void EndBatch();
+  // The first change of a batch: the area before it, as the last batch left it when `kept`.
+  void TakeBatchArea(bool kept);
+  // Nothing has changed the control since the last batch ended (see BeginKeptUpdate).
+  bool AreaKept() const;
   // A child added, removed or re-sorted: what the pointer hits may change, but no control moves.
   void NoteOrderChange();
 
@@ -286,6 +292,7 @@ class TKovaControl : public TKovaComponent {
   // already asked.
   const TParentPlace& ParentPlace() const;
   const TParentPlace& ParentPlaceAt(uint64_t epoch) const;
+  const TParentPlace& RefreshParentPlace(uint64_t epoch) const;
   // The root's PlacementEpoch when the control and its parent belong to the same root, else 0.
   uint64_t PlaceEpoch() const;
   // What InvalidArea answered at the end of the last batch, with the ChangeCount and epoch then.

@@ -226,16 +226,16 @@ bool TBoxFrameList::Update(int64_t tick) {
   TKovaBox* const box = motion ? nullptr : static_cast<TKovaBox*>(Sprite);
   TKovaControl* c = motion ? Film->Control() : box;
   if (!c) return true;
-  if (!motion) PlaceSprite(*c, start);
-  // The tick's changes redraw the box's old and new areas once each. The box sprite invalidates
-  // before any change of its area, so the area the last tick left is kept.
-  const TControlBatch batch(c, !motion);
   if (!motion) {
+    PlaceSprite(*c, start);
+    // The tick's changes redraw the box's old and new areas once each.
     box->SetTrackLook(
         TKovaControl::TShape{x, y, width, height, Order, color, clip.Left, clip.Top, clip.Right - clip.Left,
                              clip.Bottom - clip.Top},
         alpha, border, border_color);
   } else {
+    // The tick's changes redraw the control's old and new areas once each.
+    const TControlBatch batch(c);
     c->SetMotionX(x);
     c->SetMotionY(y);
     c->SetWidth(width);

@@ -44,18 +44,20 @@ void TClipList::Add(const TRect& rect) {
   // No two held rectangles are near one another, so one that holds `rect` is the only one near it:
   // the walk below would find it and stop. The last one added is the likeliest.
   if (!rects_.empty() && Contains(rects_.back(), rect)) return;
-  Merge(rect);
+  if (!GrowSole(rect)) Merge(rect);
+}
+
+inline bool TClipList::GrowSole(const TRect& r) {
+  if (rects_.size() != 1 || !IsNear(r, rects_[0])) return false;
+  TRect& held = rects_[0];
+  if (!Contains(held, r)) {
+    held = Union(r, held);
+    Changed = true;
+  }
+  return true;
 }
 
 void TClipList::Merge(TRect r) {
-  // The usual case of a layer's frame: one rectangle held, near r, which grows by it.
-  if (rects_.size() == 1 && IsNear(r, rects_[0])) {
-    TRect& held = rects_[0];
-    if (Contains(held, r)) return;
-    held = Union(r, held);
-    Changed = true;
-    return;
-  }
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
   // held rectangle again: the loop form of adding the union by the same rule.
   for (;;) {
@@ -81,7 +83,8 @@ void TClipList::AddPair(const TRect& a, const TRect& b) {
   if (!rects_.empty() && (a_empty || Contains(rects_.back(), a)) && (b_empty || Contains(rects_.back(), b))) return;
   if (!a_empty && !b_empty && IsNear(a, b)) {
     // Not both inside the last held rectangle, so neither is their union.
-    Merge(Union(a, b));
+    const TRect u = Union(a, b);
+    if (!GrowSole(u)) Merge(u);
     return;
   }
   Add(a);

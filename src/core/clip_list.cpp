@@ -15,6 +15,19 @@ bool IsNear(const TRect& r, const TRect& h) {
          r.Right >= int64_t{h.Left} - d && r.Bottom >= int64_t{h.Top} - d;
 }
 
+// IsNear(r, h) for many h against one r: r's edges moved out by the distance once.
+struct TNearTest {
+  explicit TNearTest(const TRect& r)
+      : left(int64_t{r.Left} - TClipList::kMergeDistance),
+        top(int64_t{r.Top} - TClipList::kMergeDistance),
+        right(int64_t{r.Right} + TClipList::kMergeDistance),
+        bottom(int64_t{r.Bottom} + TClipList::kMergeDistance) {}
+  bool operator()(const TRect& h) const {
+    return left <= h.Right && top <= h.Bottom && right >= h.Left && bottom >= h.Top;
+  }
+  int64_t left, top, right, bottom;
+};
+
 bool Contains(const TRect& h, const TRect& r) {
   return h.Left <= r.Left && h.Top <= r.Top && h.Right >= r.Right && h.Bottom >= r.Bottom;
 }
@@ -31,11 +44,25 @@ void TClipList::Add(const TRect& rect) {
   // No two held rectangles are near one another, so one that holds `rect` is the only one near it:
   // the walk below would find it and stop. The last one added is the likeliest.
   if (!rects_.empty() && Contains(rects_.back(), rect)) return;
-  TRect r = rect;
+  if (!GrowSole(rect)) Merge(rect);
+}
+
+inline bool TClipList::GrowSole(const TRect& r) {
+  if (rects_.size() != 1 || !IsNear(r, rects_[0])) return false;
+  TRect& held = rects_[0];
+  if (!Contains(held, r)) {
+    held = Union(r, held);
+    Changed = true;
+  }
+  return true;
+}
+
+void TClipList::Merge(TRect r) {
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
   // held rectangle again: the loop form of adding the union by the same rule.
   for (;;) {
-    auto near = std::find_if(rects_.begin(), rects_.end(), [&](const TRect& h) { return IsNear(r, h); });
+    const TNearTest near_r(r);
+    auto near = std::find_if(rects_.begin(), rects_.end(), near_r);
     if (near == rects_.end()) break;
     if (Contains(*near, r)) return;
     r = Union(r, *near);
@@ -55,7 +82,9 @@ void TClipList::AddPair(const TRect& a, const TRect& b) {
   // Both inside the last held rectangle: neither adds anything (see Add).
   if (!rects_.empty() && (a_empty || Contains(rects_.back(), a)) && (b_empty || Contains(rects_.back(), b))) return;
   if (!a_empty && !b_empty && IsNear(a, b)) {
-    Add(Union(a, b));
+    // Not both inside the last held rectangle, so neither is their union.
+    const TRect u = Union(a, b);
+    if (!GrowSole(u)) Merge(u);
     return;
   }
   Add(a);

@@ -36,6 +36,11 @@ class TClipList {
   bool Changed = false;
 
  private:
+  // Add for a rectangle that is not empty and not inside the last held one.
+  void Merge(TRect r);
+  // Merge's usual case in a layer's frame, done in place: one rectangle held and r near it, which
+  // grows by r. False (nothing done) in any other case.
+  bool GrowSole(const TRect& r);
   std::vector<TRect> rects_;
 };
 

@@ -636,28 +636,35 @@ inline uint64_t TKovaControl::PlaceEpoch() const {
   return SameRootAsParent(root) ? root->PlacementEpoch() : 0;
 }
 
-const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const {
-  const uint64_t epoch = PlaceEpoch();
-  if (epoch != 0 && parent_place_.epoch == epoch) {
+inline const TKovaControl::TParentPlace& TKovaControl::ParentPlaceAt(uint64_t epoch) const {
+  const TParentPlace& place = parent_->children_place_;
+  if (epoch != 0 && place.epoch == epoch) {
 #ifndef NDEBUG
     // Every change that moves a control with children must move the epoch: a debug build proves
     // the kept place of a top control's children against its answers (one level, so that deep
     // trees are not walked again at every level).
-    if (!parent_->parent_ &&
-        (parent_place_.screen_x != parent_->GetScreenLeft() || parent_place_.screen_y != parent_->GetScreenTop() ||
-         parent_place_.bounds != parent_->GetBoundsRect())) {
+    if (!parent_->parent_ && (place.screen_x != parent_->GetScreenLeft() || place.screen_y != parent_->GetScreenTop() ||
+                              place.bounds != parent_->GetBoundsRect())) {
       std::fprintf(stderr, "scene: a control with children moved without NoteHitChange\n");
       std::abort();
     }
 #endif
-    return parent_place_;
+    return place;
   }
-  parent_place_.screen_x = parent_->GetScreenLeft();
-  parent_place_.screen_y = parent_->GetScreenTop();
-  parent_place_.bounds = parent_->GetBoundsRect();
-  parent_place_.epoch = epoch;
-  return parent_place_;
+  return RefreshParentPlace(epoch);
 }
+
+const TKovaControl::TParentPlace& TKovaControl::RefreshParentPlace(uint64_t epoch) const {
+  TParentPlace fresh;
+  fresh.screen_x = parent_->GetScreenLeft();
+  fresh.screen_y = parent_->GetScreenTop();
+  fresh.bounds = parent_->GetBoundsRect();
+  fresh.epoch = epoch;
+  parent_->children_place_ = fresh;
+  return parent_->children_place_;
+}
+
+const TKovaControl::TParentPlace& TKovaControl::ParentPlace() const { return ParentPlaceAt(PlaceEpoch()); }
 
 TPoint TKovaControl::GetAnchorPos() const {
   TPoint p{PositionX(), PositionY()};
@@ -701,22 +708,42 @@ TKovaControl* TKovaControl::HitTest(TPoint point, uint32_t mask) {
   return candidate;
 }
 
-void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const {
-  // GetScreenLeft and GetScreenTop with zoom 256, no flips and no picture (so no picture grid).
+bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
+  // This class's own visibility (VisibleInTree) and layer: a kind of plain geometry keeps them.
+  // The root is asked once for the tree generation and the placement epoch.
+  if (!visible_ || !parent_) return false;
+  const TKovaBaseList* root = Root();
+  const bool same_root = SameRootAsParent(root);
+  const uint64_t generation = same_root ? root->TreeGeneration() : 0;
+  bool visible;
+  if (generation == 0) {
+    visible = parent_->GetVisible();
+  } else {
+    if (shown_at_ != generation) {
+      shown_ = parent_->GetVisible();
+      shown_at_ = generation;
+    }
+    visible = shown_;
+  }
+#ifndef NDEBUG
+  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
+    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
+    std::abort();
+  }
+#endif
+  if (!visible) return false;
+  base = parent_->GetBase();
+  if (!base) return false;
+  const TParentPlace& place = ParentPlaceAt(same_root ? root->PlacementEpoch() : 0);
+  // GetBoundsRect and GetClipRect with zoom 256, no flips and no picture (so no picture grid).
   const bool moved = PlacingMotion() != nullptr;
   int64_t x = moved ? ClampToInt32(int64_t(left_) + motion_x_) : left_;
   int64_t y = moved ? ClampToInt32(int64_t(top_) + motion_y_) : top_;
-  x -= offset_x_;
-  y -= offset_y_;
-  if (parent_) {
-    const TParentPlace& place = ParentPlace();
-    x += int64_t(place.screen_x) - parent_->GetScrollX();
-    y += int64_t(place.screen_y) - parent_->GetScrollY();
-    parent_bounds = place.bounds;
-  }
+  x += int64_t(place.screen_x) - offset_x_ - parent_->GetScrollX();
+  y += int64_t(place.screen_y) - offset_y_ - parent_->GetScrollY();
   const int32_t sx = ClampToInt32(x), sy = ClampToInt32(y);
-  bounds = TRect{sx, sy, ClampToInt32(int64_t(sx) + width_), ClampToInt32(int64_t(sy) + height_)};
-  clip = TRect{};
+  const TRect bounds{sx, sy, ClampToInt32(int64_t(sx) + width_), ClampToInt32(int64_t(sy) + height_)};
+  TRect clip;
   if (clip_width_ > 0 && clip_height_ > 0) {
     const int32_t cx = ClampToInt32(int64_t(sx) + clip_left_), cy = ClampToInt32(int64_t(sy) + clip_top_);
     clip = TRect{cx, cy, ClampToInt32(int64_t(cx) + clip_width_), ClampToInt32(int64_t(cy) + clip_height_)};
@@ -727,23 +754,7 @@ void TKovaControl::PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) 
     std::abort();
   }
 #endif
-}
-
-bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
-  // This class's own visibility and layer (a kind of plain geometry keeps them).
-  const bool visible = VisibleInTree();
-#ifndef NDEBUG
-  if (visible != GetVisible() || (visible && parent_->GetBase() != GetBase())) {
-    std::fprintf(stderr, "scene: a kind of plain geometry answers its own\n");
-    std::abort();
-  }
-#endif
-  if (!visible) return false;
-  base = parent_->GetBase();
-  if (!base) return false;
-  TRect clip, parent_bounds;
-  PlainAreas(r, clip, parent_bounds);
-  r = IntersectRects(r, parent_bounds);
+  r = IntersectRects(bounds, place.bounds);
   if (IsRectEmpty(r)) return false;
   return IsRectEmpty(clip) || ClipRect(r, clip);
 }
@@ -776,29 +787,63 @@ void TKovaControl::Invalidate() {
     InvalidateNow();
   } else if (!batch_pending_) {
     // The first change of the batch: the area before it is the one to redraw at the end.
-    batch_pending_ = true;
-    if (std::exchange(batch_kept_, false)) {
-      batch_area_ = area_memo_.area;
-      batch_base_ = area_memo_.shown ? area_memo_.base : nullptr;
-#ifndef NDEBUG
-      TRect r;
-      TKovaBase* base = nullptr;
-      const bool shown = InvalidArea(r, base);
-      if (shown != area_memo_.shown || (shown && (r != batch_area_ || base != batch_base_))) {
-        std::fprintf(stderr, "scene: a control changed without NoteHitChange\n");
-        std::abort();
-      }
-#endif
-    } else if (!InvalidArea(batch_area_, batch_base_)) {
-      batch_base_ = nullptr;
-    }
+    TakeBatchArea(std::exchange(batch_kept_, false));
   }
+}
+
+void TKovaControl::TakeBatchArea(bool kept) {
+  batch_pending_ = true;
+  if (kept) {
+    batch_area_ = area_memo_.area;
+    batch_base_ = area_memo_.shown ? area_memo_.base : nullptr;
+#ifndef NDEBUG
+    TRect r;
+    TKovaBase* base = nullptr;
+    const bool shown = InvalidArea(r, base);
+    if (shown != area_memo_.shown || (shown && (r != batch_area_ || base != batch_base_))) {
+      std::fprintf(stderr, "scene: a control changed without NoteHitChange\n");
+      std::abort();
+    }
+#endif
+  } else if (!InvalidArea(batch_area_, batch_base_)) {
+    batch_base_ = nullptr;
+  }
+}
+
+inline bool TKovaControl::AreaKept() const {
+  const uint64_t epoch = area_memo_.epoch;
+  return epoch != 0 && area_memo_.changes == changes_ && epoch == PlaceEpoch();
 }
 
 void TKovaControl::BeginKeptUpdate() {
   if (batch_depth_++ != 0) return;
-  const uint64_t epoch = area_memo_.epoch;
-  batch_kept_ = epoch != 0 && area_memo_.changes == changes_ && epoch == PlaceEpoch();
+  batch_kept_ = AreaKept();
+}
+
+bool TKovaControl::SetShapeKept(const TShape& s, bool more) {
+  const bool clip = s.clip_left != clip_left_ || s.clip_top != clip_top_ || s.clip_width != clip_width_ ||
+                    s.clip_height != clip_height_;
+  const bool priority = s.priority != Priority();
+  if (batch_depth_ != 0 || clip || priority) {
+    BeginKeptUpdate();
+    const bool changed = SetShape(s, more);
+    EndUpdate();
+    return changed;
+  }
+  // In no batch, with only the bounds and the colour to change: the batch's steps in place. Left
+  // unchanged, the control keeps no batch (what BeginKeptUpdate found is read in a batch only).
+  const bool bounds = s.left != left_ || s.top != top_ || s.width != width_ || s.height != height_;
+  if (!more && !bounds && s.color == color_) return false;
+  const bool kept = AreaKept();
+  NoteHitChange();
+  TakeBatchArea(kept);
+  left_ = s.left;
+  top_ = s.top;
+  width_ = s.width;
+  height_ = s.height;
+  color_ = s.color;
+  EndBatch();
+  return true;
 }
 
 void TKovaControl::FlushBatch() {
@@ -811,8 +856,7 @@ void TKovaControl::FlushBatch() {
   base->InvalidateRect(batch_area_);
 }
 
-void TKovaControl::EndUpdate() {
-  if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
+void TKovaControl::EndBatch() {
   batch_pending_ = false;
   TKovaBase* old_base = std::exchange(batch_base_, nullptr);
   TRect r;
@@ -820,7 +864,7 @@ void TKovaControl::EndUpdate() {
   const bool shown = plain_geometry_ ? PlainInvalidArea(r, base) : InvalidArea(r, base);
   // A shown area was just worked out from the parent's place of the epoch now standing (a place
   // kept from an earlier epoch only makes the memo one that is never taken).
-  area_memo_ = TAreaMemo{shown && parent_ ? parent_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
+  area_memo_ = TAreaMemo{shown && parent_ ? parent_->children_place_.epoch : PlaceEpoch(), changes_, shown, r, base};
   // An area unchanged (only the look changed) is redrawn once: a second time adds nothing.
   if (old_base && !(shown && base == old_base && r == batch_area_)) {
     // A control of plain geometry right on its layer: no one above it but the layer hears of its

@@ -181,7 +181,10 @@ class TKovaControl : public TKovaComponent {
     if (batch_depth_++ == 0) batch_kept_ = false;
   }
   bool InBatch() const { return batch_depth_ > 0; }
-  void EndUpdate();
+  void EndUpdate() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
+    EndBatch();
+  }
   // BeginUpdate for a caller that changes nothing before its first setter and whose setters
   // invalidate before any change of the control's area: when nothing has changed the control since
   // the last batch ended (its ChangeCount, the root's PlacementEpoch), the area it covered before is
@@ -199,6 +202,8 @@ class TKovaControl : public TKovaComponent {
     int32_t clip_left = 0, clip_top = 0, clip_width = 0, clip_height = 0;
   };
   bool SetShape(const TShape& s, bool more = false);
+  // BeginKeptUpdate, SetShape and EndUpdate (the caller changes nothing of the control before).
+  bool SetShapeKept(const TShape& s, bool more = false);
 
   // Counts the control's own changes: every invalidation (a setter's, before and after its
   // change), a motion taken or dropped. What is worked out from the control holds while it stays.
@@ -266,6 +271,12 @@ class TKovaControl : public TKovaComponent {
   // Invalidate without batching, and the gathered area of a batch invalidated now.
   void InvalidateNow();
   void FlushBatch();
+  // EndUpdate of the outermost batch with a change pending.
+  void EndBatch();
+  // The first change of a batch: the area before it, as the last batch left it when `kept`.
+  void TakeBatchArea(bool kept);
+  // Nothing has changed the control since the last batch ended (see BeginKeptUpdate).
+  bool AreaKept() const;
   // A child added, removed or re-sorted: what the pointer hits may change, but no control moves.
   void NoteOrderChange();
 
@@ -277,8 +288,11 @@ class TKovaControl : public TKovaComponent {
     int32_t screen_x = 0, screen_y = 0;
     TRect bounds;
   };
-  // The parent's place (the control must have a parent).
+  // The parent's place (the control must have a parent); ParentPlaceAt takes the PlaceEpoch
+  // already asked.
   const TParentPlace& ParentPlace() const;
+  const TParentPlace& ParentPlaceAt(uint64_t epoch) const;
+  const TParentPlace& RefreshParentPlace(uint64_t epoch) const;
   // The root's PlacementEpoch when the control and its parent belong to the same root, else 0.
   uint64_t PlaceEpoch() const;
   // What InvalidArea answered at the end of the last batch, with the ChangeCount and epoch then.
@@ -292,11 +306,10 @@ class TKovaControl : public TKovaComponent {
   // The batch began kept and its first change has not come yet.
   bool batch_kept_ = false;
   bool plain_geometry_ = false;
-  // GetBoundsRect and GetClipRect of a kind of plain geometry, worked out together.
-  void PlainAreas(TRect& bounds, TRect& clip, TRect& parent_bounds) const;
   // InvalidArea of a kind of plain geometry.
   bool PlainInvalidArea(TRect& r, TKovaBase*& base);
-  mutable TParentPlace parent_place_;
+  // This control's place as its children read it (see TParentPlace), kept once for all of them.
+  mutable TParentPlace children_place_;
   uint64_t changes_ = 0;
 
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;

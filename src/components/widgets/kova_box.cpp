@@ -67,15 +67,13 @@ void TKovaBox::SetAlpha(int32_t v) {
 
 void TKovaBox::SetTrackLook(const TShape& shape, int32_t alpha, int32_t border_width, int32_t border_color) {
   const bool own = alpha != alpha_ || border_width != border_width_ || border_color != border_color_;
-  // Inside a batch already (a film's tick), that batch takes the area after every change.
-  const bool outer = !InBatch();
-  if (outer) BeginUpdate();
-  if (SetShape(shape, own)) {
+  // The box invalidates before any change of its area, so the area the last batch left is kept;
+  // its own values weigh nothing in its area, so they are stored after it.
+  if (SetShapeKept(shape, own)) {
     alpha_ = alpha;
     border_width_ = border_width;
     border_color_ = border_color;
   }
-  if (outer) EndUpdate();
 }
 
 void TKovaBox::SetSource(const std::string& v) {

@@ -11,11 +11,18 @@
 
 namespace kova {
 
+// The sprite was found live in the film's owner container and the container has lost nothing
+// since: it lives still.
+inline bool SpriteStands(const IFilmOfTracks* film, const TKovaObject* sprite, const TSpriteHandle& handle) {
+  const TKovaBaseList* root = sprite && film ? film->Owner() : nullptr;
+  return root && root == handle.root && root->LossCount() == handle.seen;
+}
+
 // The sprite while it lives in the film's owner container, else nullptr (and forgotten).
 inline TKovaObject* LiveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSpriteHandle& handle) {
+  if (SpriteStands(film, sprite, handle)) return sprite;
   if (!sprite) return nullptr;
   TKovaBaseList* root = film ? film->Owner() : nullptr;
-  if (root && root == handle.root && root->LossCount() == handle.seen) return sprite;
   if (!root || root->Resolve(handle.handle) != sprite || root->IsPendingDelete(sprite)) {
     sprite = nullptr;
     handle = {};

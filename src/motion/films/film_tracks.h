@@ -183,6 +183,11 @@ class TRectFrameList : public TCustomFrameList {
   uint64_t placed_key_ = 0;
   int64_t placed_start_ = 0;
   const TKovaControl* placed_parent_ = nullptr;
+  // The last placement stands for a sprite under `parent` of a track starting at `start`.
+  bool PlacedAlready(int64_t start, const TKovaControl* parent) const {
+    return Film && placed_key_ != 0 && start == placed_start_ && parent == placed_parent_ &&
+           Film->PlacementKey() == placed_key_;
+  }
   // PlaceSprite with the sprite's parent now.
   void PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent);
   // The start values of a linked track: its link's end values when the link is a rectangle track.

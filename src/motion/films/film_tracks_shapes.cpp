@@ -147,31 +147,43 @@ void TLabelFrameList::Apply(const TCustomFrame& /*frame*/, const TPose& pose) {
 
 void TRectFrameList::HideSprite() { RemoveSprite(Film, Sprite, SpriteHandle); }
 
-TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at, bool relative) const {
-  TPoint pos_start = GetPosStart(), pos_end = PosEnd;
+namespace {
+
+// SpanAt's work, also done in place in a box track's tick.
+[[gnu::always_inline]] inline TRectFrameList::TSpan SpanOf(const TRectFrameList& track, const TTrackStep& at,
+                                                           bool relative) {
+  TPoint pos_start = track.GetPosStart(), pos_end = track.PosEnd;
   if (relative) {
-    const TPoint o = Film->Origin();
+    const TPoint o = track.Film->Origin();
     pos_start = {Held(int64_t(pos_start.X) - o.X), Held(int64_t(pos_start.Y) - o.Y)};
     pos_end = {Held(int64_t(pos_end.X) - o.X), Held(int64_t(pos_end.Y) - o.Y)};
   }
-  TSpan span;
-  span.X = at.Int(XMode, pos_start.X, pos_end.X);
-  span.Y = at.Int(YMode, pos_start.Y, pos_end.Y);
-  span.Right = at.Int(XMode, Held(int64_t(pos_start.X) + GetWidthStart() - 1), Held(int64_t(pos_end.X) + WidthEnd - 1));
-  span.Bottom =
-      at.Int(YMode, Held(int64_t(pos_start.Y) + GetHeightStart() - 1), Held(int64_t(pos_end.Y) + HeightEnd - 1));
+  TRectFrameList::TSpan span;
+  span.X = at.Int(track.XMode, pos_start.X, pos_end.X);
+  span.Y = at.Int(track.YMode, pos_start.Y, pos_end.Y);
+  span.Right = at.Int(track.XMode, Held(int64_t(pos_start.X) + track.GetWidthStart() - 1),
+                      Held(int64_t(pos_end.X) + track.WidthEnd - 1));
+  span.Bottom = at.Int(track.YMode, Held(int64_t(pos_start.Y) + track.GetHeightStart() - 1),
+                       Held(int64_t(pos_end.Y) + track.HeightEnd - 1));
   return span;
+}
+
+}  // namespace
+
+TRectFrameList::TSpan TRectFrameList::SpanAt(const TTrackStep& at, bool relative) const {
+  return SpanOf(*this, at, relative);
 }
 
 void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start) { PlaceSprite(sprite, start, sprite.GetParent()); }
 void TRectFrameList::PlaceSprite(TKovaControl& sprite, int64_t start) {
-  PlaceSprite(sprite, start, sprite.TKovaControl::GetParent());
+  const TKovaControl* parent = sprite.TKovaControl::GetParent();
+  if (!PlacedAlready(start, parent)) PlaceSprite(sprite, start, parent);
 }
 
 void TRectFrameList::PlaceSprite(TKovaObject& sprite, int64_t start, const TKovaControl* parent) {
   if (!Film) return;
+  if (PlacedAlready(start, parent)) return;
   const uint64_t key = Film->PlacementKey();
-  if (key != 0 && key == placed_key_ && start == placed_start_ && parent == placed_parent_) return;
   if (TKovaControl* target = Film->Target()) {
     sprite.SetParent(target);
   } else if (!Film->DrawsTarget()) {
@@ -195,12 +207,12 @@ bool TBoxFrameList::Update(int64_t tick) {
     if (!motion && Sprite) HideSprite();
     return false;
   }
-  if (!motion) CreateSprite();
+  if (!motion && !SpriteStands(Film, Sprite, SpriteHandle)) CreateSprite();
   if (!Film) return true;
   const int64_t start = GetStartTick();
 
   const TTrackStep at(*this, static_cast<int32_t>(tick - start));
-  const TSpan span = SpanAt(at, motion && Film->Relative());
+  const TSpan span = SpanOf(*this, at, motion && Film->Relative());
   const int32_t x = span.X, y = span.Y;
 
   const TRect clip = at.Clip(GetClipOriginStart(), ClipOriginEnd, GetClipSizeStart(), ClipSizeEnd, ClipXMode, ClipYMode);
@@ -214,16 +226,16 @@ bool TBoxFrameList::Update(int64_t tick) {
   TKovaBox* const box = motion ? nullptr : static_cast<TKovaBox*>(Sprite);
   TKovaControl* c = motion ? Film->Control() : box;
   if (!c) return true;
-  if (!motion) PlaceSprite(*c, start);
-  // The tick's changes redraw the box's old and new areas once each. The box sprite invalidates
-  // before any change of its area, so the area the last tick left is kept.
-  const TControlBatch batch(c, !motion);
   if (!motion) {
+    PlaceSprite(*c, start);
+    // The tick's changes redraw the box's old and new areas once each.
     box->SetTrackLook(
         TKovaControl::TShape{x, y, width, height, Order, color, clip.Left, clip.Top, clip.Right - clip.Left,
                              clip.Bottom - clip.Top},
         alpha, border, border_color);
   } else {
+    // The tick's changes redraw the control's old and new areas once each.
+    const TControlBatch batch(c);
     c->SetMotionX(x);
     c->SetMotionY(y);
     c->SetWidth(width);

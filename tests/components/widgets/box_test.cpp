@@ -125,7 +125,8 @@ TEST_P(BoxDrawTest, ChangesRedrawTheBoxAndItsChildrenDrawOverIt) {
 
 // A film's box track sets its box's whole look in one call: the box ends as the single setters
 // leave it, the layer's dirty rectangles are the same, and so is the order among its siblings,
-// for a box on the layer and one inside another box.
+// for a box on the layer and one inside another box, whether the call comes inside a batch or in
+// none (as a track makes it).
 TEST(BoxTest, TheTrackLookSetsWhatTheSingleSettersSet) {
   struct Look {
     const char* name;
@@ -160,7 +161,7 @@ TEST(BoxTest, TheTrackLookSetsWhatTheSingleSettersSet) {
   };
   for (const bool nested : {false, true}) {
     SCOPED_TRACE(nested ? "inside a box" : "on the layer");
-    Scene singly(nested), at_once(nested);
+    Scene singly(nested), at_once(nested), alone(nested);
     for (const Look& look : looks) {
       SCOPED_TRACE(look.name);
       const TKovaControl::TShape& s = look.shape;
@@ -181,22 +182,26 @@ TEST(BoxTest, TheTrackLookSetsWhatTheSingleSettersSet) {
         const TControlBatch batch(at_once.box);
         at_once.box->SetTrackLook(s, look.alpha, look.border_width, look.border_color);
       }
+      alone.box->SetTrackLook(s, look.alpha, look.border_width, look.border_color);
       TKovaBox* a = singly.box;
-      TKovaBox* b = at_once.box;
-      EXPECT_EQ(b->GetBoundsRect(), a->GetBoundsRect());
-      EXPECT_EQ(b->GetClipRect(), a->GetClipRect());
-      EXPECT_EQ(b->Priority(), a->Priority());
-      EXPECT_EQ(b->GetColor(), a->GetColor());
-      EXPECT_EQ(b->GetAlpha(), a->GetAlpha());
-      EXPECT_EQ(b->GetBorderWidth(), a->GetBorderWidth());
-      EXPECT_EQ(b->GetBorderColor(), a->GetBorderColor());
-      EXPECT_EQ(at_once.Order(), singly.Order());
       TClipList& dirty_a = singly.root.ActiveBase()->DirtyList();
-      TClipList& dirty_b = at_once.root.ActiveBase()->DirtyList();
-      EXPECT_EQ(std::vector<TRect>(dirty_b.Items().begin(), dirty_b.Items().end()),
-                std::vector<TRect>(dirty_a.Items().begin(), dirty_a.Items().end()));
+      for (Scene* other : {&at_once, &alone}) {
+        SCOPED_TRACE(other == &alone ? "in no batch" : "in a batch");
+        TKovaBox* b = other->box;
+        EXPECT_EQ(b->GetBoundsRect(), a->GetBoundsRect());
+        EXPECT_EQ(b->GetClipRect(), a->GetClipRect());
+        EXPECT_EQ(b->Priority(), a->Priority());
+        EXPECT_EQ(b->GetColor(), a->GetColor());
+        EXPECT_EQ(b->GetAlpha(), a->GetAlpha());
+        EXPECT_EQ(b->GetBorderWidth(), a->GetBorderWidth());
+        EXPECT_EQ(b->GetBorderColor(), a->GetBorderColor());
+        EXPECT_EQ(other->Order(), singly.Order());
+        TClipList& dirty_b = other->root.ActiveBase()->DirtyList();
+        EXPECT_EQ(std::vector<TRect>(dirty_b.Items().begin(), dirty_b.Items().end()),
+                  std::vector<TRect>(dirty_a.Items().begin(), dirty_a.Items().end()));
+        dirty_b.Clear();
+      }
       dirty_a.Clear();
-      dirty_b.Clear();
     }
   }
 }

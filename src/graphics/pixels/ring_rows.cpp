@@ -1,6 +1,6 @@
 // The ring transitions' rows: the reference forms (ring_rows.h) at 15/16 and 32 bits, the spot's
-// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 (compiled for those
-// here, called only when the processor has them).
+// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 and AVX-512 (compiled
+// for those here, called only when the processor has them).
 #include "graphics/pixels/ring_rows.h"
 
 #include <algorithm>
@@ -380,10 +380,10 @@ void RingGather(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n
   for (int32_t m = 0; m < n; ++m) std::memcpy(out + ptrdiff_t(m) * Bytes, row + ptrdiff_t(offs[m]) * Bytes, Bytes);
 }
 
-// The copies of quarter row j's two screen rows: the old picture before and after the ring, the new
-// one between its runs.
 inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
 
+// The copies of quarter row j's two screen rows: the old picture before and after the ring, the new
+// one between its runs.
 template <int Bytes, void (*Copy)(uint8_t*, const uint8_t*, size_t) = CopyBytes>
 void RippleRowCopies(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib) {
   const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
@@ -535,29 +535,27 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline TRippleSources16 RippleS
   const __m512i kc = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(dist, _mm512_set1_epi32(v.last - v.t)),
                                                        _mm512_setzero_si512()),
                                       _mm512_set1_epi32(v.last));
-  const __m512i radius = _mm512_add_epi32(dist, _mm512_permutexvar_epi32(_mm512_sub_epi32(kc, _mm512_set1_epi32(first)), wave));
+  const __m512i radius =
+      _mm512_add_epi32(dist, _mm512_permutexvar_epi32(_mm512_sub_epi32(kc, _mm512_set1_epi32(first)), wave));
   const __m512i cos = _mm512_maskz_loadu_epi32(valid, v.cos_map + at);
   const __m512i sin = _mm512_maskz_loadu_epi32(valid, v.sin_map + at);
   const __m512i sx = _mm512_add_epi32(ScaleQ16x16(cos, radius), _mm512_set1_epi32(v.hw));
   const __m512i sy = _mm512_add_epi32(ScaleQ16x16(sin, radius), _mm512_set1_epi32(v.hh));
   const __mmask16 in = _mm512_cmplt_epu32_mask(sx, _mm512_set1_epi32(v.w)) &
                        _mm512_cmplt_epu32_mask(sy, _mm512_set1_epi32(v.h));
-  const __m512i own = _mm512_add_epi32(_mm512_set1_epi32(i), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i own =
+      _mm512_add_epi32(_mm512_set1_epi32(i), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   return TRippleSources16{_mm512_mask_mov_epi32(own, in, sx), _mm512_mask_mov_epi32(_mm512_set1_epi32(j), in, sy)};
 }
 
-// Sixteen pixels from a stretch of 32 at p by their places in it (the first sixteen lanes; at 15 and
-// 16 bits the low half of the vector).
+// The lanes of k of `at`, places in a stretch of 32 pixels at p, replaced by the pixels there (the
+// first sixteen lanes; at 15 and 16 bits of the low half of the vector, its words).
 template <int Bytes>
-__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Pick16(const uint8_t* p, __m512i at) {
-  if constexpr (Bytes == 4) return _mm512_permutex2var_epi32(_mm512_loadu_si512(p), at, _mm512_loadu_si512(p + 64));
-  return _mm512_permutexvar_epi16(at, _mm512_loadu_si512(p));
-}
-
-template <int Bytes>
-__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Merge16(__m512i into, __mmask16 k, __m512i from) {
-  if constexpr (Bytes == 4) return _mm512_mask_mov_epi32(into, k, from);
-  return _mm512_mask_mov_epi16(into, __mmask32(k), from);
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Pick16(const uint8_t* p, __mmask16 k, __m512i at) {
+  if constexpr (Bytes == 4) {
+    return _mm512_mask2_permutex2var_epi32(_mm512_loadu_si512(p), at, k, _mm512_loadu_si512(p + 64));
+  }
+  return _mm512_mask_permutexvar_epi16(at, __mmask32(k), at, _mm512_loadu_si512(p));
 }
 
 // Sixteen pixels stored at p, the lanes of k (lane m at pixel m).
@@ -587,10 +585,8 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const 
   __m512i left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at_left));
   __m512i right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at_right), s.fx);
   const __m512i oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
-  const int32_t oy_min = _mm512_mask_reduce_min_epi32(valid, oy), oy_max = _mm512_mask_reduce_max_epi32(valid, oy);
   const __m512i limit = _mm512_set1_epi32(31);
-  if ((_mm512_mask_cmpgt_epu32_mask(valid, left, limit) | _mm512_mask_cmpgt_epu32_mask(valid, right, limit)) ||
-      oy_max - oy_min > 8) {
+  if (_mm512_mask_cmpgt_epu32_mask(valid, left, limit) | _mm512_mask_cmpgt_epu32_mask(valid, right, limit)) {
     const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
     return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i, i + count);
   }
@@ -598,20 +594,24 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const 
     left = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(left));
     right = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(right));
   }
+  // Each vector's places turn into their pixels, a source row at a time: the rows of the lanes left.
   const ptrdiff_t off_left = ptrdiff_t(at_left) * Bytes, off_right = ptrdiff_t(at_right) * Bytes;
   const int32_t y_bottom = g.h - 1 - j;
-  __m512i top_left = _mm512_setzero_si512(), top_right = top_left, bottom_left = top_left, bottom_right = top_left;
-  for (int32_t v = oy_min; v <= oy_max; ++v) {
-    const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(valid, oy, _mm512_set1_epi32(v));
-    if (!k) continue;
+  __m512i top_left = left, top_right = right, bottom_left = left, bottom_right = right;
+  alignas(64) int32_t rows[16];
+  _mm512_store_si512(rows, oy);
+  for (__mmask16 rest = valid; rest;) {
+    const int32_t v = rows[std::countr_zero(unsigned(rest))];
+    const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(rest, oy, _mm512_set1_epi32(v));
+    rest = __mmask16(rest & ~k);
     if (top) {
       const uint8_t* row = g.n.Row(j + v);
-      top_left = Merge16<Bytes>(top_left, k, Pick16<Bytes>(row + off_left, left));
-      top_right = Merge16<Bytes>(top_right, k, Pick16<Bytes>(row + off_right, right));
+      top_left = Pick16<Bytes>(row + off_left, k, top_left);
+      top_right = Pick16<Bytes>(row + off_right, k, top_right);
     }
     const uint8_t* row = g.n.Row(y_bottom - v);
-    bottom_left = Merge16<Bytes>(bottom_left, k, Pick16<Bytes>(row + off_left, left));
-    bottom_right = Merge16<Bytes>(bottom_right, k, Pick16<Bytes>(row + off_right, right));
+    bottom_left = Pick16<Bytes>(row + off_left, k, bottom_left);
+    bottom_right = Pick16<Bytes>(row + off_right, k, bottom_right);
   }
   // The left run holds the entries below hw; the right one's vector ends at x = w - 1 - i.
   const __mmask16 below = i + 16 <= g.hw ? valid : __mmask16(valid & ((1u << std::max(g.hw - i, 0)) - 1));
@@ -625,37 +625,6 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const 
   Store16<Bytes>(g.d.Row(y_bottom) + x_right, mirrored, Reverse16<Bytes>(bottom_right));
 }
 
-// The quarter rows the ring's memory is fetched ahead of its use: the short stretches of each row
-// it reads and writes are too short for the processor to see them coming.
-constexpr int32_t kRippleAhead = 2;
-
-// What quarter row jn will touch first, its ring run taken to be near ia .. ib - 1: the entries'
-// tables, the destination's pixels, and the rows of the layer next to its own toward the centre
-// (the sources lie mostly outward, in rows the rows before have fetched already).
-template <int Bytes>
-inline void RippleFetchAhead(const TRippleArgs& g, int32_t jn, int32_t ia, int32_t ib) {
-  if (jn >= g.qh) return;
-  const int32_t x0 = std::max(ia - 16, 0), x1 = std::min(ib + 16, g.qw);
-  constexpr int32_t kLine = 64 / Bytes;
-  const size_t at = size_t(jn) * size_t(g.qw);
-  for (int32_t x = x0; x < x1; x += 16) {
-    __builtin_prefetch(g.cos_map + at + size_t(x));
-    __builtin_prefetch(g.sin_map + at + size_t(x));
-  }
-  for (int32_t x = x0; x < x1; x += 32) __builtin_prefetch(g.dist + at + size_t(x));
-  const int32_t rows[2][2] = {{jn, std::min(jn + 1, g.h - 1)}, {g.h - 1 - jn, std::max(g.h - 2 - jn, 0)}};
-  for (const auto& [y, next] : rows) {
-    uint8_t* d = g.d.Row(y);
-    const uint8_t* n = g.n.Row(next);
-    for (int32_t x = x0; x < x1; x += kLine) {
-      __builtin_prefetch(d + ptrdiff_t(x) * Bytes, 1);
-      __builtin_prefetch(d + ptrdiff_t(g.w - 1 - x) * Bytes, 1);
-      __builtin_prefetch(n + ptrdiff_t(x) * Bytes);
-      __builtin_prefetch(n + ptrdiff_t(g.w - 1 - x) * Bytes);
-    }
-  }
-}
-
 template <int Bytes>
 __attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRippleArgs& args, int32_t j, int32_t ia,
                                                                        int32_t ib, int32_t* scratch) {
@@ -666,7 +635,6 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRi
   const TRippleArgs g = args;
   RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
   const bool top = j < g.hh;
-  if (ia < ib) RippleFetchAhead<Bytes>(g, j + kRippleAhead, ia, ib);
   for (int32_t i = ia; i < ib; i += 16) RippleRing16<Bytes>(g, j, i, std::min(ib - i, 16), top);
 }
 #endif

@@ -1,6 +1,6 @@
 // The ring transitions' rows: the reference forms (ring_rows.h) at 15/16 and 32 bits, the spot's
-// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 (compiled for those
-// here, called only when the processor has them).
+// vector rows with SSE2, AVX2 and (32 bits) AVX-512 and the ripple's with AVX2 and AVX-512 (compiled
+// for those here, called only when the processor has them).
 #include "graphics/pixels/ring_rows.h"
 
 #include <algorithm>
@@ -380,6 +380,44 @@ void RingGather(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n
   for (int32_t m = 0; m < n; ++m) std::memcpy(out + ptrdiff_t(m) * Bytes, row + ptrdiff_t(offs[m]) * Bytes, Bytes);
 }
 
+inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
+
+// The copies of quarter row j's two screen rows: the old picture before and after the ring, the new
+// one between its runs.
+template <int Bytes, void (*Copy)(uint8_t*, const uint8_t*, size_t) = CopyBytes>
+void RippleRowCopies(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib) {
+  const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
+    if (x0 < x1) Copy(d + ptrdiff_t(x0) * Bytes, from + ptrdiff_t(x0) * Bytes, size_t(x1 - x0) * Bytes);
+  };
+  const int32_t lb = std::min(ib, g.hw);
+  for (const bool top : {true, false}) {
+    if (top && j >= g.hh) continue;
+    const int32_t y = top ? j : g.h - 1 - j;
+    uint8_t* d = g.d.Row(y);
+    copy(d, g.o.Row(y), 0, std::min(ia, g.hw));
+    copy(d, g.n.Row(y), lb, g.w - ib);
+    copy(d, g.o.Row(y), g.w - ia, g.w);
+  }
+}
+
+// Quarter row j by the sources of its ring run, then each run's pixels gathered by them.
+template <int Bytes, TRippleSourcesFn Sources, TRingGatherFn Gather>
+void RippleRowsBySources(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib, int32_t* scratch) {
+  const size_t qw = size_t(g.qw);
+  const TRippleRun run{scratch, scratch + qw, scratch + 2 * qw, scratch + 3 * qw};
+  if (ia < ib) Sources(g, j, ia, ib, run);
+  const int32_t la = std::min(ia, g.hw), lb = std::min(ib, g.hw);
+  RippleRowCopies<Bytes>(g, j, ia, ib);
+  for (const bool top : {true, false}) {
+    if (top && j >= g.hh) continue;
+    const int32_t y = top ? j : g.h - 1 - j;
+    uint8_t* d = g.d.Row(y);
+    const uint8_t* n = g.n.Row(y);
+    if (la < lb) Gather(d + ptrdiff_t(la) * Bytes, n, top ? run.top_left : run.bottom_left, lb - la);
+    if (ia < ib) Gather(d + ptrdiff_t(g.w - ib) * Bytes, n, top ? run.top_right : run.bottom_right, ib - ia);
+  }
+}
+
 #if defined(__SSE2__)
 // (value x r) div 65536, toward zero.
 __attribute__((target("avx2"))) inline __m256i ScaleQ16(__m256i value, __m256i r, __m256i low16) {
@@ -464,6 +502,141 @@ __attribute__((target("avx2"))) void RingGather16Avx2(uint8_t* out, const uint8_
   }
   RingGather<2>(out + ptrdiff_t(m) * 2, row, offs + m, n - m);
 }
+
+// ---- The ripple's rows with AVX-512 ----
+//
+// Sixteen ring entries a vector. Their sources lie near their own places (the wave displaces them by
+// a few pixels), so each of the four mirrored pixels is picked out of a stretch of 32 pixels of its
+// source row around its own, loaded whole, by a permute in place of a gather: once for each source
+// row the sixteen use. Entries whose sources lie beyond the stretches go through the reference.
+
+// The sources of sixteen entries from i (the first `valid` lanes): their columns fx and the rows fy
+// of the top-left pixels, as the reference computes them.
+struct TRippleSources16 {
+  __m512i fx, fy;
+};
+
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i ScaleQ16x16(__m512i value, __m512i r) {
+  const __m512i p = _mm512_mullo_epi32(value, r);
+  return _mm512_srai_epi32(_mm512_add_epi32(p, _mm512_srli_epi32(_mm512_srai_epi32(p, 31), 16)), 16);
+}
+
+__attribute__((target("avx2,avx512f,avx512bw"))) inline TRippleSources16 RippleSourcesOf16(const TRippleArgs& v,
+                                                                                           size_t at, int32_t i,
+                                                                                           int32_t j, int32_t count,
+                                                                                           __mmask16 valid) {
+  const __m512i dist = _mm512_cvtepu16_epi32(
+      _mm512_castsi512_si256(_mm512_maskz_loadu_epi16(__mmask32(valid), v.dist + at)));
+  // The distances fall along the row by at most 1 an entry: the wave's entries lie within sixteen
+  // from the last one's (k clamped as in the reference).
+  const int32_t first = std::clamp(v.last + int32_t(v.dist[at + size_t(count) - 1]) - v.t, 0, v.last);
+  const int32_t window = std::min(v.last - first + 1, 16);
+  const __m512i wave = _mm512_maskz_loadu_epi32(__mmask16((1u << window) - 1), v.wave + first);
+  const __m512i kc = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(dist, _mm512_set1_epi32(v.last - v.t)),
+                                                       _mm512_setzero_si512()),
+                                      _mm512_set1_epi32(v.last));
+  const __m512i radius =
+      _mm512_add_epi32(dist, _mm512_permutexvar_epi32(_mm512_sub_epi32(kc, _mm512_set1_epi32(first)), wave));
+  const __m512i cos = _mm512_maskz_loadu_epi32(valid, v.cos_map + at);
+  const __m512i sin = _mm512_maskz_loadu_epi32(valid, v.sin_map + at);
+  const __m512i sx = _mm512_add_epi32(ScaleQ16x16(cos, radius), _mm512_set1_epi32(v.hw));
+  const __m512i sy = _mm512_add_epi32(ScaleQ16x16(sin, radius), _mm512_set1_epi32(v.hh));
+  const __mmask16 in = _mm512_cmplt_epu32_mask(sx, _mm512_set1_epi32(v.w)) &
+                       _mm512_cmplt_epu32_mask(sy, _mm512_set1_epi32(v.h));
+  const __m512i own =
+      _mm512_add_epi32(_mm512_set1_epi32(i), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  return TRippleSources16{_mm512_mask_mov_epi32(own, in, sx), _mm512_mask_mov_epi32(_mm512_set1_epi32(j), in, sy)};
+}
+
+// The lanes of k of `at`, places in a stretch of 32 pixels at p, replaced by the pixels there (the
+// first sixteen lanes; at 15 and 16 bits of the low half of the vector, its words).
+template <int Bytes>
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Pick16(const uint8_t* p, __mmask16 k, __m512i at) {
+  if constexpr (Bytes == 4) {
+    return _mm512_mask2_permutex2var_epi32(_mm512_loadu_si512(p), at, k, _mm512_loadu_si512(p + 64));
+  }
+  return _mm512_mask_permutexvar_epi16(at, __mmask32(k), at, _mm512_loadu_si512(p));
+}
+
+// Sixteen pixels stored at p, the lanes of k (lane m at pixel m).
+template <int Bytes>
+__attribute__((target("avx2,avx512f,avx512bw"))) inline void Store16(uint8_t* p, __mmask16 k, __m512i px) {
+  if constexpr (Bytes == 4) return _mm512_mask_storeu_epi32(p, k, px);
+  _mm512_mask_storeu_epi16(p, __mmask32(k), px);
+}
+
+// The sixteen lanes in reverse order.
+template <int Bytes>
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Reverse16(__m512i px) {
+  const __m512i back = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  if constexpr (Bytes == 4) return _mm512_permutexvar_epi32(back, px);
+  return _mm512_permutexvar_epi16(_mm512_zextsi256_si512(_mm512_cvtepi32_epi16(back)), px);
+}
+
+// Entries i .. i + count - 1 (count 1 .. 16) of quarter row j: the top row's pixels where top.
+template <int Bytes>
+__attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const TRippleArgs& g, int32_t j, int32_t i,
+                                                                          int32_t count, bool top) {
+  const __mmask16 valid = __mmask16((1u << count) - 1);
+  const TRippleSources16 s = RippleSourcesOf16(g, size_t(j) * size_t(g.qw) + size_t(i), i, j, count, valid);
+  // The stretches: 8 pixels before the left run's vector (x = i ..) and the right one's (x = w - 16 - i
+  // .., lanes reversed), inside the row. The right pixels' sources are the left ones' mirrored.
+  const int32_t at_left = std::clamp(i - 8, 0, g.w - 32), at_right = std::clamp(g.w - 24 - i, 0, g.w - 32);
+  __m512i left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at_left));
+  __m512i right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at_right), s.fx);
+  const __m512i oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
+  const __m512i limit = _mm512_set1_epi32(31);
+  if (_mm512_mask_cmpgt_epu32_mask(valid, left, limit) | _mm512_mask_cmpgt_epu32_mask(valid, right, limit)) {
+    const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
+    return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i, i + count);
+  }
+  if constexpr (Bytes == 2) {
+    left = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(left));
+    right = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(right));
+  }
+  // Each vector's places turn into their pixels, a source row at a time: the rows of the lanes left.
+  const ptrdiff_t off_left = ptrdiff_t(at_left) * Bytes, off_right = ptrdiff_t(at_right) * Bytes;
+  const int32_t y_bottom = g.h - 1 - j;
+  __m512i top_left = left, top_right = right, bottom_left = left, bottom_right = right;
+  alignas(64) int32_t rows[16];
+  _mm512_store_si512(rows, oy);
+  for (__mmask16 rest = valid; rest;) {
+    const int32_t v = rows[std::countr_zero(unsigned(rest))];
+    const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(rest, oy, _mm512_set1_epi32(v));
+    rest = __mmask16(rest & ~k);
+    if (top) {
+      const uint8_t* row = g.n.Row(j + v);
+      top_left = Pick16<Bytes>(row + off_left, k, top_left);
+      top_right = Pick16<Bytes>(row + off_right, k, top_right);
+    }
+    const uint8_t* row = g.n.Row(y_bottom - v);
+    bottom_left = Pick16<Bytes>(row + off_left, k, bottom_left);
+    bottom_right = Pick16<Bytes>(row + off_right, k, bottom_right);
+  }
+  // The left run holds the entries below hw; the right one's vector ends at x = w - 1 - i.
+  const __mmask16 below = i + 16 <= g.hw ? valid : __mmask16(valid & ((1u << std::max(g.hw - i, 0)) - 1));
+  const __mmask16 mirrored = __mmask16(0xFFFFu << (16 - count));
+  const ptrdiff_t x_left = ptrdiff_t(i) * Bytes, x_right = ptrdiff_t(g.w - 16 - i) * Bytes;
+  if (top) {
+    Store16<Bytes>(g.d.Row(j) + x_left, below, top_left);
+    Store16<Bytes>(g.d.Row(j) + x_right, mirrored, Reverse16<Bytes>(top_right));
+  }
+  Store16<Bytes>(g.d.Row(y_bottom) + x_left, below, bottom_left);
+  Store16<Bytes>(g.d.Row(y_bottom) + x_right, mirrored, Reverse16<Bytes>(bottom_right));
+}
+
+template <int Bytes>
+__attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRippleArgs& args, int32_t j, int32_t ia,
+                                                                       int32_t ib, int32_t* scratch) {
+  if (!args.vectors || args.w < 32) {
+    return RippleRowsBySources<Bytes, RippleSourcesAvx2<Bytes>, Bytes == 4 ? RingGather32Avx2 : RingGather16Avx2>(
+        args, j, ia, ib, scratch);
+  }
+  const TRippleArgs g = args;
+  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
+  const bool top = j < g.hh;
+  for (int32_t i = ia; i < ib; i += 16) RippleRing16<Bytes>(g, j, i, std::min(ib - i, 16), top);
+}
 #endif
 
 }  // namespace
@@ -478,6 +651,8 @@ TRingRows RingRows(TSimdLevel level) {
   r.ripple_sources[4] = RippleSources<4>;
   r.gather[2] = RingGather<2>;
   r.gather[4] = RingGather<4>;
+  r.ripple_rows[2] = RippleRowsBySources<2, RippleSources<2>, RingGather<2>>;
+  r.ripple_rows[4] = RippleRowsBySources<4, RippleSources<4>, RingGather<4>>;
 #if defined(__SSE2__)
   if (level == TSimdLevel::Sse2) {
     r.spot[2] = SpotRunVector<TSpot16Sse2, 2, 8>;
@@ -497,6 +672,12 @@ TRingRows RingRows(TSimdLevel level) {
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;
     r.gather[4] = RingGather32Avx2;
+    r.ripple_rows[2] = RippleRowsBySources<2, RippleSourcesAvx2<2>, RingGather16Avx2>;
+    r.ripple_rows[4] = RippleRowsBySources<4, RippleSourcesAvx2<4>, RingGather32Avx2>;
+    if (level == TSimdLevel::Avx512) {
+      r.ripple_rows[2] = RippleRowsAvx512<2>;
+      r.ripple_rows[4] = RippleRowsAvx512<4>;
+    }
   }
 #endif
   return r;

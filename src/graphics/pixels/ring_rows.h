@@ -118,6 +118,15 @@ using TRippleSourcesFn = void (*)(const TRippleArgs& a, int32_t j, int32_t i_beg
 // At 15 and 16 bits the row and the surface's rows start on 32-bit words, whole ones.
 using TRingGatherFn = void (*)(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n);
 
+// Quarter row j of the ripple whole, its entries before ia beyond the ring, ia .. ib - 1 on it and
+// the rest behind it: the destination's top row j (where j < hh) and its bottom row h - 1 - j, each
+// from left to right the old picture's own places, the ring's left run (its entries below hw), the
+// new picture's own places, the ring's right run and the old picture again, as RippleEntries gives
+// them over the direct pixels. The sizes are the tables' own (no clipping), the distances fall
+// steadily along each quarter row, and the layer's pitch and places are as for TRippleSourcesFn (at
+// 15 and 16 bits on 32-bit words); scratch holds 4 x qw offsets.
+using TRippleRowsFn = void (*)(const TRippleArgs& a, int32_t j, int32_t ia, int32_t ib, int32_t* scratch);
+
 namespace {
 
 // Pixels of direct memory, Bytes a pixel.
@@ -186,6 +195,7 @@ struct TRingRows {
   TSpotRowFn spot_row[5] = {};
   TRippleSourcesFn ripple_sources[5] = {};
   TRingGatherFn gather[5] = {};
+  TRippleRowsFn ripple_rows[5] = {};
 };
 
 // The rows of a level: the reference forms for Scalar, the vector forms where the level has them.

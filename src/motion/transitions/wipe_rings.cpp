@@ -224,44 +224,24 @@ void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const
   }
 }
 
-// The whole screen row by row, each written once from left to right. Along a quarter row the
-// distances fall toward the centre column, so its entries beyond the ring, on it and behind it are
-// three runs; a screen row is the old picture's run, the ring's left run, the new picture's (across
-// the centre), the ring's right run and the old picture's again. The top half's row y stands for
-// quarter row y, the bottom half's row y for quarter row h - 1 - y; the left half's column x for
-// entry x, the right half's for entry w - 1 - x (where the middle column or row of an odd size
-// belongs to both, it takes the right or the bottom form).
+// The whole screen row by row, each written once. Along a quarter row the distances fall toward the
+// centre column, so its entries beyond the ring, on it and behind it are three runs; a screen row
+// is the old picture's run, the ring's left run, the new picture's (across the centre), the ring's
+// right run and the old picture's again. The top half's row y stands for quarter row y, the bottom
+// half's row y for quarter row h - 1 - y; the left half's column x for entry x, the right half's for
+// entry w - 1 - x (where the middle column or row of an odd size belongs to both, it takes the right
+// or the bottom form). The pixel table's row draws both screen rows of a quarter row.
 template <int Bytes>
 void RippleRuns(const pixels::TRippleArgs& g, std::vector<int32_t>& buffer) {
-  const pixels::TRingRows& rows = pixels::PixelOps().rings;
-  const pixels::TRippleSourcesFn sources = rows.ripple_sources[Bytes];
-  const pixels::TRingGatherFn gather = rows.gather[Bytes];
-  const size_t qw = size_t(g.qw);
-  buffer.resize(4 * qw);
-  const pixels::TRippleRun run{buffer.data(), buffer.data() + qw, buffer.data() + 2 * qw, buffer.data() + 3 * qw};
-  const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
-    if (x0 < x1) std::memcpy(d + ptrdiff_t(x0) * Bytes, from + ptrdiff_t(x0) * Bytes, size_t(x1 - x0) * Bytes);
-  };
+  const pixels::TRippleRowsFn rows = pixels::PixelOps().rings.ripple_rows[Bytes];
+  buffer.resize(4 * size_t(g.qw));
   const int32_t t = g.t, near = g.t - g.last;
   int32_t ia = 0, ib = 0;
   for (int32_t j = 0; j < g.qh; ++j) {
-    const uint16_t* dist = g.dist + size_t(j) * qw;
+    const uint16_t* dist = g.dist + size_t(j) * size_t(g.qw);
     ia = FirstFailing(dist, g.qw, ia, [t](uint16_t v) { return v > t; });
     ib = FirstFailing(dist, g.qw, ib, [near](uint16_t v) { return v >= near; });
-    if (ia < ib) sources(g, j, ia, ib, run);
-    const int32_t la = std::min(ia, g.hw), lb = std::min(ib, g.hw);
-    for (const bool top : {true, false}) {
-      if (top && j >= g.hh) continue;
-      const int32_t y = top ? j : g.h - 1 - j;
-      uint8_t* d = g.d.Row(y);
-      const uint8_t* o = g.o.Row(y);
-      const uint8_t* n = g.n.Row(y);
-      copy(d, o, 0, la);
-      if (la < lb) gather(d + ptrdiff_t(la) * Bytes, n, top ? run.top_left : run.bottom_left, lb - la);
-      copy(d, n, lb, g.w - ib);
-      if (ia < ib) gather(d + ptrdiff_t(g.w - ib) * Bytes, n, top ? run.top_right : run.bottom_right, ib - ia);
-      copy(d, o, g.w - ia, g.w);
-    }
+    rows(g, j, ia, ib, buffer.data());
   }
 }
 

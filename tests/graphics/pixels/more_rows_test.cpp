@@ -230,6 +230,77 @@ TEST(RingRows, RippleRowsEqualTheReference) {
   }
 }
 
+// Whole quarter rows of the ripple (its copies, both rows, both runs) into a destination over the
+// tables the transition builds: sizes around the vector rows' stretches of 32 pixels, odd middles,
+// rows going down and up in memory, waves up to 40 pixels (sources beyond the stretches), at every
+// position of the ring.
+TEST(RingRows, RippleQuarterRowsEqualTheReference) {
+  TRandom r;
+  const TPixelOps& ref = pixels::ScalarPixelOps();
+  for (const TPixelOps* fast : FastTables()) {
+    for (int32_t iter = 0; iter < 40; ++iter) {
+      const int32_t bytes = iter % 2 ? 4 : 2;
+      const int32_t w = iter < 4 ? 31 + iter : r.Between(12, 160), h = r.Between(12, 120);
+      const int32_t hw = w / 2, hh = h / 2, qw = (w + 1) / 2, qh = (h + 1) / 2;
+      std::vector<uint16_t> dist(size_t(qw) * size_t(qh));
+      std::vector<int32_t> cosm(dist.size()), sinm(dist.size());
+      for (int32_t j = 0; j < qh; ++j) {
+        for (int32_t i = 0; i < qw; ++i) {
+          const size_t e = size_t(j) * size_t(qw) + size_t(i);
+          const double dx = i - hw, dy = j - hh, angle = std::atan2(dy, dx);
+          dist[e] = uint16_t(std::nearbyint(std::hypot(dy, dx)));
+          cosm[e] = int32_t(std::nearbyint(std::cos(angle) * 65536.0));
+          sinm[e] = int32_t(std::nearbyint(std::sin(angle) * 65536.0));
+        }
+      }
+      std::vector<int32_t> wave(size_t(std::min(hw, hh) * 2 / 3));
+      const int32_t q = int32_t(wave.size()) / 4, amplitude = iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8);
+      for (size_t k = 0; k < wave.size(); ++k) wave[k] = q ? int32_t(k) % q * amplitude / q : 0;
+      if (wave.empty()) continue;
+      wave.resize(wave.size() + 8, 0);
+      // Three planes of rows of whole 32-bit words, some with room after them.
+      const ptrdiff_t row_bytes = (ptrdiff_t(w) * bytes + 3) / 4 * 4 + 4 * r.Between(0, 2);
+      const bool up = r.Coin();
+      std::vector<uint8_t> layers(size_t(row_bytes) * size_t(h) * 2), want(size_t(row_bytes) * size_t(h));
+      for (auto& b : layers) b = uint8_t(r.Next());
+      for (auto& b : want) b = uint8_t(r.Next());
+      std::vector<uint8_t> got = want;
+      const auto plane = [&](uint8_t* base) {
+        return up ? pixels::TPixelPlane{base + (h - 1) * row_bytes, -row_bytes} : pixels::TPixelPlane{base, row_bytes};
+      };
+      pixels::TRippleArgs a;
+      a.o = plane(layers.data());
+      a.n = plane(layers.data() + row_bytes * h);
+      a.dist = dist.data();
+      a.cos_map = cosm.data();
+      a.sin_map = sinm.data();
+      a.wave = wave.data();
+      a.last = int32_t(wave.size()) - 9;
+      a.w = a.cw = w, a.h = a.ch = h, a.hw = hw, a.hh = hh, a.qw = qw, a.qh = qh;
+      a.vectors = true;
+      std::vector<int32_t> scratch(4 * size_t(qw));
+      for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(wave.size()); t += r.Between(1, 9)) {
+        a.t = t;
+        for (int32_t j = 0; j < qh; ++j) {
+          // Beyond the ring (d > t) up to ia, on it up to ib.
+          int32_t ia = 0, ib = 0;
+          for (int32_t i = 0; i < qw; ++i) {
+            const int32_t d = dist[size_t(j) * size_t(qw) + size_t(i)];
+            if (d > t) ia = ib = i + 1;
+            if (d >= t - a.last && d <= t) ib = i + 1;
+          }
+          a.d = plane(want.data());
+          ref.rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
+          a.d = plane(got.data());
+          fast->rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
+        }
+        ASSERT_EQ(got, want) << bytes << " bytes, " << w << "x" << h << (up ? " up" : "") << ", wave " << amplitude
+                             << ", t " << t;
+      }
+    }
+  }
+}
+
 // Plain glyphs (any coverage) and stamps (written masks of 0 and 255, colours 0 outside them) over
 // blocks of 15/16- and
 // 32-bit pixels and their coverage bytes.

@@ -150,6 +150,55 @@ TEST(RingRows, SpotWholeRowsEqualTheReference) {
   }
 }
 
+// The tables the ripple builds for a w x h screen, its wave rising to `amplitude` pixels (with the
+// 8 further entries the vector rows may read), and the arguments over them; no wave for a screen
+// too small for one.
+struct TRippleTables {
+  std::vector<uint16_t> dist;
+  std::vector<int32_t> cosm, sinm, wave;
+  pixels::TRippleArgs args;
+};
+TRippleTables RippleTables(int32_t w, int32_t h, int32_t amplitude) {
+  TRippleTables t;
+  pixels::TRippleArgs& a = t.args;
+  a.w = a.cw = w, a.h = a.ch = h, a.hw = w / 2, a.hh = h / 2, a.qw = (w + 1) / 2, a.qh = (h + 1) / 2;
+  t.dist.resize(size_t(a.qw) * size_t(a.qh));
+  t.cosm.resize(t.dist.size());
+  t.sinm.resize(t.dist.size());
+  for (int32_t j = 0; j < a.qh; ++j) {
+    for (int32_t i = 0; i < a.qw; ++i) {
+      const size_t e = size_t(j) * size_t(a.qw) + size_t(i);
+      const double dx = i - a.hw, dy = j - a.hh, angle = std::atan2(dy, dx);
+      t.dist[e] = uint16_t(std::nearbyint(std::hypot(dy, dx)));
+      t.cosm[e] = int32_t(std::nearbyint(std::cos(angle) * 65536.0));
+      t.sinm[e] = int32_t(std::nearbyint(std::sin(angle) * 65536.0));
+    }
+  }
+  t.wave.resize(size_t(std::min(a.hw, a.hh) * 2 / 3));
+  const int32_t q = int32_t(t.wave.size()) / 4;
+  for (size_t k = 0; k < t.wave.size(); ++k) t.wave[k] = q ? int32_t(k) % q * amplitude / q : 0;
+  a.last = int32_t(t.wave.size()) - 1;
+  if (!t.wave.empty()) t.wave.resize(t.wave.size() + 8, 0);
+  a.dist = t.dist.data();
+  a.cos_map = t.cosm.data();
+  a.sin_map = t.sinm.data();
+  a.wave = t.wave.data();
+  a.vectors = true;
+  return t;
+}
+
+// Quarter row j at ring position a.t: entries beyond the ring (d > t) up to the first, on it up to
+// the second.
+std::pair<int32_t, int32_t> RingRun(const pixels::TRippleArgs& a, int32_t j) {
+  int32_t ia = 0, ib = 0;
+  for (int32_t i = 0; i < a.qw; ++i) {
+    const int32_t d = a.dist[size_t(j) * size_t(a.qw) + size_t(i)];
+    if (d > a.t) ia = ib = i + 1;
+    if (d >= a.t - a.last && d <= a.t) ib = i + 1;
+  }
+  return {ia, ib};
+}
+
 // The ripple's ring runs over the tables the transition builds (odd and even sizes, rows going
 // down and up in memory), at every position of the ring; then their pixels gathered.
 TEST(RingRows, RippleRowsEqualTheReference) {
@@ -159,48 +208,22 @@ TEST(RingRows, RippleRowsEqualTheReference) {
     for (int32_t iter = 0; iter < 60; ++iter) {
       const int32_t bytes = iter % 2 ? 4 : 2;
       const int32_t w = r.Between(12, 90), h = r.Between(12, 90);
-      const int32_t hw = w / 2, hh = h / 2, qw = (w + 1) / 2, qh = (h + 1) / 2;
-      std::vector<uint16_t> dist(size_t(qw) * size_t(qh));
-      std::vector<int32_t> cosm(dist.size()), sinm(dist.size());
-      for (int32_t j = 0; j < qh; ++j) {
-        for (int32_t i = 0; i < qw; ++i) {
-          const size_t e = size_t(j) * size_t(qw) + size_t(i);
-          const double dx = i - hw, dy = j - hh, angle = std::atan2(dy, dx);
-          dist[e] = uint16_t(std::nearbyint(std::hypot(dy, dx)));
-          cosm[e] = int32_t(std::nearbyint(std::cos(angle) * 65536.0));
-          sinm[e] = int32_t(std::nearbyint(std::sin(angle) * 65536.0));
-        }
-      }
-      std::vector<int32_t> wave(size_t(std::min(hw, hh) * 2 / 3));
-      const int32_t q = int32_t(wave.size()) / 4, amplitude = r.Between(1, 40);
-      for (size_t k = 0; k < wave.size(); ++k) wave[k] = q ? int32_t(k) % q * amplitude / q : 0;
-      wave.resize(wave.size() + 8, 0);
+      TRippleTables tables = RippleTables(w, h, r.Between(1, 40));
+      pixels::TRippleArgs& a = tables.args;
+      const int32_t hw = a.hw, hh = a.hh, qh = a.qh;
       // Rows of whole 32-bit words, some with room after them.
       const ptrdiff_t row_bytes = (ptrdiff_t(w) * bytes + 3) / 4 * 4 + 4 * r.Between(0, 2);
       const bool up = r.Coin();
       std::vector<uint8_t> plane(size_t(row_bytes) * size_t(h));
       for (auto& b : plane) b = uint8_t(r.Next());
-      pixels::TRippleArgs a;
       a.n = up ? pixels::TPixelPlane{plane.data() + (h - 1) * row_bytes, -row_bytes}
                : pixels::TPixelPlane{plane.data(), row_bytes};
-      a.dist = dist.data();
-      a.cos_map = cosm.data();
-      a.sin_map = sinm.data();
-      a.wave = wave.data();
-      a.last = int32_t(wave.size()) - 9;
       if (a.last < 0) continue;
-      a.w = a.cw = w, a.h = a.ch = h, a.hw = hw, a.hh = hh, a.qw = qw, a.qh = qh;
-      a.vectors = true;
-      for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(wave.size()); t += r.Between(1, 9)) {
+      for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(tables.wave.size()); t += r.Between(1, 9)) {
         a.t = t;
         for (int32_t j = 0; j < qh; ++j) {
           // The ring run: distances from t - last to t.
-          int32_t begin = 0, end = 0;
-          for (int32_t i = 0; i < qw; ++i) {
-            const int32_t d = dist[size_t(j) * size_t(qw) + size_t(i)];
-            if (d > t) begin = end = i + 1;
-            if (d >= t - a.last && d <= t) end = i + 1;
-          }
+          const auto [begin, end] = RingRun(a, j);
           const size_t len = size_t(end - begin);
           std::vector<int32_t> want(4 * len + 4, -7), got = want;
           const auto run = [len](std::vector<int32_t>& v) {
@@ -241,23 +264,11 @@ TEST(RingRows, RippleQuarterRowsEqualTheReference) {
     for (int32_t iter = 0; iter < 40; ++iter) {
       const int32_t bytes = iter % 2 ? 4 : 2;
       const int32_t w = iter < 4 ? 31 + iter : r.Between(12, 160), h = r.Between(12, 120);
-      const int32_t hw = w / 2, hh = h / 2, qw = (w + 1) / 2, qh = (h + 1) / 2;
-      std::vector<uint16_t> dist(size_t(qw) * size_t(qh));
-      std::vector<int32_t> cosm(dist.size()), sinm(dist.size());
-      for (int32_t j = 0; j < qh; ++j) {
-        for (int32_t i = 0; i < qw; ++i) {
-          const size_t e = size_t(j) * size_t(qw) + size_t(i);
-          const double dx = i - hw, dy = j - hh, angle = std::atan2(dy, dx);
-          dist[e] = uint16_t(std::nearbyint(std::hypot(dy, dx)));
-          cosm[e] = int32_t(std::nearbyint(std::cos(angle) * 65536.0));
-          sinm[e] = int32_t(std::nearbyint(std::sin(angle) * 65536.0));
-        }
-      }
-      std::vector<int32_t> wave(size_t(std::min(hw, hh) * 2 / 3));
-      const int32_t q = int32_t(wave.size()) / 4, amplitude = iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8);
-      for (size_t k = 0; k < wave.size(); ++k) wave[k] = q ? int32_t(k) % q * amplitude / q : 0;
-      if (wave.empty()) continue;
-      wave.resize(wave.size() + 8, 0);
+      const int32_t amplitude = iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8);
+      TRippleTables tables = RippleTables(w, h, amplitude);
+      if (tables.wave.empty()) continue;
+      pixels::TRippleArgs& a = tables.args;
+      const int32_t hw = a.hw, hh = a.hh, qw = a.qw, qh = a.qh;
       // Three planes of rows of whole 32-bit words, some with room after them.
       const ptrdiff_t row_bytes = (ptrdiff_t(w) * bytes + 3) / 4 * 4 + 4 * r.Between(0, 2);
       const bool up = r.Coin();
@@ -268,27 +279,13 @@ TEST(RingRows, RippleQuarterRowsEqualTheReference) {
       const auto plane = [&](uint8_t* base) {
         return up ? pixels::TPixelPlane{base + (h - 1) * row_bytes, -row_bytes} : pixels::TPixelPlane{base, row_bytes};
       };
-      pixels::TRippleArgs a;
       a.o = plane(layers.data());
       a.n = plane(layers.data() + row_bytes * h);
-      a.dist = dist.data();
-      a.cos_map = cosm.data();
-      a.sin_map = sinm.data();
-      a.wave = wave.data();
-      a.last = int32_t(wave.size()) - 9;
-      a.w = a.cw = w, a.h = a.ch = h, a.hw = hw, a.hh = hh, a.qw = qw, a.qh = qh;
-      a.vectors = true;
       std::vector<int32_t> scratch(4 * size_t(qw));
-      for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(wave.size()); t += r.Between(1, 9)) {
+      for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(tables.wave.size()); t += r.Between(1, 9)) {
         a.t = t;
         for (int32_t j = 0; j < qh; ++j) {
-          // Beyond the ring (d > t) up to ia, on it up to ib.
-          int32_t ia = 0, ib = 0;
-          for (int32_t i = 0; i < qw; ++i) {
-            const int32_t d = dist[size_t(j) * size_t(qw) + size_t(i)];
-            if (d > t) ia = ib = i + 1;
-            if (d >= t - a.last && d <= t) ib = i + 1;
-          }
+          const auto [ia, ib] = RingRun(a, j);
           a.d = plane(want.data());
           ref.rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
           a.d = plane(got.data());

@@ -65,18 +65,21 @@ void TImageFrameList::SetFileName(std::string name) {
     }
     Cycle = int32_t(std::min<int64_t>(cycle, std::numeric_limits<int32_t>::max()));
   }
-  // A stored length of at least one tick stays; else one pass through the frames.
-  Duration = duration >= 1 ? duration : Cycle;
+  // A stored length of at least one tick stays; else one pass through the frames. A length other
+  // than the one before the frames were cleared tells the film: its kept chains are stale.
+  const int32_t length = duration >= 1 ? duration : Cycle;
+  if (length != duration) {
+    SetDuration(length);
+  } else {
+    Duration = length;
+  }
 }
 
 void TImageFrameList::LoadResources() {
-  const int32_t duration = Duration;
   std::string name = FileName;
   FileName.clear();
-  SetFileName(std::move(name));
-  if (duration >= 1) Duration = duration;
   // Loaded in play, a picture can give a track without a stored length a new one.
-  if (Duration != duration && Film) Film->ChainsChanged();
+  SetFileName(std::move(name));
 }
 
 void TImageFrameList::EnumFileNames(TStringList& names) const {

@@ -78,6 +78,11 @@ TEST(FilmImageTrack, FramesTimeAndCycleComeFromThePictureDelays) {
   EXPECT_EQ(s.film.chains_changed, told + 1);
   later.LoadResources();
   EXPECT_EQ(s.film.chains_changed, told + 1);  // the same length: nothing to tell
+  // Another picture set in play, on a track without a stored length: the same.
+  later.Duration = 0;
+  later.SetFileName("red.wxa");
+  EXPECT_GE(later.Duration, 1);
+  EXPECT_EQ(s.film.chains_changed, told + 2);
 
   TStringList names;
   track.EnumFileNames(names);

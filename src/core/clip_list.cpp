@@ -8,14 +8,8 @@
 namespace kova {
 namespace {
 
-// Widened to 64 bits so that rectangles at the ends of the int32 range cannot overflow.
-bool IsNear(const TRect& r, const TRect& h) {
-  constexpr int64_t d = TClipList::kMergeDistance;
-  return r.Left <= int64_t{h.Right} + d && r.Top <= int64_t{h.Bottom} + d &&
-         r.Right >= int64_t{h.Left} - d && r.Bottom >= int64_t{h.Top} - d;
-}
-
-// IsNear(r, h) for many h against one r: r's edges moved out by the distance once.
+// Whether r comes near h: widened to 64 bits so that rectangles at the ends of the int32 range
+// cannot overflow; for many h against one r, r's edges are moved out by the distance once.
 struct TNearTest {
   explicit TNearTest(const TRect& r)
       : left(int64_t{r.Left} - TClipList::kMergeDistance),
@@ -27,6 +21,8 @@ struct TNearTest {
   }
   int64_t left, top, right, bottom;
 };
+
+bool IsNear(const TRect& r, const TRect& h) { return TNearTest(r)(h); }
 
 bool Contains(const TRect& h, const TRect& r) {
   return h.Left <= r.Left && h.Top <= r.Top && h.Right >= r.Right && h.Bottom >= r.Bottom;
@@ -44,7 +40,7 @@ void TClipList::Add(const TRect& rect) {
   // No two held rectangles are near one another, so one that holds `rect` is the only one near it:
   // the walk below would find it and stop. The last one added is the likeliest.
   if (!rects_.empty() && Contains(rects_.back(), rect)) return;
-  if (!GrowSole(rect)) Merge(rect);
+  Merge(rect);
 }
 
 inline bool TClipList::GrowSole(const TRect& r) {
@@ -58,6 +54,7 @@ inline bool TClipList::GrowSole(const TRect& r) {
 }
 
 void TClipList::Merge(TRect r) {
+  if (GrowSole(r)) return;
   // Each merge deletes the held rectangle and adds the union afresh, walking from the first
   // held rectangle again: the loop form of adding the union by the same rule.
   for (;;) {
@@ -83,8 +80,7 @@ void TClipList::AddPair(const TRect& a, const TRect& b) {
   if (!rects_.empty() && (a_empty || Contains(rects_.back(), a)) && (b_empty || Contains(rects_.back(), b))) return;
   if (!a_empty && !b_empty && IsNear(a, b)) {
     // Not both inside the last held rectangle, so neither is their union.
-    const TRect u = Union(a, b);
-    if (!GrowSole(u)) Merge(u);
+    Merge(Union(a, b));
     return;
   }
   Add(a);

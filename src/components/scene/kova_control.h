@@ -180,7 +180,6 @@ class TKovaControl : public TKovaComponent {
   void BeginUpdate() {
     if (batch_depth_++ == 0) batch_kept_ = false;
   }
-  bool InBatch() const { return batch_depth_ > 0; }
   void EndUpdate() {
     if (batch_depth_ == 0 || --batch_depth_ > 0 || !batch_pending_) return;
     EndBatch();

@@ -128,10 +128,8 @@ void MixEnd(uint8_t* d, const uint8_t* o, const uint8_t* s, const uint8_t* m, in
   if (stream) _mm_sfence();
   TOpArgs a;
   a.skip_equal = equal;
-  for (; i < n; ++i) {
-    const ptrdiff_t at = ptrdiff_t(i) * F::kBytes;
-    F::Store(d + at, OpMask::Apply<F>(F::Load(o + at), F::Load(s + at), m[i], a));
-  }
+  const ptrdiff_t at = ptrdiff_t(i) * F::kBytes;
+  OverOf<F, OpMask>(d + at, o + at, s + at, m + i, n - i, a);
 }
 
 // A group's 32 bytes stored, or streamed past the caches as two 16-byte halves (a row start on a

@@ -664,10 +664,6 @@ TRingRows RingRows(TSimdLevel level) {
     r.spot[4] = SpotRunVector<TSpot32Avx2, 4, 8>;
     r.spot_row[2] = SpotRowAvx2<TSpot16Avx2, 2, 16>;
     r.spot_row[4] = SpotRowAvx2<TSpot32Avx2, 4, 8>;
-    if (level == TSimdLevel::Avx512) {
-      r.spot_row[2] = SpotRowAvx512<TSpot16Avx512, 2, 32>;
-      r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
-    }
     r.ripple_sources[2] = RippleSourcesAvx2<2>;
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;
@@ -675,6 +671,8 @@ TRingRows RingRows(TSimdLevel level) {
     r.ripple_rows[2] = RippleRowsBySources<2, RippleSourcesAvx2<2>, RingGather16Avx2>;
     r.ripple_rows[4] = RippleRowsBySources<4, RippleSourcesAvx2<4>, RingGather32Avx2>;
     if (level == TSimdLevel::Avx512) {
+      r.spot_row[2] = SpotRowAvx512<TSpot16Avx512, 2, 32>;
+      r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;
       r.ripple_rows[2] = RippleRowsAvx512<2>;
       r.ripple_rows[4] = RippleRowsAvx512<4>;
     }

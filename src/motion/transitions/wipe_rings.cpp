@@ -105,6 +105,9 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
   // layer run forward from one row into the next.
   const bool upward = d.pitch < 0;
   TSpotSpans spans;
+  // The grey's step on each side of the crest: k = k0 + ks x distance.
+  const int32_t inner_k0 = reverse ? a.t : 511 - a.t, inner_ks = reverse ? -1 : 1;
+  const int32_t outer_k0 = reverse ? 511 - a.t : a.t, outer_ks = -inner_ks;
   for (int32_t i = 0; i < c.h; ++i) {
     const int32_t y = upward ? c.h - 1 - i : i;
     const uint16_t* q = quarter + ptrdiff_t(std::abs(y - cy)) * qw;
@@ -125,8 +128,6 @@ void SpotDirect(const TPlane& d, const TPlane& o, const TPlane& n, const uint16_
     // in the others. On the old side of the crest k = t - d, on the new one k = 511 - (t - d).
     const uint8_t* inner = reverse ? o.Row(y) : n.Row(y);
     const uint8_t* outer = reverse ? n.Row(y) : o.Row(y);
-    const int32_t inner_k0 = reverse ? a.t : 511 - a.t, inner_ks = reverse ? -1 : 1;
-    const int32_t outer_k0 = reverse ? 511 - a.t : a.t, outer_ks = -inner_ks;
     // Where the parts meet left of the centre column (x = cx - b for b >= 1) and right of it
     // (x = cx + b for b >= 0).
     int32_t left[3], right[3];

@@ -125,8 +125,9 @@ void TWipeMask::ComposeDirect() {
   // A destination larger than the last cache is written past it, keeping the layers cached.
   const size_t cache = LastCacheBytes();
   const uint8_t stream = cache > 0 && size_t(w) * size_t(h) * size_t(bytes) > cache;
-  if (mix && period > 0 && period <= kPlanPeriod && size_t(mh) * pixels::PlanBytes(int32_t(period)) <= kPlanBudget) {
-    plan_bytes = pixels::PlanBytes(int32_t(period));
+  if (mix && period > 0 && period <= kPlanPeriod &&
+      size_t(mh) * pixels::PlanBytes(int32_t(period), bytes) <= kPlanBudget) {
+    plan_bytes = pixels::PlanBytes(int32_t(period), bytes);
     plans_.resize(size_t(mh) * plan_bytes + 64);
     plans = plans_.data() + (-reinterpret_cast<uintptr_t>(plans_.data()) & 63);
     const int32_t weighed = int32_t(std::min<int64_t>(period, both_w));

@@ -413,7 +413,7 @@ TEST(MaskRows, WeighedMixesEqualTheMaskRule) {
         for (int32_t i = 0; i < n; ++i) {
           if (r.Between(0, 5) == 0) std::memcpy(&s[size_t(i * bytes)], &o[size_t(i * bytes)], size_t(bytes));
         }
-        std::vector<uint8_t> plan(pixels::PlanBytes(period) + 64);
+        std::vector<uint8_t> plan(pixels::PlanBytes(period, bytes) + 64);
         uint8_t* aligned = plan.data() + (-reinterpret_cast<uintptr_t>(plan.data()) & 63);
         fast->masks.weigh[size_t(f)](aligned, m.data(), std::min(n, period));
         for (uint8_t equal : {0, 1}) {

@@ -506,10 +506,11 @@ __attribute__((target("avx2"))) void RingGather16Avx2(uint8_t* out, const uint8_
 // ---- The ripple's rows with AVX2 ----
 //
 // As with AVX-512, without gathers: eight ring entries a vector, each of the four mirrored pixels
-// picked out of a stretch of 16 pixels of its source row around its own (6 before the left run's
-// vector: the wave displaces the left run's sources outward, to the left), loaded whole, once for
-// each source row the eight use. Vectors whose sources lie beyond the stretches, and runs shorter
-// than a vector, go through the reference.
+// picked out of a stretch of 16 pixels of its source row, loaded whole, once for each source row the
+// eight use. The stretch begins 4 pixels before the first entry's source, so that it holds the
+// eight sources whichever way the wave displaces them, as long as the displacement changes little
+// along them. Vectors whose sources lie beyond the stretches, and runs shorter than a vector, go
+// through the reference.
 
 // The sources of the eight entries from i, as the reference computes them: their columns fx and the
 // rows of the top-left pixels, counted from j.
@@ -649,10 +650,11 @@ __attribute__((target("avx2"))) inline void RippleStore8(const TRippleArgs& g, i
 template <int Bytes>
 __attribute__((target("avx2"))) inline void RippleRing8(const TRippleArgs& g, int32_t j, int32_t i, bool top) {
   const TRippleSources8 s = RippleSourcesOf8(g, j, i);
-  // The stretches: the left run's from x = i - 6, inside the row, and its mirror image. The right
-  // vector's lanes are reversed (its lane m is entry i + 7 - m), so its places are the left ones
-  // reversed and mirrored within the stretch.
-  const int32_t at_left = std::clamp(i - 6, 0, g.w - 16), at_right = g.w - 16 - at_left;
+  // The stretches: the left run's from 4 pixels before the first source, inside the row, and its
+  // mirror image. The right vector's lanes are reversed (its lane m is entry i + 7 - m), so its
+  // places are the left ones reversed and mirrored within the stretch.
+  const int32_t at_left = std::clamp(_mm256_cvtsi256_si32(s.fx) - 4, 0, g.w - 16);
+  const int32_t at_right = g.w - 16 - at_left;
   const __m256i left = _mm256_sub_epi32(s.fx, _mm256_set1_epi32(at_left));
   if (!_mm256_testz_si256(left, _mm256_set1_epi32(~15))) {
     const TRippleDirect<Bytes> direct{g.d, g.o, g.n};

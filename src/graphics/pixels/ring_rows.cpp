@@ -503,6 +503,191 @@ __attribute__((target("avx2"))) void RingGather16Avx2(uint8_t* out, const uint8_
   RingGather<2>(out + ptrdiff_t(m) * 2, row, offs + m, n - m);
 }
 
+// ---- The ripple's rows with AVX2 ----
+//
+// As with AVX-512, without gathers: eight ring entries a vector, each of the four mirrored pixels
+// picked out of a stretch of 16 pixels of its source row, loaded whole, once for each source row the
+// eight use. The stretch begins 4 pixels before the first entry's source, so that it holds the
+// eight sources whichever way the wave displaces them, as long as the displacement changes little
+// along them. Vectors whose sources lie beyond the stretches, and runs shorter than a vector, go
+// through the reference.
+
+// The sources of the eight entries from i, as the reference computes them: their columns fx and the
+// rows of the top-left pixels, counted from j.
+struct TRippleSources8 {
+  __m256i fx, oy;
+};
+
+__attribute__((target("avx2"))) inline TRippleSources8 RippleSourcesOf8(const TRippleArgs& v, int32_t j, int32_t i) {
+  const size_t at = size_t(j) * size_t(v.qw) + size_t(i);
+  const __m128i dist16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.dist + at));
+  const __m256i dist = _mm256_cvtepu16_epi32(dist16);
+  const __m256i kc = _mm256_min_epi32(
+      _mm256_max_epi32(_mm256_add_epi32(dist, _mm256_set1_epi32(v.last - v.t)), _mm256_setzero_si256()),
+      _mm256_set1_epi32(v.last));
+  const __m256i radius = _mm256_add_epi32(dist, WaveOf(v, dist16, kc));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF), minus1 = _mm256_set1_epi32(-1);
+  const __m256i cos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.cos_map + at));
+  const __m256i sin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.sin_map + at));
+  const __m256i sx = _mm256_add_epi32(ScaleQ16(cos, radius, low16), _mm256_set1_epi32(v.hw));
+  const __m256i sy = _mm256_add_epi32(ScaleQ16(sin, radius, low16), _mm256_set1_epi32(v.hh));
+  const __m256i in = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus1), _mm256_cmpgt_epi32(_mm256_set1_epi32(v.w), sx)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus1), _mm256_cmpgt_epi32(_mm256_set1_epi32(v.h), sy)));
+  const __m256i own = _mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return TRippleSources8{_mm256_blendv_epi8(own, sx, in),
+                         _mm256_and_si256(_mm256_sub_epi32(sy, _mm256_set1_epi32(j)), in)};
+}
+
+// The pixels of eight places 0 .. 15 in a stretch of 16 pixels, one to a 32-bit lane. At 32 bits
+// a permute of each half of the stretch, the halves chosen by the place's bit 3; at 15 and 16 bits
+// the 32-bit word holding the pixel, shifted down to it (the bits above it cleared by Pack8).
+template <int Bytes>
+struct TPick8;
+
+template <>
+struct TPick8<4> {
+  __m256i at;
+  __m256 high;
+  __attribute__((target("avx2"))) explicit TPick8(__m256i places)
+      : at(places), high(_mm256_castsi256_ps(_mm256_slli_epi32(places, 28))) {}
+  __attribute__((target("avx2"))) __m256i From(const uint8_t* p) const {
+    const __m256 lo = _mm256_castsi256_ps(
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), at));
+    const __m256 hi = _mm256_castsi256_ps(
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), at));
+    return _mm256_castps_si256(_mm256_blendv_ps(lo, hi, high));
+  }
+};
+
+template <>
+struct TPick8<2> {
+  __m256i word, shift;
+  __attribute__((target("avx2"))) explicit TPick8(__m256i places)
+      : word(_mm256_srli_epi32(places, 1)),
+        shift(_mm256_slli_epi32(_mm256_and_si256(places, _mm256_set1_epi32(1)), 4)) {}
+  __attribute__((target("avx2"))) __m256i From(const uint8_t* p) const {
+    return _mm256_srlv_epi32(
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), word), shift);
+  }
+};
+
+__attribute__((target("avx2"))) inline __m256i Keep8(__m256i old_px, __m256i new_px, __m256i k) {
+  return _mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(old_px), _mm256_castsi256_ps(new_px), _mm256_castsi256_ps(k)));
+}
+
+// Two vectors of TPick8<2>'s pixels as words: the top row's in the low half, the bottom row's in the
+// high one.
+__attribute__((target("avx2"))) inline __m256i Pack8(__m256i top, __m256i bottom) {
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(top, low16), _mm256_and_si256(bottom, low16)),
+                                  0xD8);
+}
+
+// The eight entries' pixels picked by `left` and `right` out of the stretches at n_left and n_right
+// of the new layer's row 0 (their source rows counted from j in oy, and in oy_right for the right
+// vector's lanes) and stored at x = i and x = w - 8 - i: the top row's where top. The left run's
+// eight pixels are stored before the right run's, so that the middle column of an odd width, in
+// both, takes the right form as in the reference.
+template <int Bytes, class Pick>
+__attribute__((target("avx2"))) inline void RippleStore8(const TRippleArgs& g, int32_t j, int32_t i, bool top,
+                                                         __m256i oy, __m256i oy_right, const Pick& left,
+                                                         const Pick& right, const uint8_t* n_left,
+                                                         const uint8_t* n_right) {
+  const ptrdiff_t pitch = g.n.pitch;
+  const int32_t y_bottom = g.h - 1 - j;
+  // Lane 0's source row for all lanes first, then the other rows over their own lanes.
+  alignas(32) int32_t rows[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(rows), oy);
+  int32_t v = rows[0];
+  __m256i top_left = _mm256_setzero_si256(), top_right = top_left;
+  if (top) {
+    const ptrdiff_t y = ptrdiff_t(j + v) * pitch;
+    top_left = left.From(n_left + y);
+    top_right = right.From(n_right + y);
+  }
+  const ptrdiff_t y = ptrdiff_t(y_bottom - v) * pitch;
+  __m256i bottom_left = left.From(n_left + y), bottom_right = right.From(n_right + y);
+  const __m256i first = _mm256_cmpeq_epi32(oy, _mm256_set1_epi32(v));
+  uint32_t rest = ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(first))) & 0xFF;
+  while (rest) {
+    v = rows[std::countr_zero(rest)];
+    const __m256i vv = _mm256_set1_epi32(v);
+    const __m256i k_left = _mm256_cmpeq_epi32(oy, vv), k_right = _mm256_cmpeq_epi32(oy_right, vv);
+    rest &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(k_left)));
+    if (top) {
+      const ptrdiff_t yt = ptrdiff_t(j + v) * pitch;
+      top_left = Keep8(top_left, left.From(n_left + yt), k_left);
+      top_right = Keep8(top_right, right.From(n_right + yt), k_right);
+    }
+    const ptrdiff_t yb = ptrdiff_t(y_bottom - v) * pitch;
+    bottom_left = Keep8(bottom_left, left.From(n_left + yb), k_left);
+    bottom_right = Keep8(bottom_right, right.From(n_right + yb), k_right);
+  }
+  uint8_t* const d_top = g.d.Row(j);
+  uint8_t* const d_bottom = g.d.Row(y_bottom);
+  const ptrdiff_t x_left = ptrdiff_t(i) * Bytes, x_right = ptrdiff_t(g.w - 8 - i) * Bytes;
+  if constexpr (Bytes == 4) {
+    if (top) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_top + x_left), top_left);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_top + x_right), top_right);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_bottom + x_left), bottom_left);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_bottom + x_right), bottom_right);
+  } else {
+    const __m256i lefts = Pack8(top_left, bottom_left), rights = Pack8(top_right, bottom_right);
+    if (top) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d_top + x_left), _mm256_castsi256_si128(lefts));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d_top + x_right), _mm256_castsi256_si128(rights));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d_bottom + x_left), _mm256_extracti128_si256(lefts, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d_bottom + x_right), _mm256_extracti128_si256(rights, 1));
+  }
+}
+
+// Entries i .. i + 7 of quarter row j: the top row's pixels where top.
+template <int Bytes>
+__attribute__((target("avx2"))) inline void RippleRing8(const TRippleArgs& g, int32_t j, int32_t i, bool top) {
+  const TRippleSources8 s = RippleSourcesOf8(g, j, i);
+  // The stretches: the left run's from 4 pixels before the first source, inside the row, and its
+  // mirror image. The right vector's lanes are reversed (its lane m is entry i + 7 - m), so its
+  // places are the left ones reversed and mirrored within the stretch.
+  const int32_t at_left = std::clamp(_mm256_cvtsi256_si32(s.fx) - 4, 0, g.w - 16);
+  const int32_t at_right = g.w - 16 - at_left;
+  const __m256i left = _mm256_sub_epi32(s.fx, _mm256_set1_epi32(at_left));
+  if (!_mm256_testz_si256(left, _mm256_set1_epi32(~15))) {
+    const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
+    return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i, i + 8);
+  }
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i oy_right = _mm256_permutevar8x32_epi32(s.oy, reverse);
+  const uint8_t* const n = g.n.base;
+  const TPick8<Bytes> left16(left);
+  const TPick8<Bytes> right16(_mm256_xor_si256(_mm256_permutevar8x32_epi32(left, reverse), _mm256_set1_epi32(15)));
+  RippleStore8<Bytes>(g, j, i, top, s.oy, oy_right, left16, right16, n + ptrdiff_t(at_left) * Bytes,
+                      n + ptrdiff_t(at_right) * Bytes);
+}
+
+// The run in whole vectors, the last one over the one before where the run is not a whole number of
+// them (its pixels written twice come out the same); a run shorter than a vector by the reference.
+template <int Bytes>
+__attribute__((target("avx2"))) void RippleRowsAvx2(const TRippleArgs& args, int32_t j, int32_t ia, int32_t ib,
+                                                    int32_t* scratch) {
+  if (!args.vectors || args.w < 16) {
+    return RippleRowsBySources<Bytes, RippleSourcesAvx2<Bytes>, Bytes == 4 ? RingGather32Avx2 : RingGather16Avx2>(
+        args, j, ia, ib, scratch);
+  }
+  const TRippleArgs g = args;
+  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
+  if (ib - ia < 8) {
+    const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
+    return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, ia, ib);
+  }
+  const bool top = j < g.hh;
+  for (int32_t i = ia; i < ib; i += 8) RippleRing8<Bytes>(g, j, std::min(i, ib - 8), top);
+}
+
 // ---- The ripple's rows with AVX-512 ----
 //
 // Sixteen ring entries a vector. Their sources lie near their own places (the wave displaces them by
@@ -668,8 +853,8 @@ TRingRows RingRows(TSimdLevel level) {
     r.ripple_sources[4] = RippleSourcesAvx2<4>;
     r.gather[2] = RingGather16Avx2;
     r.gather[4] = RingGather32Avx2;
-    r.ripple_rows[2] = RippleRowsBySources<2, RippleSourcesAvx2<2>, RingGather16Avx2>;
-    r.ripple_rows[4] = RippleRowsBySources<4, RippleSourcesAvx2<4>, RingGather32Avx2>;
+    r.ripple_rows[2] = RippleRowsAvx2<2>;
+    r.ripple_rows[4] = RippleRowsAvx2<4>;
     if (level == TSimdLevel::Avx512) {
       r.spot_row[2] = SpotRowAvx512<TSpot16Avx512, 2, 32>;
       r.spot_row[4] = SpotRowAvx512<TSpot32Avx512, 4, 16>;

@@ -254,17 +254,18 @@ TEST(RingRows, RippleRowsEqualTheReference) {
 }
 
 // Whole quarter rows of the ripple (its copies, both rows, both runs) into a destination over the
-// tables the transition builds: sizes around the vector rows' stretches of 32 pixels, odd middles,
-// rows going down and up in memory, waves up to 40 pixels (sources beyond the stretches), at every
-// position of the ring.
+// tables the transition builds: sizes around the vector rows' stretches of 32 and 16 pixels (at
+// either depth), odd middles, rows going down and up in memory, waves up to 40 pixels outward or
+// inward (sources beyond the stretches), at every position of the ring.
 TEST(RingRows, RippleQuarterRowsEqualTheReference) {
   TRandom r;
   const TPixelOps& ref = pixels::ScalarPixelOps();
   for (const TPixelOps* fast : FastTables()) {
-    for (int32_t iter = 0; iter < 40; ++iter) {
+    for (int32_t iter = 0; iter < 48; ++iter) {
       const int32_t bytes = iter % 2 ? 4 : 2;
-      const int32_t w = iter < 4 ? 31 + iter : r.Between(12, 160), h = r.Between(12, 120);
-      const int32_t amplitude = iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8);
+      const int32_t w = iter < 4 ? 31 + iter : iter < 12 ? 15 + (iter - 4) / 2 : r.Between(12, 160);
+      const int32_t h = r.Between(12, 120);
+      const int32_t amplitude = (iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8)) * (iter % 3 == 2 ? -1 : 1);
       TRippleTables tables = RippleTables(w, h, amplitude);
       if (tables.wave.empty()) continue;
       pixels::TRippleArgs& a = tables.args;

@@ -8,7 +8,8 @@
 //
 // Beyond what the 32-bit rows use, V provides: loadp/storep (a vector at any address), rev16
 // (reverse the 16-bit lanes), weights16(bytes) (2 N mask bytes as 16-bit lanes), cmpeq16,
-// srl16<K> (16-bit lanes >> K), adds16 and subs16 (unsigned saturated 16-bit lanes).
+// srl16<K> and sll16<K> (16-bit lanes shifted by K), mulhi16 (the high halves of the unsigned
+// 16-bit products), adds16 and subs16 (unsigned saturated 16-bit lanes).
 
 namespace p16 {
 
@@ -48,7 +49,10 @@ struct TChannel {
   static constexpr int kShift = __builtin_ctz(M);
   static constexpr bool kHigh = kShift >= 8;
   static constexpr uint32_t kBits = kHigh ? M >> 8 : M >> kShift;
+  static constexpr uint32_t kValues = M >> kShift;       // the channel's largest value
+  static constexpr bool kTop = (M >> kShift) + 1 == 1u << (16 - kShift);  // nothing above it
   static_assert(kBits * 256 <= 0xFFFF, "a weighted channel must fit a 16-bit lane");
+  static_assert(kValues <= 127, "a channel value must fit a signed byte");
 
   static T Get(T v) {
     if constexpr (kShift == 0) return V::and_(v, Set(kBits));
@@ -61,8 +65,36 @@ struct TChannel {
     else if constexpr (kShift == 0) return V::srl16<8>(x);
     else return V::and_(V::srl16<8 - kShift>(x), Set(M));
   }
-  // (d * (255 - w) + s * w) >> 8, the weights iw = 255 - w and w as 16-bit lanes.
-  static T Blend(T d, T s, T iw, T w) { return Put(V::add16(V::mul16(Get(d), iw), V::mul16(Get(s), w))); }
+  // (d * (255 - w) + s * w) >> 8, the weights iw = 255 - w and w as 16-bit lanes. A channel from
+  // bit 8 up is multiplied in place: the high half of (c << shift) * (w << 8) is c * w << (shift -
+  // 8) exactly (the low half is 0), Get's value times w, one operation fewer.
+  static T Blend(T d, T s, T iw, T w) {
+    if constexpr (kHigh) {
+      const T m = Set(M);
+      return Put(V::add16(V::mulhi16(V::and_(d, m), V::sll16<8>(iw)), V::mulhi16(V::and_(s, m), V::sll16<8>(w))));
+    } else {
+      return Put(V::add16(V::mul16(Get(d), iw), V::mul16(Get(s), w)));
+    }
+  }
+  // For the pair products: the channel of d in the low byte of each lane and that of s in the high
+  // one (values within a signed byte).
+  static T Pair(T d, T s) {
+    const T hi = Set(0xFF00);
+    T p;
+    if constexpr (kShift == 0) p = V::select(hi, V::sll16<8>(s), d);
+    else if constexpr (kShift <= 8) p = V::select(hi, V::sll16<8 - kShift>(s), V::srl16<kShift>(d));
+    else p = V::select(hi, V::srl16<kShift - 8>(s), V::srl16<kShift>(d));
+    // At the top of the lane the shifts leave nothing beside the channel.
+    if constexpr (kTop) return p;
+    else return V::and_(p, Set(kValues | kValues << 8));
+  }
+  // The channel in place from a plain weighted sum x (at most kValues * 255): (x >> 8) << shift.
+  static T PutSum(T x) {
+    if constexpr (kShift == 0) return V::srl16<8>(x);
+    else if constexpr (kShift < 8) return V::and_(V::srl16<8 - kShift>(x), Set(M));
+    else if constexpr (kShift == 8) return V::and_(x, Set(M));
+    else return V::and_(V::sll16<kShift - 8>(x), Set(M));
+  }
   // s * l >> 8, l up to 256.
   static T Scale(T s, T l) { return Put(V::mul16(Get(s), l)); }
   // min(d + x, M) on the channels in place (x a channel value, at most M): d + x + (0xFFFF - M)
@@ -79,8 +111,22 @@ struct TChannels {
   using R = TChannel<F::kMasks[0]>;
   using G = TChannel<F::kMasks[1]>;
   using B = TChannel<F::kMasks[2]>;
+  // Where the instruction set multiplies pairs of bytes, one pair product per channel gives the
+  // whole sum: the weights (255 - w, w) as unsigned bytes, the channels (d, s) as signed ones; the
+  // sum is at most 63 * 255, so it never saturates. (255 - w) | w << 8 is worked out once where w
+  // is the same for every pixel.
+  template <class W = V>
   static T Blend(T d, T s, T iw, T w) {
-    return V::or_(V::or_(R::Blend(d, s, iw, w), G::Blend(d, s, iw, w)), B::Blend(d, s, iw, w));
+    if constexpr (W::kPairProducts) {
+      const T pair = V::or_(iw, V::sll16<8>(w));
+      const auto one = [&](auto c) {
+        using C = decltype(c);
+        return C::PutSum(W::pair_products(pair, C::Pair(d, s)));
+      };
+      return V::or_(V::or_(one(R{}), one(G{})), one(B{}));
+    } else {
+      return V::or_(V::or_(R::Blend(d, s, iw, w), G::Blend(d, s, iw, w)), B::Blend(d, s, iw, w));
+    }
   }
   static T AddScaled(T d, T s, T l) {
     return V::or_(V::or_(R::AddSat(d, R::Scale(s, l)), G::AddSat(d, G::Scale(s, l))), B::AddSat(d, B::Scale(s, l)));

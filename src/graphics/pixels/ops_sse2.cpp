@@ -57,6 +57,11 @@ struct V {
   static T srl16(T a) {
     return _mm_srli_epi16(a, K);
   }
+  template <int K>
+  static T sll16(T a) {
+    return _mm_slli_epi16(a, K);
+  }
+  static T mulhi16(T a, T b) { return _mm_mulhi_epu16(a, b); }
   static T adds16(T a, T b) { return _mm_adds_epu16(a, b); }
   static T subs16(T a, T b) { return _mm_subs_epu16(a, b); }
   static constexpr bool kPairProducts = false;  // the pair products are not in SSE2

@@ -65,17 +65,15 @@ struct TChannel {
     else if constexpr (kShift == 0) return V::srl16<8>(x);
     else return V::and_(V::srl16<8 - kShift>(x), Set(M));
   }
-  // (d * (255 - w) + s * w) >> 8, the weights iw = 255 - w and w as 16-bit lanes. A channel from
-  // bit 8 up is multiplied in place: the high half of (c << shift) * (w << 8) is c * w << (shift -
-  // 8) exactly (the low half is 0), Get's value times w, one operation fewer.
-  static T Blend(T d, T s, T iw, T w) {
-    if constexpr (kHigh) {
-      const T m = Set(M);
-      return Put(V::add16(V::mulhi16(V::and_(d, m), V::sll16<8>(iw)), V::mulhi16(V::and_(s, m), V::sll16<8>(w))));
-    } else {
-      return Put(V::add16(V::mul16(Get(d), iw), V::mul16(Get(s), w)));
-    }
+  // Get(v) * w for a weight w up to 255. A channel from bit 8 up is multiplied in place: the high
+  // half of (c << shift) * (w << 8) is c * w << (shift - 8) exactly (its low half is 0), one
+  // operation fewer; w << 8 is worked out once where w is the same for every pixel.
+  static T Weigh(T v, T w) {
+    if constexpr (kHigh) return V::mulhi16(V::and_(v, Set(M)), V::sll16<8>(w));
+    else return V::mul16(Get(v), w);
   }
+  // (d * (255 - w) + s * w) >> 8, the weights iw = 255 - w and w as 16-bit lanes.
+  static T Blend(T d, T s, T iw, T w) { return Put(V::add16(Weigh(d, iw), Weigh(s, w))); }
   // For the pair products: the channel of d in the low byte of each lane and that of s in the high
   // one (values within a signed byte).
   static T Pair(T d, T s) {
@@ -284,12 +282,12 @@ struct KFillBlend {
   static void Run(uint16_t* d, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     using C = TChannels<F>;
     const T c = Set(a.color & F::kPixelMask), w = Set(a.level), iw = Set(255 - a.level);
-    const T cr = V::mul16(C::R::Get(c), w), cg = V::mul16(C::G::Get(c), w), cb = V::mul16(C::B::Get(c), w);
+    const T cr = C::R::Weigh(c, w), cg = C::G::Weigh(c, w), cb = C::B::Weigh(c, w);
     const auto one = [&](uint16_t* p) {
       const T dv = V::loadp(p);
-      const T r = C::R::Put(V::add16(V::mul16(C::R::Get(dv), iw), cr));
-      const T g = C::G::Put(V::add16(V::mul16(C::G::Get(dv), iw), cg));
-      const T b = C::B::Put(V::add16(V::mul16(C::B::Get(dv), iw), cb));
+      const T r = C::R::Put(V::add16(C::R::Weigh(dv, iw), cr));
+      const T g = C::G::Put(V::add16(C::G::Weigh(dv, iw), cg));
+      const T b = C::B::Put(V::add16(C::B::Weigh(dv, iw), cb));
       V::storep(p, V::select(V::cmpeq16(dv, c), dv, V::or_(V::or_(r, g), b)));
     };
     int32_t i = 0;

@@ -1,6 +1,6 @@
 // The 16-bit row routines (P565 and P555) written once over a vector type V, included by the SSE2
-// and AVX2 files after the 32-bit ones: a pixel a 16-bit lane, twice as many pixels per vector as
-// at 32 bits. Each channel is taken out of its lane, weighted in 16-bit arithmetic exactly as the
+// and AVX2 files after the 32-bit ones and by the AVX-512 file with 256-bit vectors of its own: a
+// pixel a 16-bit lane, twice as many pixels per vector as at 32 bits. Each channel is taken out of its lane, weighted in 16-bit arithmetic exactly as the
 // reference formulas do and put back in place, so the results equal the reference rows bit for
 // bit; the ends of rows (fewer pixels than a vector) use the reference operations themselves, and
 // arguments outside the ranges worked here (levels above 255, or above 256 for the add) take the
@@ -9,7 +9,10 @@
 // Beyond what the 32-bit rows use, V provides: loadp/storep (a vector at any address), rev16
 // (reverse the 16-bit lanes), weights16(bytes) (2 N mask bytes as 16-bit lanes), cmpeq16,
 // srl16<K> and sll16<K> (16-bit lanes shifted by K), mulhi16 (the high halves of the unsigned
-// 16-bit products), adds16 and subs16 (unsigned saturated 16-bit lanes).
+// 16-bit products), adds16 and subs16 (unsigned saturated 16-bit lanes); kPairProducts and
+// kBitSelect, and where they are true pair_products(u, s) (pairs of unsigned bytes of u times pairs
+// of signed bytes of s, summed into 16-bit lanes), bitselect(m, a, b) (the bits of a where m has
+// ones, of b elsewhere) and low_bytes(a, b) (the low byte of each lane of a, beside that of b).
 
 namespace p16 {
 
@@ -46,6 +49,7 @@ inline T Set(uint32_t v) { return V::set1_16(uint16_t(v)); }
 // at the channel's shift. The others are worked from bit 0 (x at most 63 * 256).
 template <uint32_t M>
 struct TChannel {
+  static constexpr uint32_t kM = M;
   static constexpr int kShift = __builtin_ctz(M);
   static constexpr bool kHigh = kShift >= 8;
   static constexpr uint32_t kBits = kHigh ? M >> 8 : M >> kShift;
@@ -86,6 +90,13 @@ struct TChannel {
     if constexpr (kTop) return p;
     else return V::and_(p, Set(kValues | kValues << 8));
   }
+  // The channel's bits of (x >> 8) << shift, x a plain weighted sum (at most kValues * 255): those
+  // below the channel are left as they come, those above it are 0.
+  static T PlaceSum(T x) {
+    if constexpr (kShift < 8) return V::srl16<8 - kShift>(x);
+    else if constexpr (kShift == 8) return x;
+    else return V::sll16<kShift - 8>(x);
+  }
   // The channel in place from a plain weighted sum x (at most kValues * 255): (x >> 8) << shift.
   static T PutSum(T x) {
     if constexpr (kShift == 0) return V::srl16<8>(x);
@@ -113,15 +124,28 @@ struct TChannels {
   // whole sum: the weights (255 - w, w) as unsigned bytes, the channels (d, s) as signed ones; the
   // sum is at most 63 * 255, so it never saturates. (255 - w) | w << 8 is worked out once where w
   // is the same for every pixel.
+  //
+  // Where bits are selected in one operation, the bottom channel's pair is the two pixels' low bytes
+  // masked, and the sums are placed unmasked: R's bits over G's (whose bits below G are B's, above
+  // it 0), then B's over both.
   template <class W = V>
   static T Blend(T d, T s, T iw, T w) {
     if constexpr (W::kPairProducts) {
       const T pair = V::or_(iw, V::sll16<8>(w));
-      const auto one = [&](auto c) {
-        using C = decltype(c);
-        return C::PutSum(W::pair_products(pair, C::Pair(d, s)));
-      };
-      return V::or_(V::or_(one(R{}), one(G{})), one(B{}));
+      const auto sum = [&](T p) { return W::pair_products(pair, p); };
+      if constexpr (W::kBitSelect) {
+        static_assert(B::kShift == 0 && R::kShift > G::kShift, "B at the bottom, then G and R");
+        const T b = B::PlaceSum(sum(V::and_(W::low_bytes(d, s), Set(B::kValues * 0x101))));
+        const T rg = W::bitselect(Set(R::kM), R::PlaceSum(sum(R::Pair(d, s))),
+                                    G::PlaceSum(sum(G::Pair(d, s))));
+        return W::bitselect(Set(B::kM), b, rg);
+      } else {
+        const auto one = [&](auto c) {
+          using C = decltype(c);
+          return C::PutSum(sum(C::Pair(d, s)));
+        };
+        return V::or_(V::or_(one(R{}), one(G{})), one(B{}));
+      }
     } else {
       return V::or_(V::or_(R::Blend(d, s, iw, w), G::Blend(d, s, iw, w)), B::Blend(d, s, iw, w));
     }

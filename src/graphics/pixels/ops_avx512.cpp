@@ -144,6 +144,12 @@ struct V {
   static constexpr bool kBitSelect = true;
   // m ? a : b bit by bit (0xE4: the third operand picks the first or the second), written over a.
   static T bitselect(T m, T a, T b) { return _mm256_ternarylogic_epi32(a, b, m, 0xE4); }
+  // Bits k .. k + 7 of each lane of a (the lane's bits, then the next lane's), beside those of b.
+  template <int K>
+  static T field_bytes(T a, T b) {
+    const T at = _mm256_set1_epi64x(int64_t(0x0101010101010101u * uint64_t(K) + 0x3030202010100000u));
+    return _mm256_mask_multishift_epi64_epi8(_mm256_multishift_epi64_epi8(at, a), 0xAAAAAAAAu, at, b);
+  }
   static T low_bytes(T a, T b) {
     const T pick = _mm256_setr_epi8(0, 32, 2, 34, 4, 36, 6, 38, 8, 40, 10, 42, 12, 44, 14, 46,
                                     16, 48, 18, 50, 20, 52, 22, 54, 24, 56, 26, 58, 28, 60, 30, 62);

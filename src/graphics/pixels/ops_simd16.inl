@@ -12,7 +12,8 @@
 // 16-bit products), adds16 and subs16 (unsigned saturated 16-bit lanes); kPairProducts and
 // kBitSelect, and where they are true pair_products(u, s) (pairs of unsigned bytes of u times pairs
 // of signed bytes of s, summed into 16-bit lanes), bitselect(m, a, b) (the bits of a where m has
-// ones, of b elsewhere) and low_bytes(a, b) (the low byte of each lane of a, beside that of b).
+// ones, of b elsewhere), low_bytes(a, b) (the low byte of each lane of a, beside that of b) and
+// field_bytes<K>(a, b) (bits K .. K + 7 from each lane of a, beside those of b).
 
 namespace p16 {
 
@@ -136,8 +137,15 @@ struct TChannels {
       if constexpr (W::kBitSelect) {
         static_assert(B::kShift == 0 && R::kShift > G::kShift, "B at the bottom, then G and R");
         const T b = B::PlaceSum(sum(V::and_(W::low_bytes(d, s), Set(B::kValues * 0x101))));
-        const T rg = W::bitselect(Set(R::kM), R::PlaceSum(sum(R::Pair(d, s))),
-                                    G::PlaceSum(sum(G::Pair(d, s))));
+        // A channel below the top of the lane is paired by taking the eight bits from its lowest
+        // out of both pixels at once (the bits above it are other channels' or the next lane's),
+        // masked; the top one as above.
+        const auto channel = [&](auto c) {
+          using C = decltype(c);
+          if constexpr (C::kTop) return C::Pair(d, s);
+          else return V::and_(W::template field_bytes<C::kShift>(d, s), Set(C::kValues * 0x101));
+        };
+        const T rg = W::bitselect(Set(R::kM), R::PlaceSum(sum(channel(R{}))), G::PlaceSum(sum(channel(G{}))));
         return W::bitselect(Set(B::kM), b, rg);
       } else {
         const auto one = [&](auto c) {

@@ -61,10 +61,16 @@ struct V {
   static T srl16(T a) {
     return _mm256_srli_epi16(a, K);
   }
+  template <int K>
+  static T sll16(T a) {
+    return _mm256_slli_epi16(a, K);
+  }
+  static T mulhi16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
   static T adds16(T a, T b) { return _mm256_adds_epu16(a, b); }
   static T subs16(T a, T b) { return _mm256_subs_epu16(a, b); }
   // Pairs of unsigned bytes of u times pairs of signed bytes of s, summed into 16-bit lanes.
   static constexpr bool kPairProducts = true;
+  static constexpr bool kBitSelect = false;  // no select of bits in one operation
   static T pair_products(T u, T s) { return _mm256_maddubs_epi16(u, s); }
   static T unpacklo8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
   static T unpackhi8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }

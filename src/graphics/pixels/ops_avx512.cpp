@@ -1,5 +1,6 @@
 // The AVX-512 rows (byte permutes of two registers, byte population counts, sixteen-pixel
-// gathers): compiled for them and used only when the processor has them and the system keeps
+// gathers, and the 16-bit rows in 256-bit vectors with selects of bits and permutes of bytes of
+// two registers): compiled for them and used only when the processor has them and the system keeps
 // their registers; the ring and mask rows of this level (ring_rows.cpp, mask_rows.cpp). Every other
 // entry is the AVX2 table's.
 #include <immintrin.h>
@@ -8,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "graphics/pixels/formats.h"
 #include "graphics/pixels/ops.h"
+#include "graphics/pixels/ops_reference.h"
 
 namespace kova::pixels {
 namespace avx512 {
@@ -101,11 +105,72 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
   for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 4, row + ptrdiff_t(cols[i]) * 4, 4);
 }
 
+// The 16-bit rows' vectors: AVX2's operations on 256-bit registers (sixteen pixels), with the
+// 256-bit forms of the three-input logic and of the two-register byte permute.
+struct V {
+  using T = __m256i;
+  static constexpr int32_t N = 8;  // 32-bit lanes; the 16-bit rows work 2 N pixels
+  static T set1_16(uint16_t v) { return _mm256_set1_epi16(int16_t(v)); }
+  static T zero() { return _mm256_setzero_si256(); }
+  static T mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+  static T mulhi16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+  static T add16(T a, T b) { return _mm256_add_epi16(a, b); }
+  static T sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
+  static T and_(T a, T b) { return _mm256_and_si256(a, b); }
+  static T or_(T a, T b) { return _mm256_or_si256(a, b); }
+  static bool all_ones(T m) { return _mm256_movemask_epi8(m) == -1; }
+  static T select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
+  static T loadp(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static void storep(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static T rev16(T v) {
+    return _mm256_permutexvar_epi16(_mm256_setr_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+  }
+  static T weights16(const uint8_t* m) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+  }
+  static T cmpeq16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
+  template <int K>
+  static T srl16(T a) {
+    return _mm256_srli_epi16(a, K);
+  }
+  template <int K>
+  static T sll16(T a) {
+    return _mm256_slli_epi16(a, K);
+  }
+  static T adds16(T a, T b) { return _mm256_adds_epu16(a, b); }
+  static T subs16(T a, T b) { return _mm256_subs_epu16(a, b); }
+  static constexpr bool kPairProducts = true;
+  static T pair_products(T u, T s) { return _mm256_maddubs_epi16(u, s); }
+  static constexpr bool kBitSelect = true;
+  // m ? a : b bit by bit (0xE4: the third operand picks the first or the second), written over a.
+  static T bitselect(T m, T a, T b) { return _mm256_ternarylogic_epi32(a, b, m, 0xE4); }
+  // Bits k .. k + 7 of each lane of a (the lane's bits, then the next lane's), beside those of b.
+  template <int K>
+  static T field_bytes(T a, T b) {
+    const T at = _mm256_set1_epi64x(int64_t(0x0101010101010101u * uint64_t(K) + 0x3030202010100000u));
+    return _mm256_mask_multishift_epi64_epi8(_mm256_multishift_epi64_epi8(at, a), 0xAAAAAAAAu, at, b);
+  }
+  static T low_bytes(T a, T b) {
+    const T pick = _mm256_setr_epi8(0, 32, 2, 34, 4, 36, 6, 38, 8, 40, 10, 42, 12, 44, 14, 46,
+                                    16, 48, 18, 50, 20, 52, 22, 54, 24, 56, 26, 58, 28, 60, 30, 62);
+    return _mm256_permutex2var_epi8(a, pick, b);
+  }
+};
+
+template <class Fn>
+inline void WithSwitch(bool on, Fn&& f) {
+  if (on) f(std::true_type{});
+  else f(std::false_type{});
+}
+
+#include "graphics/pixels/ops_simd16.inl"
+
 }  // namespace avx512
 
 const TPixelOps& Avx512PixelOps() {
   static const TPixelOps table = [] {
     TPixelOps t = Avx2PixelOps();
+    avx512::p16::SetFormats(t);
     t.rings = RingRows(TSimdLevel::Avx512);
     t.masks = MaskRows(TSimdLevel::Avx512);
     t.heat_row = avx512::HeatRow;

@@ -1,6 +1,6 @@
 // The 16-bit row routines (P565 and P555) written once over a vector type V, included by the SSE2
-// and AVX2 files after the 32-bit ones: a pixel a 16-bit lane, twice as many pixels per vector as
-// at 32 bits. Each channel is taken out of its lane, weighted in 16-bit arithmetic exactly as the
+// and AVX2 files after the 32-bit ones and by the AVX-512 file with 256-bit vectors of its own: a
+// pixel a 16-bit lane, twice as many pixels per vector as at 32 bits. Each channel is taken out of its lane, weighted in 16-bit arithmetic exactly as the
 // reference formulas do and put back in place, so the results equal the reference rows bit for
 // bit; the ends of rows (fewer pixels than a vector) use the reference operations themselves, and
 // arguments outside the ranges worked here (levels above 255, or above 256 for the add) take the
@@ -8,7 +8,12 @@
 //
 // Beyond what the 32-bit rows use, V provides: loadp/storep (a vector at any address), rev16
 // (reverse the 16-bit lanes), weights16(bytes) (2 N mask bytes as 16-bit lanes), cmpeq16,
-// srl16<K> (16-bit lanes >> K), adds16 and subs16 (unsigned saturated 16-bit lanes).
+// srl16<K> and sll16<K> (16-bit lanes shifted by K), mulhi16 (the high halves of the unsigned
+// 16-bit products), adds16 and subs16 (unsigned saturated 16-bit lanes); kPairProducts and
+// kBitSelect, and where they are true pair_products(u, s) (pairs of unsigned bytes of u times pairs
+// of signed bytes of s, summed into 16-bit lanes), bitselect(m, a, b) (the bits of a where m has
+// ones, of b elsewhere), low_bytes(a, b) (the low byte of each lane of a, beside that of b) and
+// field_bytes<K>(a, b) (bits K .. K + 7 from each lane of a, beside those of b).
 
 namespace p16 {
 
@@ -45,10 +50,14 @@ inline T Set(uint32_t v) { return V::set1_16(uint16_t(v)); }
 // at the channel's shift. The others are worked from bit 0 (x at most 63 * 256).
 template <uint32_t M>
 struct TChannel {
+  static constexpr uint32_t kM = M;
   static constexpr int kShift = __builtin_ctz(M);
   static constexpr bool kHigh = kShift >= 8;
   static constexpr uint32_t kBits = kHigh ? M >> 8 : M >> kShift;
+  static constexpr uint32_t kValues = M >> kShift;       // the channel's largest value
+  static constexpr bool kTop = (M >> kShift) + 1 == 1u << (16 - kShift);  // nothing above it
   static_assert(kBits * 256 <= 0xFFFF, "a weighted channel must fit a 16-bit lane");
+  static_assert(kValues <= 127, "a channel value must fit a signed byte");
 
   static T Get(T v) {
     if constexpr (kShift == 0) return V::and_(v, Set(kBits));
@@ -61,8 +70,41 @@ struct TChannel {
     else if constexpr (kShift == 0) return V::srl16<8>(x);
     else return V::and_(V::srl16<8 - kShift>(x), Set(M));
   }
+  // Get(v) * w for a weight w up to 255. A channel from bit 8 up is multiplied in place: the high
+  // half of (c << shift) * (w << 8) is c * w << (shift - 8) exactly (its low half is 0), one
+  // operation fewer; w << 8 is worked out once where w is the same for every pixel.
+  static T Weigh(T v, T w) {
+    if constexpr (kHigh) return V::mulhi16(V::and_(v, Set(M)), V::sll16<8>(w));
+    else return V::mul16(Get(v), w);
+  }
   // (d * (255 - w) + s * w) >> 8, the weights iw = 255 - w and w as 16-bit lanes.
-  static T Blend(T d, T s, T iw, T w) { return Put(V::add16(V::mul16(Get(d), iw), V::mul16(Get(s), w))); }
+  static T Blend(T d, T s, T iw, T w) { return Put(V::add16(Weigh(d, iw), Weigh(s, w))); }
+  // For the pair products: the channel of d in the low byte of each lane and that of s in the high
+  // one (values within a signed byte).
+  static T Pair(T d, T s) {
+    const T hi = Set(0xFF00);
+    T p;
+    if constexpr (kShift == 0) p = V::select(hi, V::sll16<8>(s), d);
+    else if constexpr (kShift <= 8) p = V::select(hi, V::sll16<8 - kShift>(s), V::srl16<kShift>(d));
+    else p = V::select(hi, V::srl16<kShift - 8>(s), V::srl16<kShift>(d));
+    // At the top of the lane the shifts leave nothing beside the channel.
+    if constexpr (kTop) return p;
+    else return V::and_(p, Set(kValues | kValues << 8));
+  }
+  // The channel's bits of (x >> 8) << shift, x a plain weighted sum (at most kValues * 255): those
+  // below the channel are left as they come, those above it are 0.
+  static T PlaceSum(T x) {
+    if constexpr (kShift < 8) return V::srl16<8 - kShift>(x);
+    else if constexpr (kShift == 8) return x;
+    else return V::sll16<kShift - 8>(x);
+  }
+  // The channel in place from a plain weighted sum x (at most kValues * 255): (x >> 8) << shift.
+  static T PutSum(T x) {
+    if constexpr (kShift == 0) return V::srl16<8>(x);
+    else if constexpr (kShift < 8) return V::and_(V::srl16<8 - kShift>(x), Set(M));
+    else if constexpr (kShift == 8) return V::and_(x, Set(M));
+    else return V::and_(V::sll16<kShift - 8>(x), Set(M));
+  }
   // s * l >> 8, l up to 256.
   static T Scale(T s, T l) { return Put(V::mul16(Get(s), l)); }
   // min(d + x, M) on the channels in place (x a channel value, at most M): d + x + (0xFFFF - M)
@@ -79,8 +121,42 @@ struct TChannels {
   using R = TChannel<F::kMasks[0]>;
   using G = TChannel<F::kMasks[1]>;
   using B = TChannel<F::kMasks[2]>;
+  // Where the instruction set multiplies pairs of bytes, one pair product per channel gives the
+  // whole sum: the weights (255 - w, w) as unsigned bytes, the channels (d, s) as signed ones; the
+  // sum is at most 63 * 255, so it never saturates. (255 - w) | w << 8 is worked out once where w
+  // is the same for every pixel.
+  //
+  // Where bits are selected in one operation, the bottom channel's pair is the two pixels' low bytes
+  // masked, and the sums are placed unmasked: R's bits over G's (whose bits below G are B's, above
+  // it 0), then B's over both.
+  template <class W = V>
   static T Blend(T d, T s, T iw, T w) {
-    return V::or_(V::or_(R::Blend(d, s, iw, w), G::Blend(d, s, iw, w)), B::Blend(d, s, iw, w));
+    if constexpr (W::kPairProducts) {
+      const T pair = V::or_(iw, V::sll16<8>(w));
+      const auto sum = [&](T p) { return W::pair_products(pair, p); };
+      if constexpr (W::kBitSelect) {
+        static_assert(B::kShift == 0 && R::kShift > G::kShift, "B at the bottom, then G and R");
+        const T b = B::PlaceSum(sum(V::and_(W::low_bytes(d, s), Set(B::kValues * 0x101))));
+        // A channel below the top of the lane is paired by taking the eight bits from its lowest
+        // out of both pixels at once (the bits above it are other channels' or the next lane's),
+        // masked; the top one as above.
+        const auto channel = [&](auto c) {
+          using C = decltype(c);
+          if constexpr (C::kTop) return C::Pair(d, s);
+          else return V::and_(W::template field_bytes<C::kShift>(d, s), Set(C::kValues * 0x101));
+        };
+        const T rg = W::bitselect(Set(R::kM), R::PlaceSum(sum(channel(R{}))), G::PlaceSum(sum(channel(G{}))));
+        return W::bitselect(Set(B::kM), b, rg);
+      } else {
+        const auto one = [&](auto c) {
+          using C = decltype(c);
+          return C::PutSum(sum(C::Pair(d, s)));
+        };
+        return V::or_(V::or_(one(R{}), one(G{})), one(B{}));
+      }
+    } else {
+      return V::or_(V::or_(R::Blend(d, s, iw, w), G::Blend(d, s, iw, w)), B::Blend(d, s, iw, w));
+    }
   }
   static T AddScaled(T d, T s, T l) {
     return V::or_(V::or_(R::AddSat(d, R::Scale(s, l)), G::AddSat(d, G::Scale(s, l))), B::AddSat(d, B::Scale(s, l)));
@@ -238,12 +314,12 @@ struct KFillBlend {
   static void Run(uint16_t* d, const uint16_t* s, const uint8_t* m, int32_t n, const TOpArgs& a) {
     using C = TChannels<F>;
     const T c = Set(a.color & F::kPixelMask), w = Set(a.level), iw = Set(255 - a.level);
-    const T cr = V::mul16(C::R::Get(c), w), cg = V::mul16(C::G::Get(c), w), cb = V::mul16(C::B::Get(c), w);
+    const T cr = C::R::Weigh(c, w), cg = C::G::Weigh(c, w), cb = C::B::Weigh(c, w);
     const auto one = [&](uint16_t* p) {
       const T dv = V::loadp(p);
-      const T r = C::R::Put(V::add16(V::mul16(C::R::Get(dv), iw), cr));
-      const T g = C::G::Put(V::add16(V::mul16(C::G::Get(dv), iw), cg));
-      const T b = C::B::Put(V::add16(V::mul16(C::B::Get(dv), iw), cb));
+      const T r = C::R::Put(V::add16(C::R::Weigh(dv, iw), cr));
+      const T g = C::G::Put(V::add16(C::G::Weigh(dv, iw), cg));
+      const T b = C::B::Put(V::add16(C::B::Weigh(dv, iw), cb));
       V::storep(p, V::select(V::cmpeq16(dv, c), dv, V::or_(V::or_(r, g), b)));
     };
     int32_t i = 0;

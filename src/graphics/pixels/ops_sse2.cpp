@@ -57,9 +57,15 @@ struct V {
   static T srl16(T a) {
     return _mm_srli_epi16(a, K);
   }
+  template <int K>
+  static T sll16(T a) {
+    return _mm_slli_epi16(a, K);
+  }
+  static T mulhi16(T a, T b) { return _mm_mulhi_epu16(a, b); }
   static T adds16(T a, T b) { return _mm_adds_epu16(a, b); }
   static T subs16(T a, T b) { return _mm_subs_epu16(a, b); }
   static constexpr bool kPairProducts = false;  // the pair products are not in SSE2
+  static constexpr bool kBitSelect = false;  // no select of bits in one operation
 };
 
 #include "graphics/pixels/ops_simd32.inl"

@@ -214,6 +214,57 @@ TEST(PixelOps, RowsOntoACopyEqualACopyThenTheRow) {
   }
 }
 
+// The 16-bit blends at every level 0..255 (and, through the mask, every weight) over every pair of
+// channel values of the old and new pixels, the extremes among them: the rows work each channel's
+// weighted sum within a 16-bit lane or as products of byte pairs, where one value past the bounds
+// would show. The 5-5-5 pixels' unused top bit is set in some of them.
+TEST(PixelOps, SixteenBitBlendsOfEveryChannelPairAndLevel) {
+  const TPixelOps& ref = pixels::ScalarPixelOps();
+  struct TCase {
+    TFormat f;
+    uint32_t masks[3];
+  };
+  const TCase cases[] = {{TFormat::P565, {0xF800, 0x7E0, 0x1F}}, {TFormat::P555, {0x7C00, 0x3E0, 0x1F}}};
+  constexpr int32_t n = 64 * 64;
+  for (const TCase& c : cases) {
+    // Pixel i: every channel of d the low six bits of i, of s the high six (within the channel).
+    const auto pixel = [&](uint32_t v, bool top) {
+      uint32_t p = top && c.f == TFormat::P555 ? 0x8000 : 0;
+      for (uint32_t m : c.masks) p |= (v << __builtin_ctz(m)) & m;
+      return uint16_t(p);
+    };
+    std::vector<uint16_t> d(n), s(n);
+    for (int32_t i = 0; i < n; ++i) {
+      d[i] = pixel(uint32_t(i) & 63, (i >> 6) & 1);
+      s[i] = pixel(uint32_t(i) >> 6, i & 1);
+    }
+    const auto bytes = [](std::vector<uint16_t>& v) { return reinterpret_cast<uint8_t*>(v.data()); };
+    const auto* src = reinterpret_cast<const uint8_t*>(s.data());
+    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2, TSimdLevel::Avx512}) {
+      if (level > SupportedSimdLevel()) continue;
+      const TPixelOps& fast = pixels::PixelOps(level);
+      const size_t f = size_t(c.f);
+      for (uint32_t a = 0; a < 256; ++a) {
+        TOpArgs args;
+        args.level = a;
+        std::vector<uint8_t> m(n);
+        for (int32_t i = 0; i < n; ++i) m[i] = uint8_t(i * 7 + int32_t(a));
+        for (const TOp op : {TOp::Blend, TOp::Mask, TOp::MaskBlend}) {
+          std::vector<uint16_t> want(d), got(d), over(n);
+          ref.rows[size_t(op)][f](bytes(want), src, m.data(), n, 1, args);
+          fast.rows[size_t(op)][f](bytes(got), src, m.data(), n, 1, args);
+          ASSERT_EQ(want, got) << SimdLevelName(level) << " op " << int(op) << " format " << f << " level " << a;
+          if (const pixels::TOverFn over_row = fast.overs[size_t(op)][f]) {
+            over_row(bytes(over), reinterpret_cast<const uint8_t*>(d.data()), src, m.data(), n, args);
+            ASSERT_EQ(want, over) << SimdLevelName(level) << " onto a copy, op " << int(op) << " format " << f
+                                  << " level " << a;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every level's heat row gives the reference row's cells: rows of every length around the vector
 // widths, sums over the whole table (the last entries included), noise above the cells' values
 // and floors of 0, the fire's 16 and above most cells; for a table of any values, and for one that

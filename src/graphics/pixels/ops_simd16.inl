@@ -1,10 +1,10 @@
 // The 16-bit row routines (P565 and P555) written once over a vector type V, included by the SSE2
 // and AVX2 files after the 32-bit ones and by the AVX-512 file with 256-bit vectors of its own: a
-// pixel a 16-bit lane, twice as many pixels per vector as at 32 bits. Each channel is taken out of its lane, weighted in 16-bit arithmetic exactly as the
-// reference formulas do and put back in place, so the results equal the reference rows bit for
-// bit; the ends of rows (fewer pixels than a vector) use the reference operations themselves, and
-// arguments outside the ranges worked here (levels above 255, or above 256 for the add) take the
-// reference row whole.
+// pixel a 16-bit lane, twice as many pixels per vector as at 32 bits. Each channel is taken out of
+// its lane, weighted in 16-bit arithmetic exactly as the reference formulas do and put back in
+// place, so the results equal the reference rows bit for bit; the ends of rows (fewer pixels than
+// a vector) use the reference operations themselves, and arguments outside the ranges worked here
+// (levels above 255, or above 256 for the add) take the reference row whole.
 //
 // Beyond what the 32-bit rows use, V provides: loadp/storep (a vector at any address), rev16
 // (reverse the 16-bit lanes), weights16(bytes) (2 N mask bytes as 16-bit lanes), cmpeq16,

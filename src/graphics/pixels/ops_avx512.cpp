@@ -105,42 +105,14 @@ void Gather4(uint8_t* out, const uint8_t* row, const int32_t* cols, int32_t n) {
   for (; i < n; ++i) std::memcpy(out + ptrdiff_t(i) * 4, row + ptrdiff_t(cols[i]) * 4, 4);
 }
 
+#include "graphics/pixels/ops_vector256.inl"
+
 // The 16-bit rows' vectors: AVX2's operations on 256-bit registers (sixteen pixels), with the
-// 256-bit forms of the three-input logic and of the two-register byte permute.
-struct V {
-  using T = __m256i;
-  static constexpr int32_t N = 8;  // 32-bit lanes; the 16-bit rows work 2 N pixels
-  static T set1_16(uint16_t v) { return _mm256_set1_epi16(int16_t(v)); }
-  static T zero() { return _mm256_setzero_si256(); }
-  static T mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
-  static T mulhi16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
-  static T add16(T a, T b) { return _mm256_add_epi16(a, b); }
-  static T sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
-  static T and_(T a, T b) { return _mm256_and_si256(a, b); }
-  static T or_(T a, T b) { return _mm256_or_si256(a, b); }
-  static bool all_ones(T m) { return _mm256_movemask_epi8(m) == -1; }
-  static T select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
-  static T loadp(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-  static void storep(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+// 256-bit forms of the three-input logic, of the word permute and of the two-register byte permute.
+struct V : TVector256 {
   static T rev16(T v) {
     return _mm256_permutexvar_epi16(_mm256_setr_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
   }
-  static T weights16(const uint8_t* m) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
-  }
-  static T cmpeq16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
-  template <int K>
-  static T srl16(T a) {
-    return _mm256_srli_epi16(a, K);
-  }
-  template <int K>
-  static T sll16(T a) {
-    return _mm256_slli_epi16(a, K);
-  }
-  static T adds16(T a, T b) { return _mm256_adds_epu16(a, b); }
-  static T subs16(T a, T b) { return _mm256_subs_epu16(a, b); }
-  static constexpr bool kPairProducts = true;
-  static T pair_products(T u, T s) { return _mm256_maddubs_epi16(u, s); }
   static constexpr bool kBitSelect = true;
   // m ? a : b bit by bit (0xE4: the third operand picks the first or the second), written over a.
   static T bitselect(T m, T a, T b) { return _mm256_ternarylogic_epi32(a, b, m, 0xE4); }

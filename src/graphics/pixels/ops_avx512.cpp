@@ -1,8 +1,8 @@
 // The AVX-512 rows (byte permutes of two registers, byte population counts, sixteen-pixel
 // gathers, and the 16-bit rows in 256-bit vectors with selects of bits and permutes of bytes of
 // two registers): compiled for them and used only when the processor has them and the system keeps
-// their registers; the ring and mask rows of this level (ring_rows.cpp, mask_rows.cpp). Every other
-// entry is the AVX2 table's.
+// their registers; the spot's, the ripple's and the mask rows of this level (spot_rows.cpp,
+// ripple_rows.cpp, mask_rows.cpp). Every other entry is the AVX2 table's.
 #include <immintrin.h>
 
 #include <algorithm>

@@ -13,6 +13,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 #include "graphics/pixels/ops.h"
 #include "graphics/pixels/simd_dispatch.h"
 
@@ -270,26 +277,36 @@ TEST(RingRows, RippleQuarterRowsEqualTheReference) {
       if (tables.wave.empty()) continue;
       pixels::TRippleArgs& a = tables.args;
       const int32_t hw = a.hw, hh = a.hh, qw = a.qw, qh = a.qh;
-      // Three planes of rows of whole 32-bit words, some with room after them.
+      // The destination's rows of whole 32-bit words, some with room after them; the layers' rows
+      // each followed by guard bytes that the sanitizer, where it runs, holds off limits, so that a
+      // read before a row or past its end is caught.
       const ptrdiff_t row_bytes = (ptrdiff_t(w) * bytes + 3) / 4 * 4 + 4 * r.Between(0, 2);
+      const ptrdiff_t used = ptrdiff_t(w) * bytes, layer_row = (used + 7) / 8 * 8 + 8;
       const bool up = r.Coin();
-      std::vector<uint8_t> layers(size_t(row_bytes) * size_t(h) * 2), want(size_t(row_bytes) * size_t(h));
+      std::vector<uint8_t> layers(size_t(layer_row) * size_t(h) * 2), want(size_t(row_bytes) * size_t(h));
       for (auto& b : layers) b = uint8_t(r.Next());
       for (auto& b : want) b = uint8_t(r.Next());
       std::vector<uint8_t> got = want;
-      const auto plane = [&](uint8_t* base) {
-        return up ? pixels::TPixelPlane{base + (h - 1) * row_bytes, -row_bytes} : pixels::TPixelPlane{base, row_bytes};
+      for (size_t y = 0; y < 2 * size_t(h); ++y) {
+        ASAN_POISON_MEMORY_REGION(layers.data() + ptrdiff_t(y) * layer_row + used, size_t(layer_row - used));
+      }
+      struct TGuards {
+        std::vector<uint8_t>& v;
+        ~TGuards() { ASAN_UNPOISON_MEMORY_REGION(v.data(), v.size()); }
+      } guards{layers};
+      const auto plane = [&](uint8_t* base, ptrdiff_t pitch) {
+        return up ? pixels::TPixelPlane{base + (h - 1) * pitch, -pitch} : pixels::TPixelPlane{base, pitch};
       };
-      a.o = plane(layers.data());
-      a.n = plane(layers.data() + row_bytes * h);
+      a.o = plane(layers.data(), layer_row);
+      a.n = plane(layers.data() + layer_row * h, layer_row);
       std::vector<int32_t> scratch(4 * size_t(qw));
       for (int32_t t = 0; t <= int32_t(std::hypot(hh, hw)) + int32_t(tables.wave.size()); t += r.Between(1, 9)) {
         a.t = t;
         for (int32_t j = 0; j < qh; ++j) {
           const auto [ia, ib] = RingRun(a, j);
-          a.d = plane(want.data());
+          a.d = plane(want.data(), row_bytes);
           ref.rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
-          a.d = plane(got.data());
+          a.d = plane(got.data(), row_bytes);
           fast->rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
         }
         ASSERT_EQ(got, want) << bytes << " bytes, " << w << "x" << h << (up ? " up" : "") << ", wave " << amplitude

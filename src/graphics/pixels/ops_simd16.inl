@@ -128,7 +128,8 @@ struct TChannels {
   //
   // Where bits are selected in one operation, the bottom channel's pair is the two pixels' low bytes
   // masked, and the sums are placed unmasked: R's bits over G's (whose bits below G are B's, above
-  // it 0), then B's over both.
+  // it 0), then B's over both. (W is V, named as a parameter so that the forms a level lacks are
+  // not compiled for it.)
   template <class W = V>
   static T Blend(T d, T s, T iw, T w) {
     if constexpr (W::kPairProducts) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <span>
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -2,7 +2,6 @@
 // SSE2, AVX2 and AVX-512 (compiled for those here, called only when the processor has them).
 #include "graphics/pixels/ring_rows.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>

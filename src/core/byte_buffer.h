@@ -5,6 +5,9 @@
 // A block of kAlignFrom bytes or more starts on a 64-byte boundary (a cache line, and the widest
 // vector), so that rows whose length is a multiple of 64 keep the pixel loops' loads and stores
 // inside single lines: the allocator's own large blocks start 16 bytes past one.
+//
+// A block of plat::kPageBlockFrom bytes or more (a frame-sized surface) comes straight from the
+// system's pages, on large pages where it has them (platform/memory/page_blocks.h).
 #pragma once
 
 #include <cstddef>
@@ -13,12 +16,22 @@
 #include <memory>
 #include <new>
 
+#include "platform/memory/page_blocks.h"
+
 namespace kova {
 
-// Frees a block from its allocator's start, `lead` bytes before the buffer's first byte.
+// Frees a block: a page block of `mapped` bytes asked, else the C allocator's from its start, `lead`
+// bytes before the buffer's first byte.
 struct TFreeBytes {
+  size_t mapped = 0;
   uint8_t lead = 0;
-  void operator()(uint8_t* p) const noexcept { std::free(p - lead); }
+  void operator()(uint8_t* p) const noexcept {
+    if (mapped > 0) {
+      plat::UnmapPageBlock(p, mapped);
+    } else {
+      std::free(p - lead);
+    }
+  }
 };
 using TByteBuffer = std::unique_ptr<uint8_t[], TFreeBytes>;
 
@@ -34,19 +47,28 @@ inline TByteBuffer Own(void* p, bool aligned) {
   auto* bytes = static_cast<uint8_t*>(p);
   const uint8_t lead =
       aligned ? uint8_t((kBufferAlign - reinterpret_cast<uintptr_t>(bytes) % kBufferAlign) % kBufferAlign) : 0;
-  return TByteBuffer(bytes + lead, TFreeBytes{lead});
+  return TByteBuffer(bytes + lead, TFreeBytes{0, lead});
+}
+
+// n bytes of zero from the system's pages, for n of at least plat::kPageBlockFrom.
+inline TByteBuffer PageBlock(size_t n) {
+  void* p = plat::MapPageBlock(n);
+  if (!p) throw std::bad_alloc();
+  return TByteBuffer(static_cast<uint8_t*>(p), TFreeBytes{n, 0});
 }
 
 }  // namespace byte_buffer_detail
 
 // n bytes of undefined contents (at least one byte is allocated); raises std::bad_alloc.
 inline TByteBuffer AllocateBytes(size_t n) {
+  if (n >= plat::kPageBlockFrom) return byte_buffer_detail::PageBlock(n);
   const bool aligned = n >= kAlignFrom && n <= SIZE_MAX - kBufferAlign;
   return byte_buffer_detail::Own(std::malloc(n ? n + (aligned ? kBufferAlign - 1 : 0) : 1), aligned);
 }
 
 // n bytes of zero (at least one byte is allocated); raises std::bad_alloc.
 inline TByteBuffer AllocateZeroed(size_t n) {
+  if (n >= plat::kPageBlockFrom) return byte_buffer_detail::PageBlock(n);
   const bool aligned = n >= kAlignFrom && n <= SIZE_MAX - kBufferAlign;
   return byte_buffer_detail::Own(std::calloc(n ? n + (aligned ? kBufferAlign - 1 : 0) : 1, 1), aligned);
 }

@@ -6,8 +6,10 @@
 // vector), so that rows whose length is a multiple of 64 keep the pixel loops' loads and stores
 // inside single lines: the allocator's own large blocks start 16 bytes past one.
 //
-// A block of plat::kPageBlockFrom bytes or more (a frame-sized surface) comes straight from the
-// system's pages, on large pages where it has them (platform/memory/page_blocks.h).
+// A block of zero of plat::kPageBlockFrom bytes or more (a frame-sized surface) comes straight from
+// the system's fresh pages, on large pages where it has them (platform/memory/page_blocks.h). A
+// block of any contents stays with the C allocator, which reuses freed memory without clearing it:
+// a picture decoded into a new block each time would otherwise have the system clear its pages.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +63,6 @@ inline TByteBuffer PageBlock(size_t n) {
 
 // n bytes of undefined contents (at least one byte is allocated); raises std::bad_alloc.
 inline TByteBuffer AllocateBytes(size_t n) {
-  if (n >= plat::kPageBlockFrom) return byte_buffer_detail::PageBlock(n);
   const bool aligned = n >= kAlignFrom && n <= SIZE_MAX - kBufferAlign;
   return byte_buffer_detail::Own(std::malloc(n ? n + (aligned ? kBufferAlign - 1 : 0) : 1), aligned);
 }

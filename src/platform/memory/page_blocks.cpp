@@ -7,11 +7,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#define KOVA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define KOVA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
 #else
-#define KOVA_POISON(p, n) ((void)(p), (void)(n))
-#define KOVA_UNPOISON(p, n) ((void)(p), (void)(n))
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
 namespace kova::plat {
@@ -51,7 +49,7 @@ void* MapPageBlock(size_t n) {
 #endif
   // Under the address sanitizer, the bytes past the n asked for are off limits like a heap
   // block's end.
-  KOVA_POISON(static_cast<uint8_t*>(block) + n, length - n);
+  ASAN_POISON_MEMORY_REGION(static_cast<uint8_t*>(block) + n, length - n);
   return block;
 }
 
@@ -59,7 +57,7 @@ void UnmapPageBlock(void* block, size_t n) noexcept {
   if (block == nullptr) return;
   const size_t length = PageBlockLength(n);
   // The sanitizer's marks stay with the addresses, which a later mapping may reuse.
-  KOVA_UNPOISON(block, length);
+  ASAN_UNPOISON_MEMORY_REGION(block, length);
   munmap(block, length);
 }
 

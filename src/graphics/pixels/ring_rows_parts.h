@@ -34,11 +34,13 @@ inline void CopyBytesSse2(uint8_t* d, const uint8_t* s, size_t n) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
 }
 
+// The stores between the first vector and the last start on 32-byte boundaries of d, so that none
+// spans two cache lines (a store that does costs about half again as much).
 __attribute__((target("avx2"))) inline void CopyBytesAvx2(uint8_t* d, const uint8_t* s, size_t n) {
   if (n < 32) return CopyBytesSse2(d, s, n);
-  for (size_t i = 0; i + 32 < n; i += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+  for (size_t i = 32 - reinterpret_cast<uintptr_t>(d) % 32; i + 32 < n; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32),
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 32)));

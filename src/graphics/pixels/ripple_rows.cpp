@@ -429,48 +429,82 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Reverse16(__m512
   return _mm512_permutexvar_epi16(_mm512_zextsi256_si512(_mm512_cvtepi32_epi16(back)), px);
 }
 
-// Entries i .. i + count - 1 (count 1 .. 16) of quarter row j: the top row's pixels where top.
+// What sixteen ring entries from i (the first `count`, 1 .. 16) need before their pixels are picked:
+// each lane's place in the left and the right stretch and its source row counted from j, and the
+// first lane's row with the lanes that share it.
+struct TRipplePlan16 {
+  __m512i left, right, oy;
+  int32_t i = 0, count = 0;
+  __mmask16 valid = 0;
+  bool beyond = false;  // a source lies outside the stretches: the entries go through the reference
+  int32_t first_row = 0;
+  __mmask16 first_lanes = 0;
+};
+
+// Inlined into the run's loop, as the two of them must be to overlap there.
 template <int Bytes>
-__attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const TRippleArgs& g, int32_t j, int32_t i,
-                                                                          int32_t count, bool top) {
-  const __mmask16 valid = __mmask16((1u << count) - 1);
-  const TRippleSources16 s = RippleSourcesOf16(g, size_t(j) * size_t(g.qw) + size_t(i), i, j, count, valid);
+[[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512bw"))) inline TRipplePlan16
+RipplePlan16(const TRippleArgs& g, int32_t j, int32_t i, int32_t count) {
+  TRipplePlan16 p;
+  p.i = i, p.count = count;
+  p.valid = __mmask16((1u << count) - 1);
+  const TRippleSources16 s = RippleSourcesOf16(g, size_t(j) * size_t(g.qw) + size_t(i), i, j, count, p.valid);
   // The stretches: 8 pixels before the left run's vector (x = i ..) and the right one's (x = w - 16 - i
   // .., lanes reversed), inside the row. The right pixels' sources are the left ones' mirrored.
   const int32_t at_left = std::clamp(i - 8, 0, g.w - 32), at_right = std::clamp(g.w - 24 - i, 0, g.w - 32);
-  __m512i left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at_left));
-  __m512i right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at_right), s.fx);
-  const __m512i oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
+  p.left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at_left));
+  p.right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at_right), s.fx);
+  p.oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
   const __m512i limit = _mm512_set1_epi32(31);
-  if (_mm512_mask_cmpgt_epu32_mask(valid, left, limit) | _mm512_mask_cmpgt_epu32_mask(valid, right, limit)) {
+  p.beyond = (_mm512_mask_cmpgt_epu32_mask(p.valid, p.left, limit) |
+              _mm512_mask_cmpgt_epu32_mask(p.valid, p.right, limit)) != 0;
+  const __m512i row0 = _mm512_permutexvar_epi32(_mm512_setzero_si512(), p.oy);
+  p.first_row = _mm512_cvtsi512_si32(row0);
+  p.first_lanes = _mm512_mask_cmpeq_epi32_mask(p.valid, p.oy, row0);
+  return p;
+}
+
+// The planned entries of quarter row j drawn: the top row's pixels where top.
+template <int Bytes>
+[[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512bw"))) inline void
+RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) {
+  const int32_t i = p.i, count = p.count;
+  if (p.beyond) {
     const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
     return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i, i + count);
   }
+  __m512i left = p.left, right = p.right;
   if constexpr (Bytes == 2) {
     left = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(left));
     right = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(right));
   }
-  // Each vector's places turn into their pixels, a source row at a time: the rows of the lanes left.
-  const ptrdiff_t off_left = ptrdiff_t(at_left) * Bytes, off_right = ptrdiff_t(at_right) * Bytes;
+  // Each vector's places turn into their pixels, a source row at a time: the first lane's row, then
+  // the rows of the lanes left. The stretches of row j and of row h - 1 - j, moved by whole rows.
+  const int32_t at_left = std::clamp(i - 8, 0, g.w - 32), at_right = std::clamp(g.w - 24 - i, 0, g.w - 32);
   const int32_t y_bottom = g.h - 1 - j;
+  const ptrdiff_t pitch = g.n.pitch;
+  const uint8_t* const top_left_at = g.n.Row(j) + ptrdiff_t(at_left) * Bytes;
+  const uint8_t* const top_right_at = g.n.Row(j) + ptrdiff_t(at_right) * Bytes;
+  const uint8_t* const bottom_left_at = g.n.Row(y_bottom) + ptrdiff_t(at_left) * Bytes;
+  const uint8_t* const bottom_right_at = g.n.Row(y_bottom) + ptrdiff_t(at_right) * Bytes;
   __m512i top_left = left, top_right = right, bottom_left = left, bottom_right = right;
-  alignas(64) int32_t rows[16];
-  _mm512_store_si512(rows, oy);
-  for (__mmask16 rest = valid; rest;) {
-    const int32_t v = rows[std::countr_zero(unsigned(rest))];
-    const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(rest, oy, _mm512_set1_epi32(v));
-    rest = __mmask16(rest & ~k);
+  __mmask16 k = p.first_lanes, rest = __mmask16(p.valid & ~k);
+  ptrdiff_t down = ptrdiff_t(p.first_row) * pitch;
+  for (;;) {
     if (top) {
-      const uint8_t* row = g.n.Row(j + v);
-      top_left = Pick16<Bytes>(row + off_left, k, top_left);
-      top_right = Pick16<Bytes>(row + off_right, k, top_right);
+      top_left = Pick16<Bytes>(top_left_at + down, k, top_left);
+      top_right = Pick16<Bytes>(top_right_at + down, k, top_right);
     }
-    const uint8_t* row = g.n.Row(y_bottom - v);
-    bottom_left = Pick16<Bytes>(row + off_left, k, bottom_left);
-    bottom_right = Pick16<Bytes>(row + off_right, k, bottom_right);
+    bottom_left = Pick16<Bytes>(bottom_left_at - down, k, bottom_left);
+    bottom_right = Pick16<Bytes>(bottom_right_at - down, k, bottom_right);
+    if (!rest) break;
+    const __m512i row = _mm512_permutexvar_epi32(_mm512_set1_epi32(std::countr_zero(unsigned(rest))), p.oy);
+    k = _mm512_mask_cmpeq_epi32_mask(rest, p.oy, row);
+    rest = __mmask16(rest & ~k);
+    down = ptrdiff_t(_mm512_cvtsi512_si32(row)) * pitch;
   }
   // The left run holds the entries below hw; the right one's vector ends at x = w - 1 - i.
-  const __mmask16 below = i + 16 <= g.hw ? valid : __mmask16(valid & ((1u << std::max(g.hw - i, 0)) - 1));
+  const __mmask16 below = i + 16 <= g.hw ? p.valid : __mmask16(p.valid & ((1u << std::max(g.hw - i, 0)) - 1));
   const __mmask16 mirrored = __mmask16(0xFFFFu << (16 - count));
   const ptrdiff_t x_left = ptrdiff_t(i) * Bytes, x_right = ptrdiff_t(g.w - 16 - i) * Bytes;
   if (top) {
@@ -481,6 +515,9 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline void RippleRing16(const 
   Store16<Bytes>(g.d.Row(y_bottom) + x_right, mirrored, Reverse16<Bytes>(bottom_right));
 }
 
+// The run sixteen entries at a time, each vector's sources worked out before the vector before it is
+// drawn: its picks then find their places and rows ready, and the sources' long chain of arithmetic
+// runs beside the picks.
 template <int Bytes>
 __attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRippleArgs& args, int32_t j, int32_t ia,
                                                                        int32_t ib, int32_t* scratch) {
@@ -490,8 +527,15 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRi
   }
   const TRippleArgs g = args;
   RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
+  if (ia >= ib) return;
   const bool top = j < g.hh;
-  for (int32_t i = ia; i < ib; i += 16) RippleRing16<Bytes>(g, j, i, std::min(ib - i, 16), top);
+  TRipplePlan16 plan = RipplePlan16<Bytes>(g, j, ia, std::min(ib - ia, 16));
+  for (int32_t i = ia + 16; i < ib; i += 16) {
+    const TRipplePlan16 next = RipplePlan16<Bytes>(g, j, i, std::min(ib - i, 16));
+    RippleDraw16<Bytes>(g, j, plan, top);
+    plan = next;
+  }
+  RippleDraw16<Bytes>(g, j, plan, top);
 }
 #endif
 

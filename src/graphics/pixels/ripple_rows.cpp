@@ -429,6 +429,16 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i Reverse16(__m512
   return _mm512_permutexvar_epi16(_mm512_zextsi256_si512(_mm512_cvtepi32_epi16(back)), px);
 }
 
+// The stretches of sixteen entries from i: 8 pixels before the left run's vector (x = i ..) and the
+// right one's (x = w - 16 - i .., lanes reversed), inside the row. The right pixels' sources are the
+// left ones' mirrored.
+struct TStretches16 {
+  int32_t left, right;
+};
+inline TStretches16 StretchesOf16(const TRippleArgs& g, int32_t i) {
+  return {std::clamp(i - 8, 0, g.w - 32), std::clamp(g.w - 24 - i, 0, g.w - 32)};
+}
+
 // What sixteen ring entries from i (the first `count`, 1 .. 16) need before their pixels are picked:
 // each lane's place in the left and the right stretch and its source row counted from j, and the
 // first lane's row with the lanes that share it.
@@ -449,11 +459,9 @@ RipplePlan16(const TRippleArgs& g, int32_t j, int32_t i, int32_t count) {
   p.i = i, p.count = count;
   p.valid = __mmask16((1u << count) - 1);
   const TRippleSources16 s = RippleSourcesOf16(g, size_t(j) * size_t(g.qw) + size_t(i), i, j, count, p.valid);
-  // The stretches: 8 pixels before the left run's vector (x = i ..) and the right one's (x = w - 16 - i
-  // .., lanes reversed), inside the row. The right pixels' sources are the left ones' mirrored.
-  const int32_t at_left = std::clamp(i - 8, 0, g.w - 32), at_right = std::clamp(g.w - 24 - i, 0, g.w - 32);
-  p.left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at_left));
-  p.right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at_right), s.fx);
+  const TStretches16 at = StretchesOf16(g, i);
+  p.left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at.left));
+  p.right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at.right), s.fx);
   p.oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
   const __m512i limit = _mm512_set1_epi32(31);
   p.beyond = (_mm512_mask_cmpgt_epu32_mask(p.valid, p.left, limit) |
@@ -480,13 +488,13 @@ RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) 
   }
   // Each vector's places turn into their pixels, a source row at a time: the first lane's row, then
   // the rows of the lanes left. The stretches of row j and of row h - 1 - j, moved by whole rows.
-  const int32_t at_left = std::clamp(i - 8, 0, g.w - 32), at_right = std::clamp(g.w - 24 - i, 0, g.w - 32);
+  const TStretches16 at = StretchesOf16(g, i);
   const int32_t y_bottom = g.h - 1 - j;
   const ptrdiff_t pitch = g.n.pitch;
-  const uint8_t* const top_left_at = g.n.Row(j) + ptrdiff_t(at_left) * Bytes;
-  const uint8_t* const top_right_at = g.n.Row(j) + ptrdiff_t(at_right) * Bytes;
-  const uint8_t* const bottom_left_at = g.n.Row(y_bottom) + ptrdiff_t(at_left) * Bytes;
-  const uint8_t* const bottom_right_at = g.n.Row(y_bottom) + ptrdiff_t(at_right) * Bytes;
+  const uint8_t* const top_left_at = g.n.Row(j) + ptrdiff_t(at.left) * Bytes;
+  const uint8_t* const top_right_at = g.n.Row(j) + ptrdiff_t(at.right) * Bytes;
+  const uint8_t* const bottom_left_at = g.n.Row(y_bottom) + ptrdiff_t(at.left) * Bytes;
+  const uint8_t* const bottom_right_at = g.n.Row(y_bottom) + ptrdiff_t(at.right) * Bytes;
   __m512i top_left = left, top_right = right, bottom_left = left, bottom_right = right;
   __mmask16 k = p.first_lanes, rest = __mmask16(p.valid & ~k);
   ptrdiff_t down = ptrdiff_t(p.first_row) * pitch;

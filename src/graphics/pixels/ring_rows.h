@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "graphics/pixels/formats.h"
 #include "graphics/pixels/simd_dispatch.h"
@@ -94,6 +95,36 @@ struct TRippleArgs {
   TPixelPlane d, o, n;            // destination, old and new pixels (the direct forms)
   // Every displaced radius below 32768: the vector rows hold their products in 32 bits then.
   bool vectors = false;
+  // The sources worked out ahead for each value of the wave (TRippleMoves), where kept, else null:
+  // for each entry `move_levels` bytes, one for each value, each the source's column less the
+  // entry's own in its low four bits and its row less j in its high four, both signed (0 and 0
+  // where the source would lie off the screen), and 128 more readable bytes after the last entry's;
+  // `move_level` the index of each wave entry's value there (last + 1 of them and 15 more readable).
+  const int8_t* moves = nullptr;
+  const uint8_t* move_level = nullptr;
+  int32_t move_levels = 0;
+};
+
+// The ripple's sources worked out ahead for each value its wave takes: the vector rows take them
+// from here in place of their products. Kept only where the rows in use take them, and for a wave
+// of at most kMaxLevels values whose moves all fit in four bits (the wave's amplitude within about
+// 6 pixels), so that the table stays no larger than the cosines' and sines'.
+class TRippleMoves {
+ public:
+  static constexpr int32_t kMaxLevels = 8;
+
+  // For the wave's last + 1 entries over a's quarter tables (dist, cos_map, sin_map and the sizes);
+  // left empty where the rows in use do not take them, the wave takes more values or a move does
+  // not fit.
+  void Build(const TRippleArgs& a, const int32_t* wave);
+  // Points a's move fields at the tables (null when empty).
+  void Use(TRippleArgs& a) const;
+  bool Empty() const { return moves_.empty(); }
+
+ private:
+  std::vector<int8_t> moves_;
+  std::vector<uint8_t> level_;
+  int32_t levels_ = 0;
 };
 
 // Where the pixels of a run of ring entries come from in the new layer, as offsets in pixels from
@@ -189,6 +220,11 @@ void RippleEntries(const Access& access, const TRippleArgs& args, int32_t j, int
 
 }  // namespace
 
+// The moves of quarter row j for each of the `levels` values (TRippleArgs::moves' layout): qw x
+// levels bytes at out, which may be overwritten up to 128 bytes past them; false where a move does
+// not fit in four bits. Every displaced radius lies below 32768.
+using TRippleMovesFn = bool (*)(const TRippleArgs& a, int32_t j, const int32_t* values, int32_t levels, int8_t* out);
+
 // The rows of one instruction set, by bytes per pixel (2 and 4; the other entries are empty).
 struct TRingRows {
   TSpotFn spot[5] = {};
@@ -196,6 +232,8 @@ struct TRingRows {
   TRippleSourcesFn ripple_sources[5] = {};
   TRingGatherFn gather[5] = {};
   TRippleRowsFn ripple_rows[5] = {};
+  // Where the ripple rows take their sources from TRippleMoves.
+  TRippleMovesFn ripple_moves = nullptr;
 };
 
 // The rows of a level: the reference forms for Scalar, the vector forms where the level has them.

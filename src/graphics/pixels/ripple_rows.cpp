@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "graphics/pixels/ops.h"
 #include "graphics/pixels/ring_rows_parts.h"
 
 namespace kova::pixels {
@@ -404,6 +406,37 @@ __attribute__((target("avx2,avx512f,avx512bw"))) inline TRippleSources16 RippleS
   return TRippleSources16{_mm512_mask_mov_epi32(own, in, sx), _mm512_mask_mov_epi32(_mm512_set1_epi32(j), in, sy)};
 }
 
+// The moves of sixteen entries from `at` (the lanes of `valid`, below `end`; all on the ring), their
+// columns and rows less their own, from the table of moves: each lane's byte for the value at its k
+// picked out of the entries' bytes. `lane_bytes` holds m x move_levels in byte m, where entry m's
+// bytes start.
+struct TRippleMoves16 {
+  __m512i dx, dy;
+};
+
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) inline TRippleMoves16
+RippleMovesOf16(const TRippleArgs& v, size_t at, int32_t end, __mmask16 valid, __m128i lane_bytes) {
+  // The distances fall along the row by at most 1 an entry, so the sixteen lie within sixteen of
+  // the last one's, the least: the levels of their k are a window of sixteen from the least k on.
+  const int32_t least = v.dist[at + size_t(end) - 1];
+  const __m256i dist = end == 16 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.dist + at))
+                                 : _mm256_maskz_loadu_epi16(valid, v.dist + at);
+  const __m128i above = _mm256_cvtepi16_epi8(_mm256_sub_epi16(dist, _mm256_set1_epi16(int16_t(least))));
+  const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.move_level + (v.last + least - v.t)));
+  const __m128i index = _mm_add_epi8(_mm_shuffle_epi8(window, above), lane_bytes);
+  const int8_t* const m = v.moves + at * size_t(v.move_levels);
+  const __m512i picked =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(m), _mm512_zextsi128_si512(index), _mm512_loadu_si512(m + 64));
+  const __m512i both = _mm512_cvtepi8_epi32(_mm512_castsi512_si128(picked));
+  return TRippleMoves16{_mm512_srai_epi32(_mm512_slli_epi32(both, 28), 28), _mm512_srai_epi32(both, 4)};
+}
+
+// Byte m of the result: m x the number of levels of the moves.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) inline __m128i LaneBytesOfMoves(const TRippleArgs& v) {
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm256_cvtepi16_epi8(_mm256_mullo_epi16(lanes, _mm256_set1_epi16(int16_t(v.move_levels))));
+}
+
 // The lanes of k of `at`, places in a stretch of 32 pixels at p, replaced by the pixels there (the
 // first sixteen lanes; at 15 and 16 bits of the low half of the vector, its words).
 template <int Bytes>
@@ -439,12 +472,12 @@ inline TStretches16 StretchesOf16(const TRippleArgs& g, int32_t i) {
   return {std::clamp(i - 8, 0, g.w - 32), std::clamp(g.w - 24 - i, 0, g.w - 32)};
 }
 
-// What sixteen ring entries from i (the first `count`, 1 .. 16) need before their pixels are picked:
-// each lane's place in the left and the right stretch and its source row counted from j, and the
-// first lane's row with the lanes that share it.
+// What the ring entries i + begin .. i + end - 1 of a vector of sixteen from i need before their
+// pixels are picked: each lane's place in the left and the right stretch and its source row counted
+// from j, and the first lane's row with the lanes that share it.
 struct TRipplePlan16 {
   __m512i left, right, oy;
-  int32_t i = 0, count = 0;
+  int32_t i = 0, begin = 0, end = 0;  // the entries i + begin .. i + end - 1
   __mmask16 valid = 0;
   bool beyond = false;  // a source lies outside the stretches: the entries go through the reference
   int32_t first_row = 0;
@@ -453,20 +486,30 @@ struct TRipplePlan16 {
 
 // Inlined into the run's loop, as the two of them must be to overlap there.
 template <int Bytes>
-[[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512bw"))) inline TRipplePlan16
-RipplePlan16(const TRippleArgs& g, int32_t j, int32_t i, int32_t count) {
+[[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) inline TRipplePlan16
+RipplePlan16(const TRippleArgs& g, int32_t j, int32_t i, int32_t begin, int32_t end, __m128i lane_bytes) {
   TRipplePlan16 p;
-  p.i = i, p.count = count;
-  p.valid = __mmask16((1u << count) - 1);
-  const TRippleSources16 s = RippleSourcesOf16(g, size_t(j) * size_t(g.qw) + size_t(i), i, j, count, p.valid);
+  p.i = i, p.begin = begin, p.end = end;
+  p.valid = __mmask16(((1u << end) - 1) & ~((1u << begin) - 1));
+  const size_t at_entry = size_t(j) * size_t(g.qw) + size_t(i);
   const TStretches16 at = StretchesOf16(g, i);
-  p.left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at.left));
-  p.right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at.right), s.fx);
-  p.oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
+  if (g.moves) {
+    // The source columns are i + m + dx: their places in the stretches follow from the moves.
+    const TRippleMoves16 m = RippleMovesOf16(g, at_entry, end, p.valid, lane_bytes);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    p.left = _mm512_add_epi32(m.dx, _mm512_add_epi32(lanes, _mm512_set1_epi32(i - at.left)));
+    p.right = _mm512_sub_epi32(_mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at.right - i), lanes), m.dx);
+    p.oy = m.dy;
+  } else {
+    const TRippleSources16 s = RippleSourcesOf16(g, at_entry, i, j, end, p.valid);
+    p.left = _mm512_sub_epi32(s.fx, _mm512_set1_epi32(at.left));
+    p.right = _mm512_sub_epi32(_mm512_set1_epi32(g.w - 1 - at.right), s.fx);
+    p.oy = _mm512_sub_epi32(s.fy, _mm512_set1_epi32(j));
+  }
   const __m512i limit = _mm512_set1_epi32(31);
   p.beyond = (_mm512_mask_cmpgt_epu32_mask(p.valid, p.left, limit) |
               _mm512_mask_cmpgt_epu32_mask(p.valid, p.right, limit)) != 0;
-  const __m512i row0 = _mm512_permutexvar_epi32(_mm512_setzero_si512(), p.oy);
+  const __m512i row0 = _mm512_permutexvar_epi32(_mm512_set1_epi32(begin), p.oy);
   p.first_row = _mm512_cvtsi512_si32(row0);
   p.first_lanes = _mm512_mask_cmpeq_epi32_mask(p.valid, p.oy, row0);
   return p;
@@ -476,10 +519,10 @@ RipplePlan16(const TRippleArgs& g, int32_t j, int32_t i, int32_t count) {
 template <int Bytes>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512bw"))) inline void
 RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) {
-  const int32_t i = p.i, count = p.count;
+  const int32_t i = p.i;
   if (p.beyond) {
     const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
-    return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i, i + count);
+    return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, i + p.begin, i + p.end);
   }
   __m512i left = p.left, right = p.right;
   if constexpr (Bytes == 2) {
@@ -513,7 +556,7 @@ RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) 
   }
   // The left run holds the entries below hw; the right one's vector ends at x = w - 1 - i.
   const __mmask16 below = i + 16 <= g.hw ? p.valid : __mmask16(p.valid & ((1u << std::max(g.hw - i, 0)) - 1));
-  const __mmask16 mirrored = __mmask16(0xFFFFu << (16 - count));
+  const __mmask16 mirrored = __mmask16(((1u << (p.end - p.begin)) - 1) << (16 - p.end));
   const ptrdiff_t x_left = ptrdiff_t(i) * Bytes, x_right = ptrdiff_t(g.w - 16 - i) * Bytes;
   if (top) {
     Store16<Bytes>(g.d.Row(j) + x_left, below, top_left);
@@ -527,8 +570,8 @@ RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) 
 // drawn: its picks then find their places and rows ready, and the sources' long chain of arithmetic
 // runs beside the picks.
 template <int Bytes>
-__attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRippleArgs& args, int32_t j, int32_t ia,
-                                                                       int32_t ib, int32_t* scratch) {
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void RippleRowsAvx512(
+    const TRippleArgs& args, int32_t j, int32_t ia, int32_t ib, int32_t* scratch) {
   if (!args.vectors || args.w < 32) {
     return RippleRowsBySources<Bytes, RippleSourcesAvx2<Bytes>, Bytes == 4 ? RingGather32Avx2 : RingGather16Avx2>(
         args, j, ia, ib, scratch);
@@ -537,17 +580,97 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void RippleRowsAvx512(const TRi
   RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
   if (ia >= ib) return;
   const bool top = j < g.hh;
-  TRipplePlan16 plan = RipplePlan16<Bytes>(g, j, ia, std::min(ib - ia, 16));
-  for (int32_t i = ia + 16; i < ib; i += 16) {
-    const TRipplePlan16 next = RipplePlan16<Bytes>(g, j, i, std::min(ib - i, 16));
+  const __m128i lane_bytes = LaneBytesOfMoves(g);
+  // The vectors start on whole sixteens of entries, so that the left run's stores start on whole
+  // cache lines (and the right run's where the width is a multiple of 16): the first vector holds
+  // the entries from ia only.
+  const int32_t first = ia / 16 * 16;
+  TRipplePlan16 plan = RipplePlan16<Bytes>(g, j, first, ia - first, std::min(ib - first, 16), lane_bytes);
+  for (int32_t i = first + 16; i < ib; i += 16) {
+    const TRipplePlan16 next = RipplePlan16<Bytes>(g, j, i, 0, std::min(ib - i, 16), lane_bytes);
     RippleDraw16<Bytes>(g, j, plan, top);
     plan = next;
   }
   RippleDraw16<Bytes>(g, j, plan, top);
 }
+
+// The moves of quarter row j sixteen entries at a time, each value's as the reference works them
+// out, then interleaved entry by entry.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) bool RippleMovesAvx512(
+    const TRippleArgs& a, int32_t j, const int32_t* values, int32_t levels, int8_t* out) {
+  // Byte m x levels + l of a group's moves is byte l x 16 + m of its values' rows.
+  alignas(64) uint8_t order[128] = {};
+  for (int32_t m = 0; m < 16; ++m) {
+    for (int32_t l = 0; l < levels; ++l) order[m * levels + l] = uint8_t(l * 16 + m);
+  }
+  const __m512i order_low = _mm512_load_si512(order), order_high = _mm512_load_si512(order + 64);
+  const size_t row = size_t(j) * size_t(a.qw);
+  __mmask16 wrong = 0;
+  for (int32_t i = 0; i < a.qw; i += 16) {
+    const __mmask16 valid = __mmask16(a.qw - i >= 16 ? 0xFFFF : (1u << (a.qw - i)) - 1);
+    const __m512i dist = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(valid, a.dist + row + size_t(i)));
+    const __m512i cos = _mm512_maskz_loadu_epi32(valid, a.cos_map + row + size_t(i));
+    const __m512i sin = _mm512_maskz_loadu_epi32(valid, a.sin_map + row + size_t(i));
+    const __m512i own =
+        _mm512_add_epi32(_mm512_set1_epi32(i), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    alignas(64) uint8_t rows[128] = {};
+    for (int32_t l = 0; l < levels; ++l) {
+      const __m512i r = _mm512_add_epi32(dist, _mm512_set1_epi32(values[l]));
+      const __m512i sx = _mm512_add_epi32(ScaleQ16x16(cos, r), _mm512_set1_epi32(a.hw));
+      const __m512i sy = _mm512_add_epi32(ScaleQ16x16(sin, r), _mm512_set1_epi32(a.hh));
+      const __mmask16 in =
+          _mm512_cmplt_epu32_mask(sx, _mm512_set1_epi32(a.w)) & _mm512_cmplt_epu32_mask(sy, _mm512_set1_epi32(a.h));
+      const __m512i dx = _mm512_maskz_sub_epi32(in, sx, own);
+      const __m512i dy = _mm512_maskz_sub_epi32(in, sy, _mm512_set1_epi32(j));
+      // Within -8 .. 7: 8 added, below 16.
+      const __m512i eight = _mm512_set1_epi32(8), sixteen = _mm512_set1_epi32(16);
+      wrong |= _mm512_mask_cmpge_epu32_mask(valid, _mm512_add_epi32(dx, eight), sixteen) |
+               _mm512_mask_cmpge_epu32_mask(valid, _mm512_add_epi32(dy, eight), sixteen);
+      const __m512i both = _mm512_or_si512(_mm512_and_si512(dx, _mm512_set1_epi32(15)), _mm512_slli_epi32(dy, 4));
+      _mm_store_si128(reinterpret_cast<__m128i*>(rows + 16 * l), _mm512_cvtepi32_epi8(both));
+    }
+    const __m512i low = _mm512_load_si512(rows), high = _mm512_load_si512(rows + 64);
+    int8_t* const at = out + size_t(i) * size_t(levels);
+    _mm512_storeu_si512(at, _mm512_permutex2var_epi8(low, order_low, high));
+    _mm512_storeu_si512(at + 64, _mm512_permutex2var_epi8(low, order_high, high));
+  }
+  return wrong == 0;
+}
 #endif
 
 }  // namespace
+
+void TRippleMoves::Build(const TRippleArgs& a, const int32_t* wave) {
+  moves_.clear();
+  level_.clear();
+  levels_ = 0;
+  const TRippleMovesFn row_moves = PixelOps().rings.ripple_moves;
+  if (!row_moves || a.last < 0 || a.qw <= 0 || a.qh <= 0) return;
+  std::vector<int32_t> values(wave, wave + a.last + 1);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  const size_t levels = values.size(), entries = size_t(a.qw) * size_t(a.qh);
+  // Only where the vector rows run: every displaced radius within 15 bits.
+  const int32_t dist_max = *std::max_element(a.dist, a.dist + entries);
+  const int32_t reach = std::max(std::abs(values.front()), std::abs(values.back()));
+  if (levels > size_t(kMaxLevels) || dist_max + reach >= 32768) return;
+  std::vector<int8_t> moves(entries * levels + 128, 0);
+  for (int32_t j = 0; j < a.qh; ++j) {
+    if (!row_moves(a, j, values.data(), int32_t(levels), moves.data() + size_t(j) * size_t(a.qw) * levels)) return;
+  }
+  moves_ = std::move(moves);
+  levels_ = int32_t(levels);
+  level_.assign(size_t(a.last) + 1 + 15, 0);
+  for (int32_t k = 0; k <= a.last; ++k) {
+    level_[size_t(k)] = uint8_t(std::lower_bound(values.begin(), values.end(), wave[k]) - values.begin());
+  }
+}
+
+void TRippleMoves::Use(TRippleArgs& a) const {
+  a.moves = Empty() ? nullptr : moves_.data();
+  a.move_level = Empty() ? nullptr : level_.data();
+  a.move_levels = levels_;
+}
 
 void SetRippleRows(TRingRows& r, TSimdLevel level) {
   r.ripple_sources[2] = RippleSources<2>;
@@ -567,6 +690,7 @@ void SetRippleRows(TRingRows& r, TSimdLevel level) {
     if (level == TSimdLevel::Avx512) {
       r.ripple_rows[2] = RippleRowsAvx512<2>;
       r.ripple_rows[4] = RippleRowsAvx512<4>;
+      r.ripple_moves = RippleMovesAvx512;
     }
   }
 #else

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/pixels/ring_rows.h"
 #include "motion/transitions/wipe.h"
 
 namespace kova {
@@ -111,6 +112,8 @@ class TWipeRipple : public TCustomWipe {
   bool ordered_ = false;
   // The sources of a quarter row's ring run.
   std::vector<int32_t> run_;
+  // The ring's sources for each value of the wave, for the vector rows.
+  pixels::TRippleMoves moves_;
 };
 
 class TWipeCrack;

@@ -160,12 +160,15 @@ TEST(RingRows, SpotWholeRowsEqualTheReference) {
 // The tables the ripple builds for a w x h screen, its wave rising to `amplitude` pixels (with the
 // 8 further entries the vector rows may read), and the arguments over them; no wave for a screen
 // too small for one.
+// With `steps`, the wave a staircase of that many steps rising to the amplitude (few values, for the
+// sources worked out ahead for each value, kept in `moves` where they fit).
 struct TRippleTables {
   std::vector<uint16_t> dist;
   std::vector<int32_t> cosm, sinm, wave;
+  pixels::TRippleMoves moves;
   pixels::TRippleArgs args;
 };
-TRippleTables RippleTables(int32_t w, int32_t h, int32_t amplitude) {
+TRippleTables RippleTables(int32_t w, int32_t h, int32_t amplitude, int32_t steps = 0) {
   TRippleTables t;
   pixels::TRippleArgs& a = t.args;
   a.w = a.cw = w, a.h = a.ch = h, a.hw = w / 2, a.hh = h / 2, a.qw = (w + 1) / 2, a.qh = (h + 1) / 2;
@@ -183,7 +186,9 @@ TRippleTables RippleTables(int32_t w, int32_t h, int32_t amplitude) {
   }
   t.wave.resize(size_t(std::min(a.hw, a.hh) * 2 / 3));
   const int32_t q = int32_t(t.wave.size()) / 4;
-  for (size_t k = 0; k < t.wave.size(); ++k) t.wave[k] = q ? int32_t(k) % q * amplitude / q : 0;
+  for (size_t k = 0; k < t.wave.size(); ++k) {
+    t.wave[k] = !q ? 0 : steps ? int32_t(k) % q * steps / q * amplitude / steps : int32_t(k) % q * amplitude / q;
+  }
   a.last = int32_t(t.wave.size()) - 1;
   if (!t.wave.empty()) t.wave.resize(t.wave.size() + 8, 0);
   a.dist = t.dist.data();
@@ -191,6 +196,10 @@ TRippleTables RippleTables(int32_t w, int32_t h, int32_t amplitude) {
   a.sin_map = t.sinm.data();
   a.wave = t.wave.data();
   a.vectors = true;
+  if (steps) {
+    t.moves.Build(a, t.wave.data());
+    t.moves.Use(a);
+  }
   return t;
 }
 
@@ -204,6 +213,23 @@ std::pair<int32_t, int32_t> RingRun(const pixels::TRippleArgs& a, int32_t j) {
     if (d >= a.t - a.last && d <= a.t) ib = i + 1;
   }
   return {ia, ib};
+}
+
+// The sources worked out ahead are kept for a wave of at most eight values whose moves fit in four
+// bits, and only then (and only where the rows in use take them).
+TEST(RingRows, RippleMovesKeptForSmallWaves) {
+  const bool taken = pixels::PixelOps().rings.ripple_moves != nullptr;
+  struct TCase {
+    int32_t amplitude, steps;
+    bool kept;
+  };
+  for (const TCase c : {TCase{5, 0, true}, TCase{-6, 0, true}, TCase{6, 8, true}, TCase{9, 0, false},
+                        TCase{40, 2, false}, TCase{-40, 2, false}}) {
+    const TRippleTables t = RippleTables(1280, 720, c.amplitude, c.steps);
+    pixels::TRippleMoves moves;
+    moves.Build(t.args, t.wave.data());
+    EXPECT_EQ(!moves.Empty(), c.kept && taken) << c.amplitude << ", " << c.steps << " steps";
+  }
 }
 
 // The ripple's ring runs over the tables the transition builds (odd and even sizes, rows going
@@ -263,18 +289,24 @@ TEST(RingRows, RippleRowsEqualTheReference) {
 // Whole quarter rows of the ripple (its copies, both rows, both runs) into a destination over the
 // tables the transition builds: sizes around the vector rows' stretches of 32 and 16 pixels (at
 // either depth), odd middles, rows going down and up in memory, waves up to 40 pixels outward or
-// inward (sources beyond the stretches), at every position of the ring.
+// inward (sources beyond the stretches), at every position of the ring; from iteration 48, waves
+// of a few steps, their sources worked out ahead for each step.
 TEST(RingRows, RippleQuarterRowsEqualTheReference) {
   TRandom r;
   const TPixelOps& ref = pixels::ScalarPixelOps();
   for (const TPixelOps* fast : FastTables()) {
-    for (int32_t iter = 0; iter < 48; ++iter) {
+    for (int32_t iter = 0; iter < 72; ++iter) {
       const int32_t bytes = iter % 2 ? 4 : 2;
       const int32_t w = iter < 4 ? 31 + iter : iter < 12 ? 15 + (iter - 4) / 2 : r.Between(12, 160);
       const int32_t h = r.Between(12, 120);
-      const int32_t amplitude = (iter % 5 == 0 ? r.Between(9, 40) : r.Between(1, 8)) * (iter % 3 == 2 ? -1 : 1);
-      TRippleTables tables = RippleTables(w, h, amplitude);
+      const int32_t steps = iter < 48 ? 0 : r.Between(1, pixels::TRippleMoves::kMaxLevels);
+      const int32_t amplitude = (iter >= 48       ? r.Between(1, 6)
+                                 : iter % 5 == 0 ? r.Between(9, 40)
+                                                 : r.Between(1, 8)) *
+                                (iter % 3 == 2 ? -1 : 1);
+      TRippleTables tables = RippleTables(w, h, amplitude, steps);
       if (tables.wave.empty()) continue;
+      ASSERT_EQ(tables.moves.Empty(), steps == 0 || !pixels::PixelOps().rings.ripple_moves);
       pixels::TRippleArgs& a = tables.args;
       const int32_t hw = a.hw, hh = a.hh, qw = a.qw, qh = a.qh;
       // The destination's rows of whole 32-bit words, some with room after them; the layers' rows

@@ -450,13 +450,7 @@ void TWipeRipple::SetParam(int32_t index, int32_t value) {
   padded_wave_.resize(Wave.size() + 8, 0);
   const int32_t dist_max = DistMap.empty() ? 0 : *std::max_element(DistMap.begin(), DistMap.end());
   displaced_max_ = wave_max + dist_max;
-  pixels::TRippleArgs g;
-  g.dist = DistMap.data();
-  g.cos_map = CosMap.data();
-  g.sin_map = SinMap.data();
-  g.last = int32_t(Wave.size()) - 1;
-  g.w = width_, g.h = height_, g.hw = hw_, g.hh = hh_, g.qw = qw_, g.qh = qh_;
-  moves_.Build(g, Wave.data());
+  moves_built_ = false;
 }
 
 int32_t TWipeRipple::Reach() const { return RoundEven(std::hypot(double(hh_), double(hw_))) + int32_t(Wave.size()); }
@@ -494,6 +488,11 @@ bool TWipeRipple::Step() {
     const int64_t span = std::abs(int64_t(g.n.pitch)) * height_ + int64_t(width_) * bytes;
     const bool words = bytes == 4 || (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
     g.vectors = displaced_max_ < 32768;
+    // The moves for the wave in use, worked out at its first step.
+    if (!moves_built_) {
+      moves_.Build(g, Wave.data());
+      moves_built_ = true;
+    }
     moves_.Use(g);
     if (ordered_ && words && g.n.pitch % bytes == 0 && span < (int64_t(1) << 31)) {
       bytes == 2 ? RippleRuns<2>(g, run_) : RippleRuns<4>(g, run_);

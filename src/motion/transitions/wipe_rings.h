@@ -112,8 +112,10 @@ class TWipeRipple : public TCustomWipe {
   bool ordered_ = false;
   // The sources of a quarter row's ring run.
   std::vector<int32_t> run_;
-  // The ring's sources for each value of the wave, for the vector rows.
+  // The ring's sources for each value of the wave, for the vector rows, and whether they are
+  // those of the wave in use.
   pixels::TRippleMoves moves_;
+  bool moves_built_ = false;
 };
 
 class TWipeCrack;

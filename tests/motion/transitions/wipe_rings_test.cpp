@@ -238,6 +238,27 @@ TEST(WipeRippleTest, PictureFollowsTheRingFormula) {
   }
 }
 
+// A new amplitude set between steps draws the next step with the new wave, whether the rows take
+// the sources worked out ahead for the old one or not (a wide wave has too many values for them).
+TEST(WipeRippleTest, ANewAmplitudeBetweenStepsDrawsTheNewWave) {
+  for (int32_t bits : {16, 32}) {
+    TScreens s(291, 200, bits);
+    auto wipe = CreateWipe(WP_RIPPLE, TWipeEnv{}, s.dest, s.from, s.to);
+    ASSERT_NE(wipe, nullptr);
+    wipe->SetLength(100);
+    int32_t pos = 40;
+    for (int32_t amplitude : {5, 3, 40, 6, -4}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, amplitude " << amplitude);
+      wipe->SetParam(0, amplitude);
+      wipe->SetPosition(pos);
+      const std::vector<uint32_t> want = RippleReference(s.dest, s.from, s.to, amplitude, pos, 100);
+      EXPECT_FALSE(wipe->Step());
+      ASSERT_EQ(Pixels(s.dest), want);
+      pos += 7;
+    }
+  }
+}
+
 // ---- Crack ----
 
 // A generator that answers the values given, in turn (then 0), and records the ranges asked.

@@ -453,6 +453,25 @@ void TWipeRipple::SetParam(int32_t index, int32_t value) {
   moves_built_ = false;
 }
 
+pixels::TRippleArgs TWipeRipple::TableArgs() const {
+  pixels::TRippleArgs g;
+  g.dist = DistMap.data();
+  g.cos_map = CosMap.data();
+  g.sin_map = SinMap.data();
+  g.wave = padded_wave_.data();
+  g.last = int32_t(Wave.size()) - 1;
+  g.w = width_, g.h = height_, g.hw = hw_, g.hh = hh_, g.qw = qw_, g.qh = qh_;
+  return g;
+}
+
+void TWipeRipple::BuildMoves() {
+  if (moves_built_) return;
+  moves_.Build(TableArgs(), Wave.data());
+  moves_built_ = true;
+}
+
+void TWipeRipple::Prepare() { BuildMoves(); }
+
 int32_t TWipeRipple::Reach() const { return RoundEven(std::hypot(double(hh_), double(hw_))) + int32_t(Wave.size()); }
 
 bool TWipeRipple::Step() {
@@ -460,14 +479,8 @@ bool TWipeRipple::Step() {
   const int32_t t = int32_t(int64_t(Position) * Reach() / Length);
   const TCommon c = TCommon::Of(*this, width_, height_);
   if (c.Empty()) return false;
-  pixels::TRippleArgs g;
-  g.dist = DistMap.data();
-  g.cos_map = CosMap.data();
-  g.sin_map = SinMap.data();
-  g.wave = padded_wave_.data();
-  g.last = int32_t(Wave.size()) - 1;
+  pixels::TRippleArgs g = TableArgs();
   g.t = t;
-  g.w = width_, g.h = height_, g.hw = hw_, g.hh = hh_, g.qw = qw_, g.qh = qh_;
   g.cw = c.w, g.ch = c.h;
   const bool clip = c.w != width_ || c.h != height_;
   const int32_t* lo = block_lo_.data();
@@ -488,11 +501,7 @@ bool TWipeRipple::Step() {
     const int64_t span = std::abs(int64_t(g.n.pitch)) * height_ + int64_t(width_) * bytes;
     const bool words = bytes == 4 || (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
     g.vectors = displaced_max_ < 32768;
-    // The moves for the wave in use, worked out at its first step.
-    if (!moves_built_) {
-      moves_.Build(g, Wave.data());
-      moves_built_ = true;
-    }
+    BuildMoves();
     moves_.Use(g);
     if (ordered_ && words && g.n.pitch % bytes == 0 && span < (int64_t(1) << 31)) {
       bytes == 2 ? RippleRuns<2>(g, run_) : RippleRuns<4>(g, run_);

@@ -73,6 +73,8 @@ class TWipeRipple : public TCustomWipe {
 
   // Parameter 0 rebuilds the wave with that amplitude.
   void SetParam(int32_t index, int32_t value) override;
+  // Works out the ring's sources for the wave ahead of the first step (else that step does).
+  void Prepare() override;
   bool Step() override;
 
   // The ring position at which it has passed every pixel: the half diagonal plus the wave's
@@ -116,6 +118,9 @@ class TWipeRipple : public TCustomWipe {
   // those of the wave in use.
   pixels::TRippleMoves moves_;
   bool moves_built_ = false;
+  // The tables' part of the rows' arguments.
+  pixels::TRippleArgs TableArgs() const;
+  void BuildMoves();
 };
 
 class TWipeCrack;

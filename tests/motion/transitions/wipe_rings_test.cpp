@@ -239,7 +239,8 @@ TEST(WipeRippleTest, PictureFollowsTheRingFormula) {
 }
 
 // A new amplitude set between steps draws the next step with the new wave, whether the rows take
-// the sources worked out ahead for the old one or not (a wide wave has too many values for them).
+// the sources worked out ahead for the old one or not (a wide wave has too many values for them),
+// prepared again or not.
 TEST(WipeRippleTest, ANewAmplitudeBetweenStepsDrawsTheNewWave) {
   for (int32_t bits : {16, 32}) {
     TScreens s(291, 200, bits);
@@ -250,6 +251,7 @@ TEST(WipeRippleTest, ANewAmplitudeBetweenStepsDrawsTheNewWave) {
     for (int32_t amplitude : {5, 3, 40, 6, -4}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, amplitude " << amplitude);
       wipe->SetParam(0, amplitude);
+      if (amplitude % 2 == 0) wipe->Prepare();
       wipe->SetPosition(pos);
       const std::vector<uint32_t> want = RippleReference(s.dest, s.from, s.to, amplitude, pos, 100);
       EXPECT_FALSE(wipe->Step());

@@ -113,9 +113,9 @@ class TRippleMoves {
  public:
   static constexpr int32_t kMaxLevels = 8;
 
-  // For the wave's last + 1 entries over a's quarter tables (dist, cos_map, sin_map and the sizes);
-  // left empty where the rows in use do not take them, the wave takes more values or a move does
-  // not fit.
+  // For the wave's last + 1 entries over a's quarter tables (dist, cos_map, sin_map, the sizes and
+  // `vectors`); left empty where the rows in use do not take them, the wave takes more values or a
+  // move does not fit.
   void Build(const TRippleArgs& a, const int32_t* wave);
   // Points a's move fields at the tables (null when empty).
   void Use(TRippleArgs& a) const;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -645,15 +644,13 @@ void TRippleMoves::Build(const TRippleArgs& a, const int32_t* wave) {
   level_.clear();
   levels_ = 0;
   const TRippleMovesFn row_moves = PixelOps().rings.ripple_moves;
-  if (!row_moves || a.last < 0 || a.qw <= 0 || a.qh <= 0) return;
+  // Only where the vector rows run: every displaced radius within 15 bits.
+  if (!row_moves || !a.vectors || a.last < 0 || a.qw <= 0 || a.qh <= 0) return;
   std::vector<int32_t> values(wave, wave + a.last + 1);
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
   const size_t levels = values.size(), entries = size_t(a.qw) * size_t(a.qh);
-  // Only where the vector rows run: every displaced radius within 15 bits.
-  const int32_t dist_max = *std::max_element(a.dist, a.dist + entries);
-  const int32_t reach = std::max(std::abs(values.front()), std::abs(values.back()));
-  if (levels > size_t(kMaxLevels) || dist_max + reach >= 32768) return;
+  if (levels > size_t(kMaxLevels)) return;
   std::vector<int8_t> moves(entries * levels + 128, 0);
   for (int32_t j = 0; j < a.qh; ++j) {
     if (!row_moves(a, j, values.data(), int32_t(levels), moves.data() + size_t(j) * size_t(a.qw) * levels)) return;

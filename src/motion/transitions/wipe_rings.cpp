@@ -461,6 +461,8 @@ pixels::TRippleArgs TWipeRipple::TableArgs() const {
   g.wave = padded_wave_.data();
   g.last = int32_t(Wave.size()) - 1;
   g.w = width_, g.h = height_, g.hw = hw_, g.hh = hh_, g.qw = qw_, g.qh = qh_;
+  // The vector rows where their products stay within 32 bits.
+  g.vectors = displaced_max_ < 32768;
   return g;
 }
 
@@ -496,11 +498,9 @@ bool TWipeRipple::Step() {
       return false;
     }
     // Row by row where every source offset in pixels fits in 32 bits and the rows fall steadily
-    // toward the centre (at 16 bits, with the new layer's rows on 32-bit words); the vector rows
-    // where their products stay within 32 bits.
+    // toward the centre (at 16 bits, with the new layer's rows on 32-bit words).
     const int64_t span = std::abs(int64_t(g.n.pitch)) * height_ + int64_t(width_) * bytes;
     const bool words = bytes == 4 || (reinterpret_cast<uintptr_t>(g.n.base) | uintptr_t(g.n.pitch)) % 4 == 0;
-    g.vectors = displaced_max_ < 32768;
     BuildMoves();
     moves_.Use(g);
     if (ordered_ && words && g.n.pitch % bytes == 0 && span < (int64_t(1) << 31)) {

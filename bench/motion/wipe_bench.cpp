@@ -113,11 +113,27 @@ struct TWipeCase {
   int32_t kind = WP_NONE;
   int32_t length = 1000;
   std::optional<int32_t> p0, p1;
+  // Positions from one step to the next.
+  int32_t stride = 1;
+  // The layers said changed before every step, as where something moves on them.
+  bool layers_changed = false;
 };
 
 TWipeCase Plain(int32_t kind) {
   TWipeCase c;
   c.kind = kind;
+  return c;
+}
+
+TWipeCase Strided(int32_t kind, int32_t stride) {
+  TWipeCase c = Plain(kind);
+  c.stride = stride;
+  return c;
+}
+
+TWipeCase Redrawn(int32_t kind) {
+  TWipeCase c = Plain(kind);
+  c.layers_changed = true;
   return c;
 }
 
@@ -144,8 +160,8 @@ void RunWipeStep(benchmark::State& state, TWipeCase c) {
   wipe->Prepare();
   int32_t pos = 0;
   for (auto _ : state) {
-    // 1 .. length - 1, and round again.
-    pos = pos % (c.length - 1) + 1;
+    // 1 .. length - 1 by the stride, and round again.
+    pos = pos + c.stride < c.length ? pos + c.stride : 1;
     if (pos == 1 && c.kind == WP_CRACK) {
       // The chips fall off for good: a new round starts with new ones.
       state.PauseTiming();
@@ -154,6 +170,7 @@ void RunWipeStep(benchmark::State& state, TWipeCase c) {
       state.ResumeTiming();
     }
     wipe->SetPosition(pos);
+    if (c.layers_changed) wipe->LayersChanged();
     benchmark::DoNotOptimize(wipe->Step());
     benchmark::ClobberMemory();
   }
@@ -175,6 +192,10 @@ BENCHMARK_CAPTURE(RunWipeStep, zoomin, TWipeCase{WP_ZOOMIN, 1000, 640, 360})->Ap
 BENCHMARK_CAPTURE(RunWipeStep, mosaic, Plain(WP_MOSAIC))->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, spot, Plain(WP_SPOT))->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, ripple, Plain(WP_RIPPLE))->Apply(Sizes);
+// A one-second ripple at 60 frames a second, and one whose layers change every step (each step
+// draws the whole picture).
+BENCHMARK_CAPTURE(RunWipeStep, ripple_frames, Strided(WP_RIPPLE, 16))->Apply(Sizes);
+BENCHMARK_CAPTURE(RunWipeStep, ripple_redrawn, Redrawn(WP_RIPPLE))->Apply(Sizes);
 BENCHMARK_CAPTURE(RunWipeStep, crack, Plain(WP_CRACK))->Apply(Sizes);
 
 }  // namespace

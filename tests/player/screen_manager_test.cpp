@@ -81,6 +81,7 @@ class PresentTest : public ::testing::Test {
         void SetParam(int32_t, int32_t) override {}
         void SetMaskName(std::string) override {}
         void Prepare() override {}
+        void LayersChanged() override {}
         bool Step() override { return false; }
         TRect UpdateArea() const override { return TRect{2, 3, 12, 13}; }
       };

@@ -65,6 +65,9 @@ class ISceneWipe {
   virtual void SetMaskName(std::string name) = 0;
   // Builds what depends on the parameters and the mask, once, before the first Step.
   virtual void Prepare() = 0;
+  // The driver's word, before a Step, that something was drawn into either layer since the last
+  // Step: a kind that redraws only what its position changed then draws its whole picture again.
+  virtual void LayersChanged() = 0;
   // Draws the picture of the current position into the destination; true when the transition is
   // over (position >= length) and nothing was drawn.
   virtual bool Step() = 0;

@@ -530,6 +530,10 @@ void TKovaBaseList::Draw() {
   layers_[0]->Draw();
   layers_[1]->Draw();
   if (transition_) {
+    // The layers drew their dirty rectangles into their own surfaces just now.
+    if (!layers_[0]->DirtyList().Empty() || !layers_[1]->DirtyList().Empty()) {
+      transition_->LayersChanged();
+    }
     transition_->Step();
     transition_area_ = transition_->UpdateArea();
   }

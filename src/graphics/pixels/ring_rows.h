@@ -149,14 +149,23 @@ using TRippleSourcesFn = void (*)(const TRippleArgs& a, int32_t j, int32_t i_beg
 // At 15 and 16 bits the row and the surface's rows start on 32-bit words, whole ones.
 using TRingGatherFn = void (*)(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n);
 
-// Quarter row j of the ripple whole, its entries before ia beyond the ring, ia .. ib - 1 on it and
-// the rest behind it: the destination's top row j (where j < hh) and its bottom row h - 1 - j, each
+// The entries of a quarter row, begin .. end - 1, whose pixels beyond the ring and behind it a row
+// copies from their layers; the others' are left as the destination holds them.
+struct TRippleCopies {
+  int32_t begin = 0;
+  int32_t end = INT32_MAX;
+};
+
+// Quarter row j of the ripple, its entries before ia beyond the ring, ia .. ib - 1 on it and the
+// rest behind it: the destination's top row j (where j < hh) and its bottom row h - 1 - j, each
 // from left to right the old picture's own places, the ring's left run (its entries below hw), the
 // new picture's own places, the ring's right run and the old picture again, as RippleEntries gives
-// them over the direct pixels. The sizes are the tables' own (no clipping), the distances fall
-// steadily along each quarter row, and the layer's pitch and places are as for TRippleSourcesFn (at
-// 15 and 16 bits on 32-bit words); scratch holds 4 x qw offsets.
-using TRippleRowsFn = void (*)(const TRippleArgs& a, int32_t j, int32_t ia, int32_t ib, int32_t* scratch);
+// them over the direct pixels; of the old and the new pictures' places only those of the entries
+// in `copies`. The sizes are the tables' own (no clipping), the distances fall steadily along each
+// quarter row, and the layer's pitch and places are as for TRippleSourcesFn (at 15 and 16 bits on
+// 32-bit words); scratch holds 4 x qw offsets.
+using TRippleRowsFn = void (*)(const TRippleArgs& a, int32_t j, int32_t ia, int32_t ib, TRippleCopies copies,
+                               int32_t* scratch);
 
 namespace {
 

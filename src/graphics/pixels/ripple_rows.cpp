@@ -55,31 +55,44 @@ void RingGather(uint8_t* out, const uint8_t* row, const int32_t* offs, int32_t n
 inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
 
 // The copies of quarter row j's two screen rows: the old picture before and after the ring, the new
-// one between its runs.
+// one between its runs, each over the entries in `copies` only.
 template <int Bytes, void (*Copy)(uint8_t*, const uint8_t*, size_t) = CopyBytes>
-void RippleRowCopies(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib) {
+void RippleRowCopies(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib, TRippleCopies copies) {
   const auto copy = [](uint8_t* d, const uint8_t* from, int32_t x0, int32_t x1) {
     if (x0 < x1) Copy(d + ptrdiff_t(x0) * Bytes, from + ptrdiff_t(x0) * Bytes, size_t(x1 - x0) * Bytes);
   };
-  const int32_t lb = std::min(ib, g.hw);
+  const int32_t c0 = std::max(copies.begin, 0), c1 = std::min(copies.end, g.qw);
+  // Entries o0 .. o1 - 1 beyond the ring, n0 .. n1 - 1 behind it; entry i stands for columns i and
+  // w - 1 - i.
+  const int32_t o0 = c0, o1 = std::min(ia, c1);
+  const int32_t n0 = std::max(ib, c0), n1 = c1;
   for (const bool top : {true, false}) {
     if (top && j >= g.hh) continue;
     const int32_t y = top ? j : g.h - 1 - j;
     uint8_t* d = g.d.Row(y);
-    copy(d, g.o.Row(y), 0, std::min(ia, g.hw));
-    copy(d, g.n.Row(y), lb, g.w - ib);
-    copy(d, g.o.Row(y), g.w - ia, g.w);
+    const uint8_t* o = g.o.Row(y);
+    const uint8_t* n = g.n.Row(y);
+    // Left to right along the row.
+    if (o0 < o1) copy(d, o, o0, std::min(o1, g.hw));
+    if (n0 < n1 && n1 == g.qw) {
+      copy(d, n, std::min(n0, g.hw), g.w - n0);  // across the centre in one
+    } else if (n0 < n1) {
+      copy(d, n, n0, std::min(n1, g.hw));
+      copy(d, n, g.w - n1, g.w - n0);
+    }
+    if (o0 < o1) copy(d, o, g.w - o1, g.w - o0);
   }
 }
 
 // Quarter row j by the sources of its ring run, then each run's pixels gathered by them.
 template <int Bytes, TRippleSourcesFn Sources, TRingGatherFn Gather>
-void RippleRowsBySources(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib, int32_t* scratch) {
+void RippleRowsBySources(const TRippleArgs& g, int32_t j, int32_t ia, int32_t ib, TRippleCopies copies,
+                         int32_t* scratch) {
   const size_t qw = size_t(g.qw);
   const TRippleRun run{scratch, scratch + qw, scratch + 2 * qw, scratch + 3 * qw};
   if (ia < ib) Sources(g, j, ia, ib, run);
   const int32_t la = std::min(ia, g.hw), lb = std::min(ib, g.hw);
-  RippleRowCopies<Bytes>(g, j, ia, ib);
+  RippleRowCopies<Bytes>(g, j, ia, ib, copies);
   for (const bool top : {true, false}) {
     if (top && j >= g.hh) continue;
     const int32_t y = top ? j : g.h - 1 - j;
@@ -345,13 +358,13 @@ __attribute__((target("avx2"))) inline void RippleRing8(const TRippleArgs& g, in
 // them (its pixels written twice come out the same); a run shorter than a vector by the reference.
 template <int Bytes>
 __attribute__((target("avx2"))) void RippleRowsAvx2(const TRippleArgs& args, int32_t j, int32_t ia, int32_t ib,
-                                                    int32_t* scratch) {
+                                                    TRippleCopies copies, int32_t* scratch) {
   if (!args.vectors || args.w < 16) {
     return RippleRowsBySources<Bytes, RippleSourcesAvx2<Bytes>, Bytes == 4 ? RingGather32Avx2 : RingGather16Avx2>(
-        args, j, ia, ib, scratch);
+        args, j, ia, ib, copies, scratch);
   }
   const TRippleArgs g = args;
-  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
+  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib, copies);
   if (ib - ia < 8) {
     const TRippleDirect<Bytes> direct{g.d, g.o, g.n};
     return RippleEntries<TRippleDirect<Bytes>, false>(direct, g, j, ia, ib);
@@ -570,13 +583,13 @@ RippleDraw16(const TRippleArgs& g, int32_t j, const TRipplePlan16& p, bool top) 
 // runs beside the picks.
 template <int Bytes>
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void RippleRowsAvx512(
-    const TRippleArgs& args, int32_t j, int32_t ia, int32_t ib, int32_t* scratch) {
+    const TRippleArgs& args, int32_t j, int32_t ia, int32_t ib, TRippleCopies copies, int32_t* scratch) {
   if (!args.vectors || args.w < 32) {
     return RippleRowsBySources<Bytes, RippleSourcesAvx2<Bytes>, Bytes == 4 ? RingGather32Avx2 : RingGather16Avx2>(
-        args, j, ia, ib, scratch);
+        args, j, ia, ib, copies, scratch);
   }
   const TRippleArgs g = args;
-  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib);
+  RippleRowCopies<Bytes, CopyBytesAvx2>(g, j, ia, ib, copies);
   if (ia >= ib) return;
   const bool top = j < g.hh;
   const __m128i lane_bytes = LaneBytesOfMoves(g);

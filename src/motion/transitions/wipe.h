@@ -8,15 +8,18 @@
 // the length and the reverse flag, the position, the parameters the driver has, the mask name,
 // Prepare; then, every drawn frame, the position and Step.
 //
-// Dest keeps its contents between two steps: a kind may draw nothing when its picture has not
-// changed since the last step. The surfaces are not owned; they must outlive the transition and
-// keep their sizes while it runs (a kind that finds them changed draws nothing).
+// Dest keeps its contents between two steps, and only the transition draws into it while it runs:
+// a kind may draw nothing when its picture has not changed since the last step, or only the part
+// its new position changed. The layers change only where the driver says so (LayersChanged) before
+// the step. The surfaces are not owned; they must outlive the transition and keep their sizes while
+// it runs (a kind that finds them changed draws nothing).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "components/host/scene_host.h"
 #include "core/types.h"
@@ -52,6 +55,7 @@ class TCustomWipe : public ISceneWipe {
   void SetParam(int32_t index, int32_t value) override;
   void SetMaskName(std::string name) override { MaskName = std::move(name); }
   void Prepare() override {}
+  void LayersChanged() override { layers_changed_ = true; }
   // The base draws nothing and is never over.
   bool Step() override { return false; }
 
@@ -79,9 +83,12 @@ class TCustomWipe : public ISceneWipe {
   // Dest's clip made the whole surface (before the drawing operations of the surfaces).
   void ClipWhole();
   const TWipeEnv& Env() const { return env_; }
+  // Whether LayersChanged came since the last call (or since the transition was made).
+  bool TakeLayersChanged() { return std::exchange(layers_changed_, false); }
 
  private:
   TWipeEnv env_;
+  bool layers_changed_ = true;
 };
 
 }  // namespace kova

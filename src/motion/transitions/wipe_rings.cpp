@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "core/vocabulary.h"
 #include "graphics/pixels/formats.h"
@@ -232,17 +233,27 @@ void RippleQuarters(const Access& access, const pixels::TRippleArgs& args, const
 // half's row y for quarter row h - 1 - y; the left half's column x for entry x, the right half's for
 // entry w - 1 - x (where the middle column or row of an odd size belongs to both, it takes the right
 // or the bottom form). The pixel table's row draws both screen rows of a quarter row.
+//
+// behind[j] is quarter row j's first entry behind the ring, written back for the next step. With
+// `kept`, the destination holds the picture of a position at or before this one, over the same
+// layers, whose rows' first entries behind the ring were behind[j]: its entries beyond the ring are
+// beyond it still, and those behind it are behind it still, so only the ring and the entries it
+// has passed since are drawn.
 template <int Bytes>
-void RippleRuns(const pixels::TRippleArgs& g, std::vector<int32_t>& buffer) {
+void RippleRuns(const pixels::TRippleArgs& g, bool kept, std::vector<int32_t>& behind, std::vector<int32_t>& buffer) {
   const pixels::TRippleRowsFn rows = pixels::PixelOps().rings.ripple_rows[Bytes];
   buffer.resize(4 * size_t(g.qw));
+  behind.resize(size_t(g.qh));
   const int32_t t = g.t, near = g.t - g.last;
   int32_t ia = 0, ib = 0;
   for (int32_t j = 0; j < g.qh; ++j) {
     const uint16_t* dist = g.dist + size_t(j) * size_t(g.qw);
     ia = FirstFailing(dist, g.qw, ia, [t](uint16_t v) { return v > t; });
     ib = FirstFailing(dist, g.qw, ib, [near](uint16_t v) { return v >= near; });
-    rows(g, j, ia, ib, buffer.data());
+    const pixels::TRippleCopies copies = kept ? pixels::TRippleCopies{ia, std::max(ib, behind[size_t(j)])}
+                                              : pixels::TRippleCopies{0, g.qw};
+    rows(g, j, ia, ib, copies, buffer.data());
+    behind[size_t(j)] = ib;
   }
 }
 
@@ -477,6 +488,10 @@ void TWipeRipple::Prepare() { BuildMoves(); }
 int32_t TWipeRipple::Reach() const { return RoundEven(std::hypot(double(hh_), double(hw_))) + int32_t(Wave.size()); }
 
 bool TWipeRipple::Step() {
+  // What the last step drew may be kept over unchanged layers; every path but the rows' own below
+  // leaves nothing to keep.
+  const bool layers_changed = TakeLayersChanged();
+  const bool drawn = std::exchange(drawn_.valid, false) && !layers_changed;
   if (BeginStep()) return true;
   const int32_t t = int32_t(int64_t(Position) * Reach() / Length);
   const TCommon c = TCommon::Of(*this, width_, height_);
@@ -504,7 +519,11 @@ bool TWipeRipple::Step() {
     BuildMoves();
     moves_.Use(g);
     if (ordered_ && words && g.n.pitch % bytes == 0 && span < (int64_t(1) << 31)) {
-      bytes == 2 ? RippleRuns<2>(g, run_) : RippleRuns<4>(g, run_);
+      const bool kept = drawn && t >= drawn_.t && drawn_.SamePlanes(g);
+      bytes == 2 ? RippleRuns<2>(g, kept, drawn_.behind, run_) : RippleRuns<4>(g, kept, drawn_.behind, run_);
+      drawn_.valid = true;
+      drawn_.t = t;
+      drawn_.d = g.d, drawn_.o = g.o, drawn_.n = g.n;
     } else {
       bytes == 2 ? RippleQuarters<TDirectAccess<2>, false>(a2, g, lo, hi)
                  : RippleQuarters<TDirectAccess<4>, false>(a4, g, lo, hi);

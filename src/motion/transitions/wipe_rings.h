@@ -118,6 +118,23 @@ class TWipeRipple : public TCustomWipe {
   // those of the wave in use.
   pixels::TRippleMoves moves_;
   bool moves_built_ = false;
+  // What the last step left in Dest, where it drew row by row: its ring position, each quarter
+  // row's first entry behind the ring, and the pixels it drew from and into. A next step at or past
+  // that position over the same pixels, the layers unchanged, draws only the ring and what it has
+  // passed since.
+  struct TDrawn {
+    bool valid = false;
+    int32_t t = 0;
+    std::vector<int32_t> behind;
+    pixels::TPixelPlane d, o, n;
+    bool SamePlanes(const pixels::TRippleArgs& g) const {
+      const auto same = [](const pixels::TPixelPlane& a, const pixels::TPixelPlane& b) {
+        return a.base == b.base && a.pitch == b.pitch;
+      };
+      return same(d, g.d) && same(o, g.o) && same(n, g.n);
+    }
+  };
+  TDrawn drawn_;
   // The tables' part of the rows' arguments.
   pixels::TRippleArgs TableArgs() const;
   void BuildMoves();

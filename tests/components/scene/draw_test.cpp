@@ -113,12 +113,17 @@ TEST(SceneWithoutScreenTest, DrawsNothing) {
 // A transition that records what it was made with.
 struct RecordedWipe : ISceneWipe {
   int32_t length = 0, position = -1, steps = 0;
+  // The steps the driver said the layers had changed before.
+  std::vector<int32_t> changed_before;
   int32_t GetLength() const override { return length; }
   void SetPosition(int32_t p) override { position = p; }
   int32_t GetParam(int32_t) const override { return 0; }
   void SetParam(int32_t, int32_t) override {}
   void SetMaskName(std::string) override {}
   void Prepare() override {}
+  void LayersChanged() override {
+    if (changed_before.empty() || changed_before.back() != steps + 1) changed_before.push_back(steps + 1);
+  }
   bool Step() override {
     ++steps;
     return false;
@@ -179,6 +184,15 @@ TEST(FlipTest, TransitionGetsTheScreenAndBothLayersAndFocusMoves) {
   root.Draw();
   EXPECT_EQ(host.last->steps, 1);
   EXPECT_EQ(root.TransitionArea(), (TRect{0, 0, 1, 1}));
+  // The driver says when the layers drew something before a step: the flip redraws both, then
+  // nothing changes, then the box does.
+  root.EndFrame();
+  root.Draw();
+  root.EndFrame();
+  box->SetColor(kBlue);
+  root.Process();
+  root.Draw();
+  EXPECT_EQ(host.last->changed_before, (std::vector<int32_t>{1, 3}));
   // Flipping back without a kind ends it.
   EXPECT_EQ(root.Flip(0, WP_NONE, 0, 0, true, false), nullptr);
   EXPECT_EQ(root.ActiveBase()->GetTargetDIB(), &host.Screen());

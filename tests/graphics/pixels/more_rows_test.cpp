@@ -289,8 +289,9 @@ TEST(RingRows, RippleRowsEqualTheReference) {
 // Whole quarter rows of the ripple (its copies, both rows, both runs) into a destination over the
 // tables the transition builds: sizes around the vector rows' stretches of 32 and 16 pixels (at
 // either depth), odd middles, rows going down and up in memory, waves up to 40 pixels outward or
-// inward (sources beyond the stretches), at every position of the ring; from iteration 48, waves
-// of a few steps, their sources worked out ahead for each step.
+// inward (sources beyond the stretches), at every position of the ring, some rows copying a window
+// of their entries only; from iteration 48, waves of a few steps, their sources worked out ahead for
+// each step.
 TEST(RingRows, RippleQuarterRowsEqualTheReference) {
   TRandom r;
   const TPixelOps& ref = pixels::ScalarPixelOps();
@@ -336,10 +337,16 @@ TEST(RingRows, RippleQuarterRowsEqualTheReference) {
         a.t = t;
         for (int32_t j = 0; j < qh; ++j) {
           const auto [ia, ib] = RingRun(a, j);
+          // Every third row copies the entries of a window only, as a step after another does.
+          pixels::TRippleCopies copies;
+          if (r.Between(0, 2) == 0) {
+            copies.begin = r.Between(0, qw);
+            copies.end = r.Between(copies.begin, qw);
+          }
           a.d = plane(want.data(), row_bytes);
-          ref.rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
+          ref.rings.ripple_rows[bytes](a, j, ia, ib, copies, scratch.data());
           a.d = plane(got.data(), row_bytes);
-          fast->rings.ripple_rows[bytes](a, j, ia, ib, scratch.data());
+          fast->rings.ripple_rows[bytes](a, j, ia, ib, copies, scratch.data());
         }
         ASSERT_EQ(got, want) << bytes << " bytes, " << w << "x" << h << (up ? " up" : "") << ", wave " << amplitude
                              << ", t " << t;

@@ -39,6 +39,7 @@ class LoggedWipe : public ISceneWipe {
   }
   void SetMaskName(std::string name) override { log_.lines.push_back("mask " + name); }
   void Prepare() override { log_.lines.push_back("prepare"); }
+  void LayersChanged() override {}
   bool Step() override { return false; }
   TRect UpdateArea() const override { return {}; }
 

@@ -52,6 +52,7 @@ class RecordingWipe : public ISceneWipe {
     calls_.push_back("prepare");
     if (fail_prepare) throw EKovaError("the mask picture is damaged");
   }
+  void LayersChanged() override {}
   bool Step() override { return false; }
   TRect UpdateArea() const override { return TRect{0, 0, 1, 1}; }
   bool fail_prepare = false;

@@ -261,6 +261,42 @@ TEST(WipeRippleTest, ANewAmplitudeBetweenStepsDrawsTheNewWave) {
   }
 }
 
+// Steps that follow each other draw the ring and what it has passed since the last step, the rest
+// kept as the destination holds it: forward in steps of every size and none, back, and over a
+// layer the driver says has changed, each step the formula's picture, but for a pixel far beyond the
+// ring, which no step draws and which keeps a mark set there until the step back.
+TEST(WipeRippleTest, FollowingStepsDrawWhatTheyChanged) {
+  for (int32_t bits : {16, 32}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    TScreens s(291, 200, bits);
+    auto wipe = CreateWipe(WP_RIPPLE, TWipeEnv{}, s.dest, s.from, s.to);
+    ASSERT_NE(wipe, nullptr);
+    wipe->SetLength(1000);
+    wipe->Prepare();
+    const uint32_t mark = uint32_t(s.dest.ColorToPixel(0x00FF01));
+    bool marked = false;
+    const auto step_at = [&](int32_t pos) {
+      SCOPED_TRACE(testing::Message() << "pos " << pos);
+      wipe->SetPosition(pos);
+      std::vector<uint32_t> want = RippleReference(s.dest, s.from, s.to, 5, pos, 1000);
+      if (marked) want[0] = mark;
+      EXPECT_FALSE(wipe->Step());
+      ASSERT_EQ(Pixels(s.dest), want);
+    };
+    step_at(100);
+    s.dest.SetPixel(0, 0, mark);
+    marked = true;
+    for (int32_t pos : {101, 101, 130, 131, 400, 403, 700}) step_at(pos);
+    marked = false;
+    step_at(250);  // back: the picture drawn whole
+    // New pictures in both layers, said by the driver.
+    PaintNew(s.from);
+    PaintOld(s.to);
+    wipe->LayersChanged();
+    for (int32_t pos : {260, 700, 999}) step_at(pos);
+  }
+}
+
 // ---- Crack ----
 
 // A generator that answers the values given, in turn (then 0), and records the ranges asked.

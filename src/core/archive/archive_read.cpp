@@ -1,6 +1,8 @@
 // Reading an archive directory: tag and version, names, offsets and the entry arrays, every count
 // and offset checked against the bytes that are there before anything is built.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,21 @@ uint32_t LoadU32(const uint8_t* p) {
 uint64_t LoadU64(const uint8_t* p) {
   return static_cast<uint64_t>(LoadU32(p)) | (static_cast<uint64_t>(LoadU32(p + 4)) << 32);
 }
+
+// The names of a directory as they are stored, each after its 4-byte length, in one pool: name i
+// ends at ends[i] and begins 4 bytes after the end of name i - 1. The end marker follows them.
+struct TNamePool {
+  std::string bytes;
+  std::unique_ptr<size_t[]> ends;
+  size_t count = 0;  // names in the pool
+
+  size_t size() const { return count + 1; }
+  std::string_view operator[](size_t i) const {
+    if (i == count) return kVrEofName;
+    const size_t at = (i == 0 ? 0 : ends[i - 1]) + 4;
+    return std::string_view(bytes).substr(at, ends[i] - at);
+  }
+};
 
 }  // namespace
 
@@ -67,42 +84,91 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
   // follows. A count that cannot fit is corrupt, and nothing is allocated for it.
   if (n < 0 || n > (left - offset_size) / (4 + offset_size + array_bytes)) RaiseCorrupt();
 
-  // Names, through the block reader, one after another into one pool, unscrambled in one pass.
-  std::string pool;
-  std::vector<size_t> ends(static_cast<size_t>(n));
-  {
-    TXrBuffBigStream reader(dir);
-    for (size_t& end : ends) {
-      uint8_t length_bytes[4];
-      if (left < 4 || reader.Read(length_bytes, 4) != 4) RaiseCorrupt();
+  // A directory in memory is read in place; any other through reads. Either way the stream ends
+  // up just after the bytes taken.
+  const uint8_t* const memory = left >= 0 ? dir.DirectMemory() : nullptr;
+  // The next `count` bytes: in place, or read into `buffer`.
+  auto next = [&](int64_t count, uint8_t* buffer) -> const uint8_t* {
+    if (!memory) {
+      take(buffer, count);
+      return buffer;
+    }
+    if (count > left) RaiseCorrupt();
+    const uint8_t* at = memory + dir.Seek(count, TSeekOrigin::Current) - count;
+    left -= count;
+    return at;
+  };
+
+  // Names, with their lengths, into one pool as they are stored; unscrambled in place after.
+  const size_t count = static_cast<size_t>(n);
+  TNamePool names;
+  names.ends = std::make_unique_for_overwrite<size_t[]>(count);
+  names.count = count;
+  std::string& pool = names.bytes;
+  if (memory) {
+    // Walk the lengths in place, then take the whole run at once.
+    const uint8_t* const run = memory + dir.GetPosition();
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (left < 4) RaiseCorrupt();
       left -= 4;
-      int64_t length = static_cast<int32_t>(LoadU32(length_bytes));
+      const int64_t length = static_cast<int32_t>(LoadU32(run + used));
       if (length < 0 || length > left) RaiseCorrupt();
-      const size_t at = pool.size();
-      pool.resize(at + static_cast<size_t>(length));
-      if (reader.Read(pool.data() + at, length) != length) RaiseCorrupt();
       left -= length;
-      end = pool.size();
+      used += 4 + static_cast<size_t>(length);
+      names.ends[i] = used;
+    }
+    pool.assign(reinterpret_cast<const char*>(run), used);
+    dir.Seek(static_cast<int64_t>(used), TSeekOrigin::Current);
+  } else {
+    // Through the block reader; the pool grows by doubling ahead of the names (never past the
+    // bytes that are there), not once per name.
+    size_t used = 0;
+    auto room = [&](size_t need) {
+      if (need > pool.size()) pool.resize(std::max(need, std::min(2 * pool.size() + 4096, used + static_cast<size_t>(left))));
+    };
+    TXrBuffBigStream reader(dir);
+    for (size_t i = 0; i < count; ++i) {
+      if (left < 4) RaiseCorrupt();
+      room(used + 4);
+      if (reader.Read(pool.data() + used, 4) != 4) RaiseCorrupt();
+      left -= 4;
+      const int64_t length = static_cast<int32_t>(LoadU32(reinterpret_cast<const uint8_t*>(pool.data() + used)));
+      if (length < 0 || length > left) RaiseCorrupt();
+      room(used + 4 + static_cast<size_t>(length));
+      if (reader.Read(pool.data() + used + 4, length) != length) RaiseCorrupt();
+      left -= length;
+      used += 4 + static_cast<size_t>(length);
+      names.ends[i] = used;
     }
     reader.Release();
+    pool.resize(used);
   }
-  if (scrambled) archive_detail::TNameKeystream().Apply(pool.data(), pool.size());
+  if (scrambled) {
+    archive_detail::TNameKeystream keystream;
+    for (size_t i = 0, at = 4; i < count; at = names.ends[i++] + 4) keystream.Apply(pool.data() + at, names.ends[i] - at);
+  }
   // The names may have used up what the count check left for the arrays.
   if ((n + 1) * offset_size + n * array_bytes > left) RaiseCorrupt();
 
-  // Offsets, in one read.
-  std::vector<uint8_t> raw(static_cast<size_t>((n + 1) * offset_size));
-  take(raw.data(), static_cast<int64_t>(raw.size()));
-  std::vector<int64_t> offsets(static_cast<size_t>(n + 1));
+  // Offsets. The 8-byte form read from the stream lands in the offsets themselves and is decoded
+  // in place; the 4-byte form, half as wide, through a buffer of its own.
+  const auto offsets = std::make_unique_for_overwrite<int64_t[]>(count + 1);
   {
     TXrRandom keys(kKeySeed);
-    for (size_t i = 0; i < offsets.size(); ++i) {
-      if (offset_size == 8) {
-        uint64_t v = LoadU64(&raw[i * 8]);
+    if (offset_size == 8) {
+      const uint8_t* raw = next(static_cast<int64_t>((count + 1) * 8), reinterpret_cast<uint8_t*>(offsets.get()));
+      for (size_t i = 0; i <= count; ++i) {
+        uint64_t v = LoadU64(raw + i * 8);
         if (scrambled) v ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(keys.Raw())));
         offsets[i] = static_cast<int64_t>(v);
-      } else {
-        uint32_t v = LoadU32(&raw[i * 4]);
+      }
+    } else {
+      std::unique_ptr<uint8_t[]> buffer;
+      if (!memory) buffer = std::make_unique_for_overwrite<uint8_t[]>((count + 1) * 4);
+      const uint8_t* raw = next(static_cast<int64_t>((count + 1) * 4), buffer.get());
+      for (size_t i = 0; i <= count; ++i) {
+        uint32_t v = LoadU32(raw + i * 4);
         if (scrambled) v ^= keys.Raw();
         offsets[i] = static_cast<int64_t>(v);  // 4-byte offsets are unsigned
       }
@@ -110,21 +176,21 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
   }
   // Offsets run forward from 0 and the data end inside the data stream.
   if (offsets[0] < 0) RaiseCorrupt();
-  for (size_t i = 1; i < offsets.size(); ++i)
+  for (size_t i = 1; i <= count; ++i)
     if (offsets[i] < offsets[i - 1]) RaiseCorrupt();
-  if (offsets.back() > data_size - d) RaiseCorrupt();
+  if (offsets[count] > data_size - d) RaiseCorrupt();
 
-  // The entry arrays, in one read.
-  std::vector<uint8_t> arrays(static_cast<size_t>(n * array_bytes));
-  take(arrays.data(), static_cast<int64_t>(arrays.size()));
+  // The entry arrays.
+  const size_t arrays_size = count * static_cast<size_t>(array_bytes);
+  std::unique_ptr<uint8_t[]> arrays_buffer;
+  if (!memory) arrays_buffer = std::make_unique_for_overwrite<uint8_t[]>(arrays_size);
+  const uint8_t* const arrays = next(static_cast<int64_t>(arrays_size), arrays_buffer.get());
 
-  // The directory is valid: build the entries.
-  const size_t count = static_cast<size_t>(n);
-  std::vector<std::string_view> names(count);
-  for (size_t i = 0, at = 0; i < count; at = ends[i++]) names[i] = std::string_view(pool).substr(at, ends[i] - at);
-  Reserve(count + 1);
+  // The directory is valid: build the entries and the end marker after them, which keeps only
+  // where the data end.
   AddLoadedAll(names, [&](TVrFile& entry, size_t i) noexcept {
     entry.Offset = offsets[i] + d;
+    if (i == count) return;
     entry.Size = offsets[i + 1] - offsets[i];
     if (version >= 101) {
       entry.Stored = arrays[i] != 0;
@@ -134,8 +200,6 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
     }
   });
   loaded_version_ = version;
-  TVrFile* eof = AddLoaded(std::string(kVrEofName));
-  eof->Offset = offsets[count] + d;
 }
 
 }  // namespace kova

@@ -307,32 +307,20 @@ THashCollectionItem* THashCollection::Add(std::string_view name) {
   return item;
 }
 
-void THashCollection::Reserve(size_t count) {
-  ReserveItems(count);
-  ReserveSlots(used_ + count);
-}
-
 THashCollectionItem* THashCollection::AddLoaded(std::string&& name) {
   std::unique_ptr<THashCollectionItem> item = CreateHashItem();
   item->name_ = std::move(name);
   return static_cast<THashCollectionItem*>(Append(std::move(item)));
 }
 
-std::vector<THashCollection::TLoadKey> THashCollection::LoadKeys(const std::string_view* names, size_t count) {
-  std::vector<TLoadKey> keys(count);
-  for (size_t i = 0; i < count; ++i) keys[i].hash = NameKeyHash(names[i], &keys[i].bucket);
-  ReserveItems(count);
-  ReserveSlots(used_ + count);
-  return keys;
-}
-
-void THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name,
-                                  const TLoadKey& key) {
-  item->name_.assign(name);  // the only step that can throw: the item is not the collection's yet
+size_t THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name) {
+  // The steps that can throw come first: the item is not the collection's yet.
+  const size_t hash = NameKeyHash(name, &item->bucket_);
+  item->name_.assign(name);
   AppendAdopted(item, block);
   item->linked_ = true;
-  item->bucket_ = key.bucket;
-  item->key_hash_ = key.hash;
+  item->key_hash_ = hash;
+  return hash;
 }
 
 void THashCollection::DropLoaded(int32_t first_index) noexcept {
@@ -342,34 +330,18 @@ void THashCollection::DropLoaded(int32_t first_index) noexcept {
   }
 }
 
-void THashCollection::LinkLoaded(std::byte* first, size_t stride, const std::vector<TLoadKey>& keys) noexcept {
-  const size_t count = keys.size();
+void THashCollection::LinkLoaded(std::byte* first, size_t stride, const size_t* hashes, size_t count) {
+  ReserveSlots(used_ + count);
   const size_t mask = slots_.size() - 1;
-  // The items are linked in the order of their home slots, coarsely: by the top 12 bits of the
-  // home (a counting sort, stable, so items of one name stay in the order they are named), and the
-  // table is walked once from start to end instead of once at random per name. The sorted list
-  // carries the codes, so the items themselves are read only when a slot holds the same code.
-  int shift = 0;
-  while ((mask >> shift) >= 4096) ++shift;
-  struct TPending {
-    size_t hash;
-    THashCollectionItem* item;
-  };
-  std::vector<uint32_t> starts((mask >> shift) + 2, 0);
-  std::vector<TPending> order(count);
-  for (const TLoadKey& key : keys) ++starts[((key.hash & mask) >> shift) + 1];
-  for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+  // In the items' order, the home slot of the name some way ahead fetched early, so that many
+  // scattered slots are on their way at once; the codes are read from the compact list, and the
+  // items themselves only when a slot holds the same code.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < count && i < kAhead; ++i) __builtin_prefetch(&slots_[hashes[i] & mask]);
   for (size_t i = 0; i < count; ++i) {
-    order[starts[(keys[i].hash & mask) >> shift]++] =
-        TPending{keys[i].hash, reinterpret_cast<THashCollectionItem*>(first + i * stride)};
-  }
-  // Within a group the homes are scattered: the slot a few names ahead is fetched early.
-  constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&slots_[order[k + kAhead].hash & mask]);
-    const TPending& pending = order[k];
-    THashCollectionItem* item = pending.item;
-    const size_t hash = pending.hash;
+    if (i + kAhead < count) __builtin_prefetch(&slots_[hashes[i + kAhead] & mask]);
+    const size_t hash = hashes[i];
+    auto* item = reinterpret_cast<THashCollectionItem*>(first + i * stride);
     size_t at = hash & mask;
     while (slots_[at].head && !(slots_[at].hash == hash && SameFoldedName(slots_[at].head->name_, item->name_)))
       at = (at + 1) & mask;

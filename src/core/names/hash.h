@@ -177,29 +177,20 @@ class THashCollection : public TCollection {
  protected:
   // The factory of the collection's item class.
   virtual std::unique_ptr<THashCollectionItem> CreateHashItem();
-  // For loaders that add many items in one go: makes room for `count` more items and names.
-  void Reserve(size_t count);
   // Appends a new item already bearing `name` (taken over), linked into the name index once.
   // SetName is not run, so only collections whose items check no names load through here.
   THashCollectionItem* AddLoaded(std::string&& name);
-  // The name index's view of one name of a bulk load (LoadKeys): its code and bucket.
-  struct TLoadKey {
-    size_t hash = 0;
-    int32_t bucket = 0;
-  };
-  // For a bulk load of `count` items named names[0 .. count-1]: their codes and buckets, and room
-  // for them in the item list and the name index. The only step of a bulk load that can throw
-  // besides the allocation of its block.
-  std::vector<TLoadKey> LoadKeys(const std::string_view* names, size_t count);
-  // Appends an item of a bulk load, made in `block`, bearing `name` with its key from LoadKeys.
-  // OnAdded is not run and the item is not yet in the name index (LinkLoaded). Raises only when
-  // the name cannot be stored (out of memory).
-  void AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name, const TLoadKey& key);
-  // Links the `keys.size()` items of a bulk load, item i at first + i * stride, into the name
-  // index as AddLoaded would one by one, in the order of the table rather than one scattered
-  // probe per name.
-  void LinkLoaded(std::byte* first, size_t stride, const std::vector<TLoadKey>& keys) noexcept;
-  // Removes the items of a bulk load from `first_index` on again, before LinkLoaded.
+  // Appends an item of a bulk load, made in `block`, bearing `name`; returns the name's code in
+  // the name index, for LinkLoaded. OnAdded is not run and the item is not yet in the name index.
+  // Raises only when the name cannot be stored (out of memory); the item is then not the
+  // collection's. Room in the item list must have been made (ReserveItems).
+  size_t AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name);
+  // Makes room in the name index for the `count` items of a bulk load, item i at first + i *
+  // stride with the code hashes[i], and links them into it as AddLoaded would one by one. The
+  // room is made last, just before it is filled, so that it is still in the cache. Raises only
+  // when there is no room (out of memory), linking none.
+  void LinkLoaded(std::byte* first, size_t stride, const size_t* hashes, size_t count);
+  // Removes the items of a bulk load from `first_index` on again, before they are linked.
   void DropLoaded(int32_t first_index) noexcept;
 
  private:
@@ -242,52 +233,60 @@ class THashCollectionOf : public THashCollection {
  protected:
   std::unique_ptr<THashCollectionItem> CreateHashItem() override { return std::make_unique<TItem>(); }
   TItem* AddLoaded(std::string&& name) { return static_cast<TItem*>(THashCollection::AddLoaded(std::move(name))); }
-  // Appends one new item per name, in order, all made in one allocation; returns the index of the
-  // first. Same rules as AddLoaded, and the items' class must add nothing to OnAdded. `fill(item,
-  // i)` (which must not throw) sets the rest of item i as it is made, while it is still in the
-  // cache. On failure (out of memory) the collection is left as it was.
-  template <class TFill>
-  int32_t AddLoadedAll(const std::vector<std::string_view>& names, TFill fill);
-  int32_t AddLoadedAll(const std::vector<std::string_view>& names) {
+  // Appends one new item per name (names[0 .. names.size() - 1], each viewable as a
+  // std::string_view), in order, all made in one allocation; returns the index of the first.
+  // Same rules as AddLoaded, and the items' class must add nothing to OnAdded. `fill(item, i)`
+  // (which must not throw) sets the rest of item i as it is made, while it is still in the cache.
+  // On failure (out of memory) the collection is left as it was.
+  template <class TNames, class TFill>
+  int32_t AddLoadedAll(const TNames& names, TFill fill);
+  template <class TNames>
+  int32_t AddLoadedAll(const TNames& names) {
     return AddLoadedAll(names, [](TItem&, size_t) noexcept {});
   }
 };
 
 template <class TItem>
-template <class TFill>
-int32_t THashCollectionOf<TItem>::AddLoadedAll(const std::vector<std::string_view>& names, TFill fill) {
+template <class TNames, class TFill>
+int32_t THashCollectionOf<TItem>::AddLoadedAll(const TNames& names, TFill fill) {
   static_assert(alignof(TItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(std::is_nothrow_default_constructible_v<TItem>);
+  static_assert(std::is_nothrow_invocable_v<TFill&, TItem&, size_t>);
   const int32_t first_index = Count();
   const size_t count = names.size();
   if (count == 0) return first_index;
-  const std::vector<TLoadKey> keys = LoadKeys(names.data(), count);
+  ReserveItems(count);
+  const auto hashes = std::make_unique_for_overwrite<size_t[]>(count);  // each written below
   constexpr size_t kHead = (sizeof(TItemBlock) + alignof(TItem) - 1) / alignof(TItem) * alignof(TItem);
   void* memory = ::operator new(kHead + count * sizeof(TItem));
   auto* block = new (memory) TItemBlock;
   block->live = count;
   std::byte* first = static_cast<std::byte*>(memory) + kHead;
-  // Each item is made, filled and adopted in one visit, while it is in the cache; default-
-  // initialised, as every member has its own initialiser.
+  // Each item is made, filled, named and adopted in one visit, while it and its name are in the
+  // cache; default-initialised, as every member has its own initialiser.
   size_t made = 0;
   try {
     for (; made < count; ++made) {
       TItem* item = new (first + made * sizeof(TItem)) TItem;
       fill(*item, made);
-      AdoptLoaded(item, block, names[made], keys[made]);
+      hashes[made] = AdoptLoaded(item, block, std::string_view(names[made]));
     }
+    LinkLoaded(first, sizeof(TItem), hashes.get(), count);
   } catch (...) {
-    // Storing a name failed: the items adopted so far leave again (the block goes with the last).
-    block->live = made + 1;
+    // Storing a name (item `made` is then made but not adopted) or making room in the name index
+    // failed: the items adopted so far leave again, and the block goes with the last of them.
+    const bool unadopted = made < count;
+    block->live = made + (unadopted ? 1 : 0);
     DropLoaded(first_index);
-    reinterpret_cast<TItem*>(first + made * sizeof(TItem))->~TItem();
-    if (--block->live == 0) {
-      block->~TItemBlock();
-      ::operator delete(memory);
+    if (unadopted) {
+      reinterpret_cast<TItem*>(first + made * sizeof(TItem))->~TItem();
+      if (--block->live == 0) {
+        block->~TItemBlock();
+        ::operator delete(memory);
+      }
     }
     throw;
   }
-  LinkLoaded(first, sizeof(TItem), keys);
   return first_index;
 }
 

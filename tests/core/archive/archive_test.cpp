@@ -80,6 +80,20 @@ void ExpectMatches(TVrFileCollection& arc, const ArchiveBuilder& b, int version,
   }
 }
 
+// A stream over bytes that does not show them as memory, so that a directory in it is read
+// through reads rather than in place.
+class TReadsOnlyStream : public TStream {
+ public:
+  explicit TReadsOnlyStream(const std::vector<uint8_t>& bytes) : memory_(bytes) {}
+  int64_t Read(void* buffer, int64_t count) override { return memory_.Read(buffer, count); }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return memory_.Seek(offset, origin); }
+  int64_t GetSize() override { return memory_.GetSize(); }
+
+ private:
+  TMemoryStream memory_;
+};
+
 class ArchiveVersions : public ::testing::TestWithParam<int> {};
 
 TEST_P(ArchiveVersions, PlainFileWithABigEntryLoadsExactly) {
@@ -163,6 +177,52 @@ TEST_P(ArchiveVersions, EveryPlacementLoads) {
     c.open(arc);
     ExpectMatches(arc, b, version, entries);
   }
+}
+
+// A directory of thousands of names, some far longer than the others, some differing only in
+// case, some empty, and more name bytes than one block of the reader holds: read in place and
+// through reads it gives the same entries, each found by name, duplicates most recent first.
+TEST_P(ArchiveVersions, ManyNamesLoadAlikeInPlaceAndThroughReads) {
+  const int version = GetParam();
+  ArchiveBuilder b(version);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name = "cg\\ev" + std::to_string(i);
+    if (i % 97 == 0) name += std::string(300 + i % 7, static_cast<char>('a' + i % 26));
+    if (i % 11 == 0) name += "\x82\xA0";
+    if (i % 500 == 3) name.clear();
+    names.push_back(name);
+  }
+  names.push_back("CG\\EV10");  // a second "cg\ev10", named later
+  for (size_t i = 0; i < names.size(); ++i) b.Add(names[i], std::string(i % 5, 'x'), i % 2 == 0);
+  const std::vector<uint8_t> bytes = b.Build();
+
+  TVrFileCollection in_place;
+  in_place.OpenStream(std::make_unique<TMemoryStream>(bytes));
+  TVrFileCollection read;
+  read.OpenStream(std::make_unique<TReadsOnlyStream>(bytes));
+  for (TVrFileCollection* arc : {&in_place, &read}) {
+    SCOPED_TRACE(arc == &read ? "through reads" : "in place");
+    ASSERT_EQ(arc->EntryCount(), static_cast<int32_t>(names.size()));
+    EXPECT_EQ(arc->Files(arc->Count() - 1)->Name(), kVrEofName);
+    EXPECT_EQ(arc->Files(arc->Count() - 1)->Offset, static_cast<int64_t>(bytes.size()));  // the data's end
+    for (size_t i = 0; i < names.size(); ++i) {
+      const TVrFile* f = arc->Files(static_cast<int32_t>(i));
+      ASSERT_EQ(f->Name(), names[i]) << i;
+      EXPECT_EQ(f->Size, static_cast<int64_t>(b.StoredBytes(i).size())) << i;
+      EXPECT_EQ(f->Stored, version >= 101 && i % 2 == 0) << i;
+      EXPECT_EQ(f->Crc, version >= 101 ? b.CrcOf(i) : 0u) << i;
+    }
+    EXPECT_EQ(arc->IndexOf("cg\\ev10"), static_cast<int32_t>(names.size() - 1));
+    EXPECT_EQ(arc->FindItem("Cg\\Ev10")->NextSameName(), arc->Files(10));
+    EXPECT_EQ(arc->IndexOf("CG\\EV3999"), 3999);
+    EXPECT_EQ(arc->IndexOf(names[97]), 97);
+    EXPECT_EQ(arc->IndexOf(std::string(kVrEofName)), -1);
+    TMemoryStream m;
+    arc->ReadFile(m, "cg\\ev4");
+    EXPECT_EQ(StreamBytes(m), Bytes("xxxx"));
+  }
+  for (int32_t i = 0; i < in_place.Count(); ++i) EXPECT_EQ(in_place.Files(i)->Offset, read.Files(i)->Offset) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ArchiveVersions, ::testing::Values(0, 100, 101, 102));
@@ -403,16 +463,24 @@ TEST(ArchiveRead, ResourceFailures) {
 
 // --- Corrupt archives -------------------------------------------------------------------------
 
+// The bytes raise the corrupt-archive error and leave the archive empty, whether the directory
+// is read in place or through reads.
 void ExpectCorrupt(const std::vector<uint8_t>& bytes) {
-  TVrFileCollection arc;
-  try {
-    arc.OpenStream(std::make_unique<TMemoryStream>(bytes));
-    ADD_FAILURE() << "loaded";
-  } catch (const EReadError& e) {
-    EXPECT_NE(e.Message().find(MsgText(TMsg::ArchiveCorrupt).substr(2)), std::string::npos) << e.what();
+  for (bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place ? "in place" : "through reads");
+    TVrFileCollection arc;
+    try {
+      if (in_place)
+        arc.OpenStream(std::make_unique<TMemoryStream>(bytes));
+      else
+        arc.OpenStream(std::make_unique<TReadsOnlyStream>(bytes));
+      ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(MsgText(TMsg::ArchiveCorrupt).substr(2)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(arc.Count(), 0);
+    EXPECT_FALSE(arc.HasStream());
   }
-  EXPECT_EQ(arc.Count(), 0);
-  EXPECT_FALSE(arc.HasStream());
 }
 
 TEST(ArchiveCorrupt, BadDirectoriesRaiseTheCorruptArchiveError) {

@@ -187,10 +187,7 @@ TEST(HashCollection, AgreesWithPlainModelUnderRandomEdits) {
 template <class TItem>
 class TBulkCollection : public THashCollectionOf<TItem> {
  public:
-  int32_t AddLoadedAll(const std::vector<std::string>& names) {
-    const std::vector<std::string_view> views(names.begin(), names.end());
-    return THashCollectionOf<TItem>::AddLoadedAll(views);
-  }
+  int32_t AddLoadedAll(const std::vector<std::string>& names) { return THashCollectionOf<TItem>::AddLoadedAll(names); }
 };
 
 // Many names, so the name index grows through several sizes and its deletes close up long probe

@@ -86,7 +86,7 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
 
   // A directory in memory is read in place; any other through reads. Either way the stream ends
   // up just after the bytes taken.
-  const uint8_t* const memory = left >= 0 ? dir.DirectMemory() : nullptr;
+  const uint8_t* const memory = dir.DirectMemory();
   // The next `count` bytes: in place, or read into `buffer`.
   auto next = [&](int64_t count, uint8_t* buffer) -> const uint8_t* {
     if (!memory) {

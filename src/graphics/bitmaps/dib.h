@@ -111,10 +111,11 @@ class TDIB {
   int32_t height_ = 0;
   int32_t bit_count_ = 0;
   int32_t width_bytes_ = 0;
-  TDIBPixelFormat now_format_;
-  TColorTable color_table_;
+  // The pixels beside the size, before the colour table: a draw reads them from one cache line.
   TByteBuffer bits_;
   size_t capacity_ = 0;
+  TDIBPixelFormat now_format_;
+  TColorTable color_table_;
 };
 
 // Bytes of one stored row: whole 32-bit words.

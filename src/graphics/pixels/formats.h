@@ -21,6 +21,13 @@
 
 namespace kova::pixels {
 
+// Row 0 of a surface's pixel memory and its signed step between rows.
+struct TPixelPlane {
+  uint8_t* base = nullptr;
+  ptrdiff_t pitch = 0;
+  uint8_t* Row(int32_t y) const { return base + ptrdiff_t(y) * pitch; }
+};
+
 enum class TFormat : uint8_t {
   P8,        // one 8-bit value, one channel (palette index or grey level)
   P555,      // 5-5-5 in a 16-bit word
@@ -32,17 +39,15 @@ enum class TFormat : uint8_t {
 };
 constexpr size_t kFormatCount = 6;
 
+// Bytes of a pixel: 1, 2, 2, 3, 4, 4 and 0 for None, one nibble a format (a lookup in a register,
+// not in a table the drawing code would keep in the cache).
 constexpr int BytesOf(TFormat f) {
-  switch (f) {
-    case TFormat::P8: return 1;
-    case TFormat::P555:
-    case TFormat::P565: return 2;
-    case TFormat::P24: return 3;
-    case TFormat::P32:
-    case TFormat::P32Bytes: return 4;
-    default: return 0;
-  }
+  constexpr uint32_t kBytes = 0x0443221;
+  return unsigned(f) <= unsigned(TFormat::None) ? int(kBytes >> (4 * unsigned(f)) & 0xF) : 0;
 }
+static_assert(BytesOf(TFormat::P8) == 1 && BytesOf(TFormat::P555) == 2 && BytesOf(TFormat::P565) == 2 &&
+              BytesOf(TFormat::P24) == 3 && BytesOf(TFormat::P32) == 4 && BytesOf(TFormat::P32Bytes) == 4 &&
+              BytesOf(TFormat::None) == 0);
 
 // Internal linkage: the SIMD files are compiled for other instruction sets, and their copies of
 // these helpers must never stand in for the plain ones.

@@ -16,13 +16,6 @@
 
 namespace kova::pixels {
 
-// Row 0 of a surface's pixel memory and its signed step between rows.
-struct TPixelPlane {
-  uint8_t* base = nullptr;
-  ptrdiff_t pitch = 0;
-  uint8_t* Row(int32_t y) const { return base + ptrdiff_t(y) * pitch; }
-};
-
 // ---- The ring of light ----
 
 // What a segment of the ring needs besides its pixels' distances.

@@ -50,6 +50,13 @@ void TCustomDIBX::SetSize(int32_t width, int32_t height, int32_t) {
 
 uint8_t* TCustomDIBX::PixelAddress(int32_t, int32_t) { return nullptr; }
 void TCustomDIBX::Unlock() {}
+
+pixels::TPixelPlane TCustomDIBX::LockPlane() {
+  if (IsEmpty()) return {};
+  uint8_t* p = PixelAddress(0, 0);
+  return p ? pixels::TPixelPlane{p, Pitch()} : pixels::TPixelPlane{};
+}
+
 TPixelView TCustomDIBX::GetDC() { return TPixelView{}; }
 void TCustomDIBX::ReleaseDC() {}
 void TCustomDIBX::ResetClipRect() { ClipRect.Right = 0; }

@@ -33,6 +33,7 @@
 #include "graphics/bitmaps/dib_surface.h"
 #include "graphics/bitmaps/pixel_format.h"
 #include "graphics/bitmaps/pixel_view.h"
+#include "graphics/pixels/formats.h"
 
 namespace kova {
 
@@ -102,6 +103,10 @@ class TCustomDIBX {
   // operation then draws nothing). Every non-null result is followed by exactly one Unlock.
   virtual uint8_t* PixelAddress(int32_t x, int32_t y);
   virtual void Unlock();
+  // Pixel (0, 0) and the signed step between rows, locked as PixelAddress locks: a null base when
+  // the surface is empty or cannot be locked, otherwise exactly one Unlock to follow. What every
+  // drawing operation asks of its surfaces, in one call. Base: IsEmpty, PixelAddress(0, 0), Pitch.
+  virtual pixels::TPixelPlane LockPlane();
   // A software "device context": a view of the pixels (empty when the kind has none).
   virtual TPixelView GetDC();
   virtual void ReleaseDC();
@@ -319,6 +324,7 @@ class TDIBX : public TCustomDIBX {
   int32_t StorageBitCount() const override;  // 16 for both 15 and 16
   void SetSize(int32_t width, int32_t height, int32_t bit_count) override;
   uint8_t* PixelAddress(int32_t x, int32_t y) override;
+  pixels::TPixelPlane LockPlane() override;
   TPixelView GetDC() override;
   int32_t ColorToPixel(int32_t color) const override;
   // The whole pixel memory at 1 to 16 bits; FillRect over the bounds at 24 and 32.

@@ -1,5 +1,5 @@
-// The shared machinery of the drawing operations: formats, 64-bit clipping, the lock-and-dispatch
-// helper, scratch rows, and the unscaled, filled and sampled row walks.
+// The shared machinery of the drawing operations: 64-bit clipping, scratch rows, and the unscaled,
+// filled and sampled row walks.
 #include "graphics/surfaces/dibx_draw.h"
 
 #include <cmath>
@@ -7,59 +7,15 @@
 
 namespace kova::draw {
 
-TFormat FormatOf(const TCustomDIBX& s) {
-  switch (s.BitCount()) {
+TFormat FormatOfOther(const TCustomDIBX& s, int32_t bits) {
+  switch (bits) {
     case 8: return TFormat::P8;
     case 15: return TFormat::P555;
     case 16: return s.GreenMask() == 0x3E0 ? TFormat::P555 : TFormat::P565;
     case 24: return TFormat::P24;
-    case 32: return s.RowResults ? TFormat::P32Bytes : TFormat::P32;  // DrawResultRule at 32 bits
+    case 32: return s.RowResults ? TFormat::P32Bytes : TFormat::P32;
     default: return TFormat::None;
   }
-}
-
-TBox DrawableBox(const TCustomDIBX& s) {
-  // GetClipRect cut to the bounds, the size read once; the box is written field by field (a box
-  // stored in parts and copied whole at once would wait for the parts to land).
-  const int64_t w = s.Width(), h = s.Height();
-  const bool clipped = s.ClipRect.Right != 0;
-  TBox b;
-  b.l = clipped ? std::max<int64_t>(s.ClipRect.Left, 0) : 0;
-  b.t = clipped ? std::max<int64_t>(s.ClipRect.Top, 0) : 0;
-  b.r = clipped ? std::min<int64_t>(s.ClipRect.Right, w) : w;
-  b.b = clipped ? std::min<int64_t>(s.ClipRect.Bottom, h) : h;
-  if (b.Empty()) b.l = b.t = b.r = b.b = 0;
-  return b;
-}
-
-bool ClipBlitBox(const TBox& clip, int64_t x, int64_t y, TBox& src, bool mirror_x, bool mirror_y, TBox& dst) {
-  if (clip.Empty()) return false;
-  dst = TBox{x, y, x + src.W(), y + src.H()};
-  if (dst.l < clip.l) {
-    const int64_t d = clip.l - dst.l;
-    if (mirror_x) src.r -= d; else src.l += d;
-    dst.l = clip.l;
-  }
-  if (dst.t < clip.t) {
-    const int64_t d = clip.t - dst.t;
-    if (mirror_y) src.b -= d; else src.t += d;
-    dst.t = clip.t;
-  }
-  if (dst.l + src.W() > clip.r) {
-    const int64_t d = clip.r - dst.l;
-    if (mirror_x) src.l = src.r - d; else src.r = src.l + d;
-    dst.r = clip.r;
-  } else {
-    dst.r = dst.l + src.W();
-  }
-  if (dst.t + src.H() > clip.b) {
-    const int64_t d = clip.b - dst.t;
-    if (mirror_y) src.t = src.b - d; else src.b = src.t + d;
-    dst.b = clip.b;
-  } else {
-    dst.b = dst.t + src.H();
-  }
-  return !dst.Empty();
 }
 
 bool ClipPatternBox(const TBox& clip, TBox& dst, int64_t& offset_x, int64_t& offset_y) {
@@ -217,40 +173,6 @@ bool PrepareMaskBlit(const TCustomDIBX& dst, int32_t x, int32_t y, const TCustom
   return Finish(d, src, mirror_x, mirror_y, out);
 }
 
-// ---- Locks ----
-
-TDrawScope::TDrawScope(TCustomDIBX& dst_surface, TFormat format, TCustomDIBX* src_surface, TCustomDIBX* mask_surface)
-    : ops_(pixels::PixelOps()), format_(format) {
-  ok_ = format != TFormat::None && Lock(&dst_surface, dst) && (!src_surface || Lock(src_surface, src)) &&
-        (!mask_surface || Lock(mask_surface, mask));
-}
-
-TDrawScope::~TDrawScope() {
-  for (int32_t i = count_ - 1; i >= 0; --i) locked_[i]->Unlock();
-}
-
-bool TDrawScope::Lock(TCustomDIBX* s, TPlane& plane) {
-  for (int32_t i = 0; i < count_; ++i) {
-    if (locked_[i] == s) {
-      plane = planes_[i];
-      return true;
-    }
-  }
-  if (s->IsEmpty()) return false;
-  uint8_t* p = s->PixelAddress(0, 0);
-  if (!p) return false;
-  const ptrdiff_t pitch = s->Pitch();
-  // Both copies from the values, not one from the other (a read of a plane just stored in parts
-  // waits for the stores).
-  plane.base = p;
-  plane.pitch = pitch;
-  locked_[count_] = s;
-  planes_[count_].base = p;
-  planes_[count_].pitch = pitch;
-  ++count_;
-  return true;
-}
-
 // ---- Scratch ----
 
 uint8_t* ScratchPixels(TCustomDIBX& dst, int32_t n) {
@@ -316,6 +238,8 @@ void DrawBlit(TCustomDIBX& dst, TFormat f, TCustomDIBX* source, TCustomDIBX* mas
     w *= h;
     h = 1;
   }
+  // One row is one row call (no block walk, no frame of its own).
+  if (h == 1) return scope.Row(op)(d, s, m, w, b.dir_x, a);
   scope.Block(op)(pixels::TBlock{d, s, m, d_pitch, s_pitch, m_pitch, w, h, b.dir_x}, a);
 }
 

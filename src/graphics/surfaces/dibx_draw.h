@@ -23,8 +23,14 @@ using pixels::TOp;
 using pixels::TOpArgs;
 
 // The format drawing combines a destination's pixels in: 15 and 16 bits by the green mask, 32 bits
-// by the result rule (DrawResultRule); None for depths nothing draws into.
-TFormat FormatOf(const TCustomDIBX& s);
+// by the result rule (DrawResultRule); None for depths nothing draws into. The screen's 32 bits are
+// decided here, the other depths out of line.
+TFormat FormatOfOther(const TCustomDIBX& s, int32_t bits);
+inline TFormat FormatOf(const TCustomDIBX& s) {
+  const int32_t bits = s.BitCount();
+  if (bits == 32) return s.RowResults ? TFormat::P32Bytes : TFormat::P32;  // DrawResultRule at 32 bits
+  return FormatOfOther(s, bits);
+}
 
 // A value held to the int32 range.
 inline int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -44,11 +50,51 @@ struct TBox {
 };
 
 // The area drawing into a surface may touch: its clip rectangle cut to its bounds.
-TBox DrawableBox(const TCustomDIBX& s);
+inline TBox DrawableBox(const TCustomDIBX& s) {
+  // GetClipRect cut to the bounds, the size read once; the box is written field by field (a box
+  // stored in parts and copied whole at once would wait for the parts to land).
+  const int64_t w = s.Width(), h = s.Height();
+  const bool clipped = s.ClipRect.Right != 0;
+  TBox b;
+  b.l = clipped ? std::max<int64_t>(s.ClipRect.Left, 0) : 0;
+  b.t = clipped ? std::max<int64_t>(s.ClipRect.Top, 0) : 0;
+  b.r = clipped ? std::min<int64_t>(s.ClipRect.Right, w) : w;
+  b.b = clipped ? std::min<int64_t>(s.ClipRect.Bottom, h) : h;
+  if (b.Empty()) b.l = b.t = b.r = b.b = 0;
+  return b;
+}
 
 // ClipBlit in 64 bits: the destination (x, y) with the source box's size, clipped to `clip`; the
 // source box loses what was cut (at the opposite end on mirrored axes). False: nothing left.
-bool ClipBlitBox(const TBox& clip, int64_t x, int64_t y, TBox& src, bool mirror_x, bool mirror_y, TBox& dst);
+inline bool ClipBlitBox(const TBox& clip, int64_t x, int64_t y, TBox& src, bool mirror_x, bool mirror_y, TBox& dst) {
+  if (clip.Empty()) return false;
+  dst = TBox{x, y, x + src.W(), y + src.H()};
+  if (dst.l < clip.l) {
+    const int64_t d = clip.l - dst.l;
+    if (mirror_x) src.r -= d; else src.l += d;
+    dst.l = clip.l;
+  }
+  if (dst.t < clip.t) {
+    const int64_t d = clip.t - dst.t;
+    if (mirror_y) src.b -= d; else src.t += d;
+    dst.t = clip.t;
+  }
+  if (dst.l + src.W() > clip.r) {
+    const int64_t d = clip.r - dst.l;
+    if (mirror_x) src.l = src.r - d; else src.r = src.l + d;
+    dst.r = clip.r;
+  } else {
+    dst.r = dst.l + src.W();
+  }
+  if (dst.t + src.H() > clip.b) {
+    const int64_t d = clip.b - dst.t;
+    if (mirror_y) src.t = src.b - d; else src.b = src.t + d;
+    dst.b = clip.b;
+  } else {
+    dst.b = dst.t + src.H();
+  }
+  return !dst.Empty();
+}
 
 // ClipPattern in 64 bits: what is cut at the left and top goes into the offsets.
 bool ClipPatternBox(const TBox& clip, TBox& dst, int64_t& offset_x, int64_t& offset_y);
@@ -98,8 +144,34 @@ using TPlane = pixels::TPixelPlane;
 // locked once). When a surface cannot be locked, Ok() is false and nothing may be drawn.
 class TDrawScope {
  public:
-  TDrawScope(TCustomDIBX& dst, TFormat format, TCustomDIBX* src = nullptr, TCustomDIBX* mask = nullptr);
-  ~TDrawScope();
+  // Inline, so that a draw keeps its planes and the surfaces it locked in registers.
+  TDrawScope(TCustomDIBX& dst_surface, TFormat format, TCustomDIBX* src_surface = nullptr,
+             TCustomDIBX* mask_surface = nullptr)
+      : ops_(pixels::PixelOps()), format_(format) {
+    if (format == TFormat::None || !Lock(dst_surface, dst, 0)) return;
+    if (src_surface) {
+      if (src_surface == &dst_surface) {
+        src = dst;
+      } else if (!Lock(*src_surface, src, 1)) {
+        return;
+      }
+    }
+    if (mask_surface) {
+      if (mask_surface == &dst_surface) {
+        mask = dst;
+      } else if (mask_surface == src_surface) {
+        mask = src;
+      } else if (!Lock(*mask_surface, mask, 2)) {
+        return;
+      }
+    }
+    ok_ = true;
+  }
+  ~TDrawScope() {
+    if (locked_[2]) locked_[2]->Unlock();
+    if (locked_[1]) locked_[1]->Unlock();
+    if (locked_[0]) locked_[0]->Unlock();
+  }
   TDrawScope(const TDrawScope&) = delete;
   TDrawScope& operator=(const TDrawScope&) = delete;
 
@@ -113,13 +185,16 @@ class TDrawScope {
   TPlane dst, src, mask;
 
  private:
-  bool Lock(TCustomDIBX* s, TPlane& plane);
+  bool Lock(TCustomDIBX& s, TPlane& plane, int32_t slot) {
+    plane = s.LockPlane();
+    if (!plane.base) return false;
+    locked_[slot] = &s;
+    return true;
+  }
 
   const pixels::TPixelOps& ops_;
   TFormat format_;
-  TCustomDIBX* locked_[3] = {};
-  TPlane planes_[3];
-  int32_t count_ = 0;
+  TCustomDIBX* locked_[3] = {};  // destination, source, mask: each surface locked here, once
   bool ok_ = false;
 };
 

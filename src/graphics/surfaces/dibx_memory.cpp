@@ -64,6 +64,13 @@ uint8_t* TDIBX::PixelAddress(int32_t x, int32_t y) {
   }
 }
 
+pixels::TPixelPlane TDIBX::LockPlane() {
+  // PixelAddress(0, 0) and Pitch without the calls: the storage holds at least the reported size.
+  const TDIBSurface& s = *surface_;
+  if (width_ == 0 || height_ == 0 || s.Empty()) return {};
+  return {surface_->TopRow(), s.NextLine()};
+}
+
 TPixelView TDIBX::GetDC() { return surface_->View(); }
 
 int32_t TDIBX::ColorToPixel(int32_t color) const {

@@ -93,8 +93,8 @@ void TWipeMask::ComposeDirect() {
   const TWipeLocks::TPlane o = locks.Lock(OldLayer);
   const TWipeLocks::TPlane n = locks.Lock(NewLayer);
   const TWipeLocks::TPlane m = locks.Lock(Mask);
-  if (!locks.Ok()) return;
   const TFormat f = draw::FormatOf(Dest);
+  if (!locks.Ok() || f == TFormat::None) return;
   const pixels::TPixelOps& ops = pixels::PixelOps();
   const pixels::TRowFn copy = ops.Row(TOp::Copy, f);
   const pixels::TRowFn blend = ops.Row(TOp::Mask, f);

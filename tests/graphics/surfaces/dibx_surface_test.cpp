@@ -65,6 +65,24 @@ TEST(DibxMemory, FormatsByDepth) {
   }
 }
 
+// LockPlane gives what PixelAddress(0, 0) and Pitch give, and nothing for an empty surface.
+TEST(DibxMemory, LockPlaneIsTheFirstPixelAndThePitch) {
+  TDIBX s;
+  EXPECT_EQ(s.LockPlane().base, nullptr);
+  for (const int32_t bits : {8, 15, 16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    s.SetSize(5, 3, bits);
+    const pixels::TPixelPlane plane = s.LockPlane();
+    EXPECT_EQ(plane.base, s.PixelAddress(0, 0));
+    EXPECT_EQ(plane.pitch, s.Pitch());
+    EXPECT_EQ(plane.Row(2), s.PixelAddress(0, 2));
+    s.Unlock();
+    s.Unlock();
+  }
+  s.Clear();
+  EXPECT_EQ(s.LockPlane().base, nullptr);
+}
+
 TEST(DibxMemory, ColorToPixelTruncatesChannels) {
   TDIBX s;
   s.SetSize(1, 1, 16);

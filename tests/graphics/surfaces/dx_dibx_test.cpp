@@ -9,6 +9,7 @@
 
 #include "dibx_test_util.h"
 #include "dibx_xf_test_util.h"
+#include "graphics/surfaces/dibx_draw.h"
 #include "graphics/surfaces/dx_dibx.h"
 
 namespace kova {
@@ -165,6 +166,64 @@ TEST(DxDibx, FailedLocksDrawNothing) {
   EXPECT_EQ(s->GetPixel(1, 1), 5u);
   EXPECT_EQ(s->GetPixel(0, 0), 0u);
   EXPECT_EQ(buffer.LockDepth(), 0);
+}
+
+// A drawing scope locks each surface once, however often it is given, and releases every lock
+// it took, also when a later surface cannot be locked; LockPlane answers as PixelAddress(0, 0)
+// and Pitch do.
+TEST(DxDibx, DrawScopesLockEachSurfaceOnceAndReleaseWhatTheyLocked) {
+  TMemoryDisplayBuffer a_buffer(8, 4, kDisplay8888), b_buffer(8, 4, kDisplay8888), m_buffer(8, 4, kDisplay8888);
+  auto a = TDxDIBX::CreateFromSurface(a_buffer);
+  auto b = TDxDIBX::CreateFromSurface(b_buffer);
+  auto m = TDxDIBX::CreateFromSurface(m_buffer);
+  const pixels::TPixelPlane plane = a->LockPlane();
+  EXPECT_EQ(a_buffer.LockDepth(), 1);
+  EXPECT_EQ(plane.base, a->PixelAddress(0, 0));
+  EXPECT_EQ(plane.pitch, a->Pitch());
+  a->Unlock();
+  a->Unlock();
+  ASSERT_EQ(a_buffer.LockDepth(), 0);
+
+  struct TCase {
+    const char* name;
+    TCustomDIBX* src;
+    TCustomDIBX* mask;
+    TMemoryDisplayBuffer* unlockable;
+    bool ok;
+    int32_t a_depth, b_depth, m_depth;  // inside the scope
+  };
+  const TCase cases[] = {
+      {"alone", nullptr, nullptr, nullptr, true, 1, 0, 0},
+      {"all three", b.get(), m.get(), nullptr, true, 1, 1, 1},
+      {"source is the destination", a.get(), m.get(), nullptr, true, 1, 0, 1},
+      {"mask is the destination", b.get(), a.get(), nullptr, true, 1, 1, 0},
+      {"mask is the source", b.get(), b.get(), nullptr, true, 1, 1, 0},
+      {"one surface thrice", a.get(), a.get(), nullptr, true, 1, 0, 0},
+      {"destination lost", b.get(), m.get(), &a_buffer, false, 0, 0, 0},
+      {"source lost", b.get(), m.get(), &b_buffer, false, 1, 0, 0},
+      {"mask lost", b.get(), m.get(), &m_buffer, false, 1, 1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unlockable) c.unlockable->SetLockable(false);
+    {
+      draw::TDrawScope scope(*a, draw::FormatOf(*a), c.src, c.mask);
+      EXPECT_EQ(scope.Ok(), c.ok);
+      EXPECT_EQ(a_buffer.LockDepth(), c.a_depth);
+      EXPECT_EQ(b_buffer.LockDepth(), c.b_depth);
+      EXPECT_EQ(m_buffer.LockDepth(), c.m_depth);
+      if (c.ok && c.src == a.get()) {
+        EXPECT_EQ(scope.src.base, scope.dst.base);
+      }
+      if (c.ok && c.src && c.mask == c.src) {
+        EXPECT_EQ(scope.mask.base, scope.src.base);
+      }
+    }
+    if (c.unlockable) c.unlockable->SetLockable(true);
+    EXPECT_EQ(a_buffer.LockDepth(), 0);
+    EXPECT_EQ(b_buffer.LockDepth(), 0);
+    EXPECT_EQ(m_buffer.LockDepth(), 0);
+  }
 }
 
 TEST(DxDibx, FillAndBlitValuesInEachFormat) {

@@ -121,6 +121,12 @@ uint8_t* TDxDIBX::PixelAddress(int32_t x, int32_t y) {
   return base ? Address(base, x, y) : nullptr;
 }
 
+pixels::TPixelPlane TDxDIBX::LockPlane() {
+  if (IsEmpty()) return {};
+  uint8_t* base = surface_->Lock();
+  return base ? pixels::TPixelPlane{base, description_.pitch} : pixels::TPixelPlane{};
+}
+
 void TDxDIBX::Unlock() {
   if (surface_) surface_->Unlock();
 }

@@ -53,6 +53,8 @@ class TDxDIBX : public TCustomDIBX {
   void SetSize(int32_t width, int32_t height, int32_t bit_count) override;
   // Locks the whole buffer until Unlock; nullptr when it cannot be locked or (x, y) lies outside.
   uint8_t* PixelAddress(int32_t x, int32_t y) override;
+  // The buffer locked once, its first pixel and pitch; nothing when it cannot be locked.
+  pixels::TPixelPlane LockPlane() override;
   void Unlock() override;
   // A view of the locked buffer, kept until ReleaseDC.
   TPixelView GetDC() override;

@@ -159,11 +159,11 @@ struct PlainSnow {
   void Move(Flake& f, int64_t n) {
     const auto steps = static_cast<long double>(n);
     f.phase += steps * f.sway;
-    f.left = int32_t(RoundEvenExt(SinExt(f.phase) * (f.param2 + f.amplitude))) + f.origin_x;
+    f.left = int32_t(WholeToInt64(RoundEvenExt(SinExt(f.phase) * (f.param2 + f.amplitude)))) + f.origin_x;
     f.drift += steps * f.param1;
     if (f.drift >= 1.0L) {
       const long double k = std::trunc(f.drift);
-      f.top += int32_t(k);
+      f.top += int32_t(WholeToInt64(k));
       f.drift -= k;
     }
   }

@@ -18,6 +18,20 @@ namespace kova {
 // The nearest whole number, halves to even (the rounding mode is never changed).
 inline long double RoundEvenExt(long double x) { return std::rint(x); }
 
+// A whole number within the int64 range (as RoundEvenExt or std::trunc give) as an integer. It is
+// stored in the rounding mode in force, which is exact for a whole number; a plain conversion
+// would switch the processor to truncation and back around the store, and those switches cost
+// more than the sine on some processors.
+#if defined(__x86_64__) || defined(__i386__)
+inline int64_t WholeToInt64(long double whole) {
+  int64_t v;
+  asm("fistpll %0" : "=m"(v) : "t"(whole) : "st");
+  return v;
+}
+#else
+inline int64_t WholeToInt64(long double whole) { return int64_t(whole); }
+#endif
+
 namespace ext_math_detail {
 
 // A quarter turn in three parts: 32, 32 and 64 significant bits.
@@ -33,7 +47,7 @@ inline bool Reduce(long double x, int64_t& k, long double& r) {
   const long double q = std::rint(x * kQuartersPerRadian);
   // Within the first quarter's half the argument is its own remainder (a negative zero stays one).
   r = q == 0 ? x : ((x - q * kQuarter1) - q * kQuarter2) - q * kQuarter3;
-  k = int64_t(q);
+  k = WholeToInt64(q);
   return true;
 }
 

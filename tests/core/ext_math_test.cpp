@@ -3,6 +3,7 @@
 // of a quarter turn where the reduction cancels most), and the library's own value beyond.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -57,6 +58,25 @@ TEST(ExtMath, RoundingTakesHalvesToEven) {
                              {2.4999999L, 2.0L}, {-7.75L, -8.0L}}) {
     EXPECT_EQ(RoundEvenExt(x), r) << double(x);
   }
+}
+
+TEST(ExtMath, WholeNumbersConvertExactly) {
+  for (const long double x : {0.0L, -0.0L, 1.0L, -1.0L, 2147483647.0L, -2147483648.0L, 4294967296.0L,
+                              9007199254740993.0L, -9223372036854775807.0L - 1, 9223372036854774784.0L}) {
+    EXPECT_EQ(WholeToInt64(x), int64_t(x)) << double(x);
+  }
+  // Whatever the rounding mode, a whole number converts as truncation would.
+  std::mt19937_64 gen(3);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const int saved = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (int i = 0; i < 2000; ++i) {
+      const long double whole = std::trunc(unit(gen) * 1e15L);
+      EXPECT_EQ(WholeToInt64(whole), int64_t(whole)) << mode << " " << double(whole);
+    }
+  }
+  std::fesetround(saved);
 }
 
 }  // namespace

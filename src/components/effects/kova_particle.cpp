@@ -25,17 +25,19 @@ namespace {
 constexpr long double kPi = 3.141592653589793L;
 constexpr long double kTwoPi = 6.283185307179586L;
 
-int32_t Held(long double v) {
+// v toward zero, held to the int32 range; NaN gives 0. A whole v (`whole`) is converted without
+// the processor's switch to truncation.
+int32_t Held(long double v, bool whole) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-  return int32_t(v);
+  return whole ? int32_t(WholeToInt64(v)) : int32_t(v);
 }
 
 // The nearest whole number (halves to even), held to the int32 range; NaN gives 0.
-int32_t Nearest(long double v) { return Held(RoundEvenExt(v)); }
+int32_t Nearest(long double v) { return Held(RoundEvenExt(v), true); }
 // Toward zero (as the conversion does), held to the int32 range; NaN gives 0.
-int32_t Trunc(long double v) { return Held(v); }
+int32_t Trunc(long double v) { return Held(v, false); }
 // a + b held to the int32 range.
 int32_t Plus(int64_t a, int64_t b) { return ClampToInt32(a + b); }
 
@@ -622,7 +624,7 @@ void TKovaParticle::MoveOne(P& p, int64_t n, int64_t t, int32_t field_w, int32_t
       p.Drift += steps * p.Param1;
       if (p.Drift >= 1.0L) {
         const long double k = std::trunc(p.Drift);
-        p.SetTop(Plus(p.GetTop(), Trunc(k)));
+        p.SetTop(Plus(p.GetTop(), Held(k, true)));
         p.Drift -= k;
       }
       if (!p.Dead) p.Dead = field_h <= p.GetDrawTop();

@@ -408,6 +408,7 @@ void TKovaBaseList::SetKeyDown(int32_t k, bool down) {
   const size_t i = size_t(k & 255);
   if ((key_held_[i] != 0) == down) return;
   key_held_[i] = down;
+  keys_held_ += down ? 1 : -1;
   key_trigger_[i] = down;
   if (down) {
     repeat_countdown_[i] = kRepeatDelay;
@@ -419,6 +420,7 @@ void TKovaBaseList::SetKeyDown(int32_t k, bool down) {
 
 void TKovaBaseList::ClearKeys() {
   key_held_.fill(0);
+  keys_held_ = 0;
   key_press_latch_.fill(0);
   key_trigger_.fill(0);
   repeat_countdown_.fill(0);
@@ -484,6 +486,8 @@ void TKovaBaseList::Process() {
     if (key_up_flag_ && focus_) focus_->KeyUp(0);
   }
   key_down_flag_ = key_up_flag_ = key_repeat_flag_ = false;
+  // The repeat countdowns of the keys held: none, most frames.
+  if (keys_held_ == 0) return;
   for (size_t k = 0; k < 256; ++k) {
     if (!key_held_[k]) continue;
     repeat_countdown_[k] -= frame_delta_;

@@ -390,6 +390,7 @@ class TKovaBaseList : public TKovaComponent {
   TKovaList scrap_list_;
   std::array<uint8_t, 256> key_held_{}, key_press_latch_{}, key_pressed_{}, key_trigger_{}, key_repeat_seen_{};
   std::array<int32_t, 256> repeat_countdown_{};
+  int32_t keys_held_ = 0;  // the keys set in key_held_: the repeat pass of a frame runs only then
   TKovaControl* focus_ = nullptr;
   bool focus_recalc_ = false;
   int64_t key_takers_ = 0;

@@ -249,6 +249,30 @@ TEST(KeyTest, HeldKeyRepeatsAfterTheDelayThenEveryInterval) {
   EXPECT_FALSE(scene.root.GetKeyDown(32));
 }
 
+// Keys repeat each on its own count: one let go leaves the other repeating, and keys cleared and
+// held again repeat as before.
+TEST(KeyTest, AKeyStillHeldRepeatsWhenAnotherIsLetGo) {
+  SceneDriver scene;
+  auto repeats_within = [&](int frames, int key) {
+    int n = 0;
+    for (int f = 0; f < frames; ++f) {
+      scene.Frame();
+      if (scene.root.GetKeyRepeat(key)) ++n;
+    }
+    return n;
+  };
+  scene.Key(TInputKind::KeyDown, 65);
+  scene.Key(TInputKind::KeyDown, 66);
+  scene.Frame();
+  scene.Key(TInputKind::KeyUp, 65);
+  EXPECT_GE(repeats_within(40, 66), 5);
+  EXPECT_EQ(repeats_within(40, 65), 0);
+  scene.root.ClearKeys();
+  EXPECT_EQ(repeats_within(40, 66), 0);
+  scene.Key(TInputKind::KeyDown, 66);
+  EXPECT_GE(repeats_within(40, 66), 5);
+}
+
 TEST(KeyTest, PressedAndRepeatTablesAreLatchedPerFrame) {
   SceneDriver scene;
   scene.Key(TInputKind::KeyDown, 65);

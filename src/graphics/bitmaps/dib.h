@@ -111,7 +111,7 @@ class TDIB {
   int32_t height_ = 0;
   int32_t bit_count_ = 0;
   int32_t width_bytes_ = 0;
-  // The pixels beside the size, before the colour table: a draw reads them from one cache line.
+  // The pixels beside the size, before the colour table: a draw reads them together.
   TByteBuffer bits_;
   size_t capacity_ = 0;
   TDIBPixelFormat now_format_;

@@ -13,7 +13,6 @@ TFormat FormatOfOther(const TCustomDIBX& s, int32_t bits) {
     case 15: return TFormat::P555;
     case 16: return s.GreenMask() == 0x3E0 ? TFormat::P555 : TFormat::P565;
     case 24: return TFormat::P24;
-    case 32: return s.RowResults ? TFormat::P32Bytes : TFormat::P32;
     default: return TFormat::None;
   }
 }

@@ -24,7 +24,7 @@ using pixels::TOpArgs;
 
 // The format drawing combines a destination's pixels in: 15 and 16 bits by the green mask, 32 bits
 // by the result rule (DrawResultRule); None for depths nothing draws into. The screen's 32 bits are
-// decided here, the other depths out of line.
+// decided here, the other depths out of line (FormatOfOther, for `bits` other than 32).
 TFormat FormatOfOther(const TCustomDIBX& s, int32_t bits);
 inline TFormat FormatOf(const TCustomDIBX& s) {
   const int32_t bits = s.BitCount();

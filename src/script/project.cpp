@@ -152,15 +152,12 @@ bool StartsWithText(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SjisSameText(s.substr(0, prefix.size()), prefix);
 }
 
-// Where the player's files go: the first parameter's folder, else the program's, when it can be
-// written; else the per-user folder named after the game's instance name (made from the same
-// folder).
+// Where the player's files go: the first parameter's folder, else the program's (empty: the
+// current folder, never the root), when it can be written; else the per-user folder named after
+// that folder's instance name, however the folder was named.
 plat::TGameUserFolder MakeUserFolder(const TLaunchInfo& launch) {
-  std::string folder = launch.Params.empty() ? launch.ProgramFolder : launch.Params.front();
-  if (folder.empty()) folder = ".";  // the current folder, never the root
-  const std::string instance = plat::MakeInstanceName(plat::Utf8ToCp932(folder));
-  if (launch.GameFolderWritable) return plat::TGameUserFolder(folder, instance, *launch.GameFolderWritable);
-  return plat::TGameUserFolder(folder, instance);
+  return plat::TGameUserFolder::OfGame(launch.Params.empty() ? launch.ProgramFolder : launch.Params.front(),
+                                       launch.GameFolderWritable);
 }
 
 std::string GameEntryName(int32_t slot) { return std::string(kGameEntryPrefix) + std::to_string(slot); }

@@ -21,7 +21,9 @@
 //     resume page, resume index (4), then the sections: scene, message history, interpreter,
 //     variables, game tables (from 123).
 // "save.dat" lies beside the game (the first parameter's folder, else the program's) when that
-// folder can be written, else in the per-user data folder under the game's instance name.
+// folder can be written, else in the per-user data folder under the game's instance name (made
+// from the folder's resolved path); one written there by an earlier player under the name of the
+// folder as typed is read until this folder has its own (platform/files/instance.h).
 #pragma once
 
 #include <cstdint>

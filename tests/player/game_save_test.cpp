@@ -29,6 +29,7 @@
 #include "core/streams/stream_records.h"
 #include "graphics/surfaces/dx_dibx.h"
 #include "platform/files/file_calls.h"
+#include "platform/files/instance.h"
 #include "player/session.h"
 #include "script/interpreter/page.h"
 #include "script/ports/history_state.h"
@@ -777,6 +778,51 @@ TEST_F(GameSaveTest, AReadOnlyGameSavesInThePerUserFolder) {
   s->Project()->RequestLoad(1);
   s->Step(16);
   EXPECT_TRUE(s->Running());
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+// A read-only game's per-user folder is named after the folder the game resolves to: named
+// another way, the game finds the same saves. Saves an earlier player kept under the name of the
+// folder as typed are found from that start (listed, loaded, carried into the next save, which
+// goes to the new folder), and their file is left as it was.
+TEST_F(GameSaveTest, AReadOnlyGameFindsItsSavesHoweverItsFolderIsNamed) {
+  const std::string data = tree.MakeDir("data");
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  launch.GameFolderWritable = false;
+  std::string folder;
+  {
+    auto s = Open();
+    ASSERT_TRUE(s->Project()->DoSave(1, "", "earlier", 0));
+    folder = s->Project()->UserFolder().Folder();
+  }
+  // As an earlier player left it, started as the relative name.
+  const std::string relative = std::filesystem::relative(game).string();
+  const std::string earlier =
+      data + "/kovaplayer/games/" + plat::InstanceFileName(plat::MakeInstanceName(relative)) + "/";
+  ASSERT_NE(earlier, folder);
+  ASSERT_EQ(plat::TGameUserFolder(relative, plat::MakeInstanceName(relative), false).WritePath("save.dat"),
+            earlier + "save.dat");
+  std::filesystem::rename(folder + "save.dat", earlier + "save.dat");
+  const std::vector<uint8_t> earlier_file = GameTree::ReadHostFile(earlier + "save.dat");
+
+  launch.Params = {relative};
+  {
+    auto s = Open();
+    EXPECT_EQ(s->Project()->UserFolder().Folder(), folder);
+    EXPECT_EQ(s->Project()->GetSaveCaption(1), "earlier");
+    s->Project()->RequestLoad(1);
+    EXPECT_TRUE(s->Step(16));
+    ASSERT_TRUE(s->Project()->DoSave(2, "", "new", 0));
+  }
+  EXPECT_EQ(Entry("GAMESAVEDATA1", folder + "save.dat").substr(8, 7), "earlier");
+  EXPECT_EQ(Entry("GAMESAVEDATA2", folder + "save.dat").substr(8, 3), "new");
+  EXPECT_EQ(GameTree::ReadHostFile(earlier + "save.dat"), earlier_file);
+  launch.Params = {game + "/."};
+  {
+    auto s = Open();
+    EXPECT_EQ(s->Project()->UserFolder().Folder(), folder);
+    EXPECT_EQ(s->Project()->GetSaveCaption(2), "new");
+  }
   ::unsetenv("XDG_DATA_HOME");
 }
 

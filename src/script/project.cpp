@@ -728,19 +728,39 @@ void TProject::WriteSaveArchive(TVrFileCollection& save, const std::string& path
 bool TProject::LoadGame(int32_t slot) {
   const std::string path = SaveFileName();
   if (plat::PathKind(path) != plat::TPathKind::File) return false;
+  TMemoryStream entry;
+  // The running game in its save form, read back when the entry turns out unusable part way
+  // through: a failed load leaves the game as it was.
+  TMemoryStream running;
   try {
     TVrFileCollection save;
     save.OpenEx(path, true, TVrPlacement::Plain);
     save.Folder.clear();
     const TVrFile* file = save.FindItem(GameEntryName(slot));
     if (!file) return false;
-    TMemoryStream entry;
     save.ReadEntry(entry, *file);
-    entry.SetPosition(0);
-    ReadGame(entry);
+    SaveGame(running, {}, {}, 0);
   } catch (const EKovaError&) {
     FailLoad();
+    return true;
   } catch (const std::bad_alloc&) {
+    FailLoad();
+    return true;
+  }
+  const auto read = [this](TMemoryStream& stream) {
+    try {
+      stream.SetPosition(0);
+      ReadGame(stream);
+      return true;
+    } catch (const EKovaError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+  };
+  if (!read(entry)) {
+    // (Should the running game not read back either, the engine holds a half-loaded game: the
+    // stop below keeps it from running, and the failed load from being written.)
+    read(running);
     FailLoad();
   }
   return true;

@@ -163,7 +163,8 @@ class TProject {
   // raises on any failure.
   void ReadStatusEntry(TStream& entry);
   // Loads the game of the slot; nothing when the save file or the entry is missing (false). An
-  // entry that cannot be used stops the scripts and shows the warning (true: the load was tried).
+  // entry that cannot be used stops the scripts and shows the warning, the running game put back
+  // as it was (true: the load was tried).
   bool LoadGame(int32_t slot);
   // Reads a game entry's contents into the engine (see LoadGame); raises on any failure.
   void ReadGame(TStream& entry);
@@ -274,8 +275,9 @@ class TProject {
   const plat::TServices& services_;
   TDiscPromptContext disc_context_;
   TProjectState state_ = TProjectState::Failed;
-  // Set by a load that failed: the engine holds a half-loaded game, and nothing of it is written
-  // into the save file any more.
+  // Set by a load that failed (the running game was put back as it was, and the scripts stopped):
+  // nothing is written into the save file any more, neither a save requested with the load nor
+  // the status.
   bool load_failed_ = false;
   int32_t failed_saves_ = 0;
   std::string open_error_;

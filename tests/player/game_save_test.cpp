@@ -37,6 +37,7 @@
 #include "script/tables/db_manager.h"
 #include "script/tables/db_table.h"
 #include "script/test_game.h"
+#include "script/values/data_budget.h"
 #include "support/fake_platform.h"
 #include "support/glyph_list_writer.h"
 #include "support/map_file_writer.h"
@@ -1061,6 +1062,88 @@ TEST_F(GameSaveTest, AnUnusableEntryStopsTheScriptsAndLeavesTheFile) {
   ::unlink(SavePath().c_str());
   s->Project()->RequestLoad(1);
   EXPECT_TRUE(s->Step(16));
+}
+
+// Everything of the running game a load replaces, by part: the scene, the history, the
+// interpreter, the game tables in their save forms, and each variable by its name and scope.
+std::map<std::string, std::string> RunningGame(TSession& s) {
+  std::map<std::string, std::string> game;
+  const auto form = [&game](const std::string& part, const auto& write) {
+    TMemoryStream m;
+    write(m);
+    game[part].assign(m.Bytes().begin(), m.Bytes().end());
+  };
+  form("scene", [&](TStream& m) { s.Ports().root.SaveScene(m); });
+  form("history", [&](TStream& m) { s.Ports().history.SaveHistory(m); });
+  form("interpreter", [&](TStream& m) { s.Interpreter().SaveToStream(m); });
+  form("tables", [&](TStream& m) { s.Tables().SaveGameTables(m); });
+  const TParamCollection& store = s.Store();
+  for (int32_t i = 0; i < store.Count(); ++i) {
+    const TParamCollectionItem& item = *store.Items(i);
+    if (item.IsSystem()) continue;
+    form("variable " + item.Name() + " " + std::to_string(item.StatusFlag) + std::to_string(item.LocalFlag) + " " +
+             std::to_string(item.FrameDepth),
+         [&](TStream& m) { item.Value().SaveToStream(m); });
+  }
+  return game;
+}
+
+// Each part of the running game as it was `before` (without printing parts of megabytes).
+void ExpectSameGame(const std::map<std::string, std::string>& after,
+                    const std::map<std::string, std::string>& before) {
+  for (const auto& [part, bytes] : before) {
+    const auto it = after.find(part);
+    EXPECT_TRUE(it != after.end() && it->second == bytes) << part;
+  }
+  for (const auto& [part, bytes] : after) EXPECT_TRUE(before.count(part)) << part << " is new";
+}
+
+// A load that fails part way leaves the running game as it was (scene, history, interpreter,
+// variables, tables) and stops the scripts with the warning: an entry cut short at its end, and
+// one whose variables fit the budget in place of the game's but not beside the status variables
+// the running game holds now.
+TEST_F(GameSaveTest, AFailedLoadLeavesTheRunningGameAsItWas) {
+  const std::string warning = MsgText(TMsg::SaveDataUnusable) + "\r\n" + MsgText(TMsg::SaveDataQuit);
+  // The running game after the save: another count, a variable more, the shelf moved, one table
+  // freed and another made, a component more.
+  const auto change = [](TSession& s) {
+    s.Store().FindParam("count")->SetInt(999);
+    s.Store().Declare("extra", PT_STR, TVarScope::Global)->SetStr("after the save");
+    s.SceneRoot().FindControl("shelf")->SetLeft(99);
+    s.Tables().DeleteTable("items");
+    s.Tables().CreateTable("later", kDBGameKind);
+    s.Ports().scene.CreateComponent(KT_CABINET, "after", "");
+  };
+  {
+    SCOPED_TRACE("cut short");
+    auto s = Open();
+    PlayAndSave(*s);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string good = Entry("GAMESAVEDATA1");
+    ArchiveBuilder save;
+    save.Add("GAMESAVEDATA1", good).Add("GAMESAVEDATA2", good.substr(0, good.size() - 1));
+    tree.WriteArchive("game/save.dat", save);
+    change(*s);
+    const auto before = RunningGame(*s);
+    EXPECT_TRUE(s->Project()->LoadGame(2));
+    EXPECT_EQ(s->Interpreter().StopError(), warning);
+    ExpectSameGame(RunningGame(*s), before);
+  }
+  {
+    SCOPED_TRACE("over the budget");
+    auto s = Open();
+    PlayAndSave(*s);
+    const int32_t dims[] = {static_cast<int32_t>(kScriptDataBudget / 4 * 6 / 10)};
+    s->Store().Declare("big", PT_INT, TVarScope::Global)->SetDims(dims);
+    ASSERT_TRUE(s->Project()->DoSave(3, "", "big", 0));
+    s->Store().Declare("big", PT_INT, TVarScope::Global);  // a plain integer again
+    s->Store().Declare("kept", PT_INT, TVarScope::Status)->SetDims(dims);
+    change(*s);
+    const auto before = RunningGame(*s);
+    EXPECT_TRUE(s->Project()->LoadGame(3));
+    EXPECT_EQ(s->Interpreter().StopError(), warning);
+    ExpectSameGame(RunningGame(*s), before);
+  }
 }
 
 // ---- Entries of older versions ----

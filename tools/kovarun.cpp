@@ -360,8 +360,7 @@ int Run(const TOptions& options) {
 #endif
 
   // The game's sound settings ("game.ini"), read as the player reads them.
-  const TSettingsFile settings_file(
-      plat::TGameUserFolder(options.game_folder, plat::MakeInstanceName(options.game_folder)));
+  const TSettingsFile settings_file(plat::TGameUserFolder::OfGame(options.game_folder));
   const TSoundSettings sound = settings_file.Read();
 
   int status = 1;

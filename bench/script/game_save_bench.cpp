@@ -4,7 +4,10 @@
 // the scene (containers, half of them inside others) and a game table of 10,000 rows (an integer
 // and a 24-byte text column). BM_GameSave serves a save of it: the entry built, compressed and
 // written with the status entry through the safe replacement of "save.dat" (new file, flush,
-// rename). BM_GameLoad serves a load of it: the entry read, inflated and every section restored.
+// rename). BM_GameLoad serves a load of it: the entry read, inflated and every section restored,
+// the running game first written aside in its save form (read back when the entry turns out
+// unusable). BM_GameLoadNothingAside does the same load without writing the running game aside,
+// and BM_GameAside only writes it aside: the cost of a load that leaves the game whole on failure.
 // BM_PlainWrite and BM_PlainRead write and read the same bytes as "save.dat" holds with plain file
 // calls (open, write or read, close; BM_PlainWriteSynced adds the flush), the floor of either.
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 #include "platform/services.h"
@@ -161,6 +165,37 @@ void BM_GameLoad(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(game.SaveFile())));
 }
 BENCHMARK(BM_GameLoad)->Unit(benchmark::kMillisecond);
+
+void BM_GameLoadNothingAside(benchmark::State& state) {
+  TBenchSaveGame& game = Game();
+  TProject& project = *game.session->Project();
+  for (auto _ : state) {
+    TVrFileCollection save;
+    save.OpenEx(game.SaveFile(), true, TVrPlacement::Plain);
+    save.Folder.clear();
+    const TVrFile* file = save.FindItem("GAMESAVEDATA1");
+    if (!file) {
+      state.SkipWithError("no entry");
+      break;
+    }
+    TMemoryStream entry;
+    save.ReadEntry(entry, *file);
+    entry.SetPosition(0);
+    project.ReadGame(entry);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(game.SaveFile())));
+}
+BENCHMARK(BM_GameLoadNothingAside)->Unit(benchmark::kMillisecond);
+
+void BM_GameAside(benchmark::State& state) {
+  TProject& project = *Game().session->Project();
+  for (auto _ : state) {
+    TMemoryStream running;
+    project.SaveGame(running, {}, {}, 0);
+    benchmark::DoNotOptimize(running.Memory());
+  }
+}
+BENCHMARK(BM_GameAside)->Unit(benchmark::kMillisecond);
 
 std::vector<char> FileBytes(const std::string& path) {
   std::vector<char> bytes(std::filesystem::file_size(path));

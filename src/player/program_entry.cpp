@@ -66,8 +66,8 @@ int RunPlayer(const TCommandLine& command_line, IDesktop& desktop, const std::st
 
   const std::string program_folder = ProgramFolder(program_file);
   const std::string game_folder = command_line.params.empty() ? program_folder : command_line.params.front();
-  const std::string game_name = plat::MakeInstanceName(game_folder);
-  // The lock is keyed on the folder itself, however it was named.
+  // The lock (and the user folder of saves and settings) is keyed on the folder itself, however
+  // it was named.
   const std::string instance_name =
       command_line.config ? plat::MakeInstanceName("/config") : plat::FolderInstanceName(game_folder);
 
@@ -85,7 +85,7 @@ int RunPlayer(const TCommandLine& command_line, IDesktop& desktop, const std::st
       break;
   }
 
-  TSettingsFile settings(plat::TGameUserFolder(game_folder, game_name));
+  TSettingsFile settings(plat::TGameUserFolder::OfGame(game_folder));
   if (command_line.config) return RunConfigDialog(desktop, settings);
 
   TFormView view(desktop, settings.Read());

@@ -152,15 +152,12 @@ bool StartsWithText(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SjisSameText(s.substr(0, prefix.size()), prefix);
 }
 
-// Where the player's files go: the first parameter's folder, else the program's, when it can be
-// written; else the per-user folder named after the game's instance name (made from the same
-// folder).
+// Where the player's files go: the first parameter's folder, else the program's (empty: the
+// current folder, never the root), when it can be written; else the per-user folder named after
+// that folder's instance name, however the folder was named.
 plat::TGameUserFolder MakeUserFolder(const TLaunchInfo& launch) {
-  std::string folder = launch.Params.empty() ? launch.ProgramFolder : launch.Params.front();
-  if (folder.empty()) folder = ".";  // the current folder, never the root
-  const std::string instance = plat::MakeInstanceName(plat::Utf8ToCp932(folder));
-  if (launch.GameFolderWritable) return plat::TGameUserFolder(folder, instance, *launch.GameFolderWritable);
-  return plat::TGameUserFolder(folder, instance);
+  return plat::TGameUserFolder::OfGame(launch.Params.empty() ? launch.ProgramFolder : launch.Params.front(),
+                                       launch.GameFolderWritable);
 }
 
 std::string GameEntryName(int32_t slot) { return std::string(kGameEntryPrefix) + std::to_string(slot); }
@@ -731,19 +728,39 @@ void TProject::WriteSaveArchive(TVrFileCollection& save, const std::string& path
 bool TProject::LoadGame(int32_t slot) {
   const std::string path = SaveFileName();
   if (plat::PathKind(path) != plat::TPathKind::File) return false;
+  TMemoryStream entry;
+  // The running game in its save form, read back when the entry turns out unusable part way
+  // through: a failed load leaves the game as it was.
+  TMemoryStream running;
   try {
     TVrFileCollection save;
     save.OpenEx(path, true, TVrPlacement::Plain);
     save.Folder.clear();
     const TVrFile* file = save.FindItem(GameEntryName(slot));
     if (!file) return false;
-    TMemoryStream entry;
     save.ReadEntry(entry, *file);
-    entry.SetPosition(0);
-    ReadGame(entry);
+    SaveGame(running, {}, {}, 0);
   } catch (const EKovaError&) {
     FailLoad();
+    return true;
   } catch (const std::bad_alloc&) {
+    FailLoad();
+    return true;
+  }
+  const auto read = [this](TMemoryStream& stream) {
+    try {
+      stream.SetPosition(0);
+      ReadGame(stream);
+      return true;
+    } catch (const EKovaError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+  };
+  if (!read(entry)) {
+    // (Should the running game not read back either, the engine holds a half-loaded game: the
+    // stop below keeps it from running, and the failed load from being written.)
+    read(running);
     FailLoad();
   }
   return true;

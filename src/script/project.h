@@ -21,7 +21,9 @@
 //     resume page, resume index (4), then the sections: scene, message history, interpreter,
 //     variables, game tables (from 123).
 // "save.dat" lies beside the game (the first parameter's folder, else the program's) when that
-// folder can be written, else in the per-user data folder under the game's instance name.
+// folder can be written, else in the per-user data folder under the game's instance name (made
+// from the folder's resolved path); one written there by an earlier player under the name of the
+// folder as typed is read until this folder has its own (platform/files/instance.h).
 #pragma once
 
 #include <cstdint>
@@ -161,7 +163,8 @@ class TProject {
   // raises on any failure.
   void ReadStatusEntry(TStream& entry);
   // Loads the game of the slot; nothing when the save file or the entry is missing (false). An
-  // entry that cannot be used stops the scripts and shows the warning (true: the load was tried).
+  // entry that cannot be used stops the scripts and shows the warning, the running game put back
+  // as it was (true: the load was tried).
   bool LoadGame(int32_t slot);
   // Reads a game entry's contents into the engine (see LoadGame); raises on any failure.
   void ReadGame(TStream& entry);
@@ -272,8 +275,9 @@ class TProject {
   const plat::TServices& services_;
   TDiscPromptContext disc_context_;
   TProjectState state_ = TProjectState::Failed;
-  // Set by a load that failed: the engine holds a half-loaded game, and nothing of it is written
-  // into the save file any more.
+  // Set by a load that failed (the running game was put back as it was, and the scripts stopped):
+  // nothing is written into the save file any more, neither a save requested with the load nor
+  // the status.
   bool load_failed_ = false;
   int32_t failed_saves_ = 0;
   std::string open_error_;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive.h"
 #include "core/format.h"
 #include "core/messages.h"
+#include "core/streams/stream_records.h"
 #include "script/interpreter/call_man.h"
 #include "script/project.h"
 #include "script/test_game.h"
@@ -112,6 +114,22 @@ TEST_F(KovarunBoundsTest, TablesStopGrowingAtTheBudget) {
   const std::vector<uint8_t> save = GameTree::ReadHostFile(tree.Path("status/save.dat"));
   EXPECT_GT(save.size(), size_t(kScriptDataBudget) / 2);
   EXPECT_LT(save.size(), size_t(kScriptDataBudget) + (size_t(1) << 20));
+}
+
+// A game holding more than half the budget loads a save it wrote while it runs (the save takes the
+// place of the game's own data) and goes on from there to its end.
+TEST_F(KovarunBoundsTest, ABigGameLoadsItsOwnSave) {
+  const Played p = Play("reload", ReloadBigGamePage(5000000), 100);
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err.find(MsgTextUtf8(TMsg::SaveDataUnusable)), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err;
+  TVrFileCollection save;
+  save.OpenEx(tree.Path("reload/save.dat"), true, TVrPlacement::Plain);
+  ASSERT_NE(save.FindItem("GAMESAVEDATA3"), nullptr);
+  TMemoryStream entry;
+  save.ReadFile(entry, "GAMESAVEDATA3");
+  entry.SetPosition(4);
+  EXPECT_EQ(ReadStreamString(entry), "end k=2");
 }
 
 // A project asking for a screen past the bound does not open; the largest screen allowed plays.

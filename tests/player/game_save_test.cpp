@@ -29,6 +29,7 @@
 #include "core/streams/stream_records.h"
 #include "graphics/surfaces/dx_dibx.h"
 #include "platform/files/file_calls.h"
+#include "platform/files/instance.h"
 #include "player/session.h"
 #include "script/interpreter/page.h"
 #include "script/ports/history_state.h"
@@ -36,6 +37,7 @@
 #include "script/tables/db_manager.h"
 #include "script/tables/db_table.h"
 #include "script/test_game.h"
+#include "script/values/data_budget.h"
 #include "support/fake_platform.h"
 #include "support/glyph_list_writer.h"
 #include "support/map_file_writer.h"
@@ -780,6 +782,51 @@ TEST_F(GameSaveTest, AReadOnlyGameSavesInThePerUserFolder) {
   ::unsetenv("XDG_DATA_HOME");
 }
 
+// A read-only game's per-user folder is named after the folder the game resolves to: named
+// another way, the game finds the same saves. Saves an earlier player kept under the name of the
+// folder as typed are found from that start (listed, loaded, carried into the next save, which
+// goes to the new folder), and their file is left as it was.
+TEST_F(GameSaveTest, AReadOnlyGameFindsItsSavesHoweverItsFolderIsNamed) {
+  const std::string data = tree.MakeDir("data");
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  launch.GameFolderWritable = false;
+  std::string folder;
+  {
+    auto s = Open();
+    ASSERT_TRUE(s->Project()->DoSave(1, "", "earlier", 0));
+    folder = s->Project()->UserFolder().Folder();
+  }
+  // As an earlier player left it, started as the relative name.
+  const std::string relative = std::filesystem::relative(game).string();
+  const std::string earlier =
+      data + "/kovaplayer/games/" + plat::InstanceFileName(plat::MakeInstanceName(relative)) + "/";
+  ASSERT_NE(earlier, folder);
+  ASSERT_EQ(plat::TGameUserFolder(relative, plat::MakeInstanceName(relative), false).WritePath("save.dat"),
+            earlier + "save.dat");
+  std::filesystem::rename(folder + "save.dat", earlier + "save.dat");
+  const std::vector<uint8_t> earlier_file = GameTree::ReadHostFile(earlier + "save.dat");
+
+  launch.Params = {relative};
+  {
+    auto s = Open();
+    EXPECT_EQ(s->Project()->UserFolder().Folder(), folder);
+    EXPECT_EQ(s->Project()->GetSaveCaption(1), "earlier");
+    s->Project()->RequestLoad(1);
+    EXPECT_TRUE(s->Step(16));
+    ASSERT_TRUE(s->Project()->DoSave(2, "", "new", 0));
+  }
+  EXPECT_EQ(Entry("GAMESAVEDATA1", folder + "save.dat").substr(8, 7), "earlier");
+  EXPECT_EQ(Entry("GAMESAVEDATA2", folder + "save.dat").substr(8, 3), "new");
+  EXPECT_EQ(GameTree::ReadHostFile(earlier + "save.dat"), earlier_file);
+  launch.Params = {game + "/."};
+  {
+    auto s = Open();
+    EXPECT_EQ(s->Project()->UserFolder().Folder(), folder);
+    EXPECT_EQ(s->Project()->GetSaveCaption(2), "new");
+  }
+  ::unsetenv("XDG_DATA_HOME");
+}
+
 // A save file that is no archive any more is kept aside as "save.dat.bad" before a new one is
 // written.
 TEST_F(GameSaveTest, ADamagedSaveFileIsKeptAside) {
@@ -1015,6 +1062,88 @@ TEST_F(GameSaveTest, AnUnusableEntryStopsTheScriptsAndLeavesTheFile) {
   ::unlink(SavePath().c_str());
   s->Project()->RequestLoad(1);
   EXPECT_TRUE(s->Step(16));
+}
+
+// Everything of the running game a load replaces, by part: the scene, the history, the
+// interpreter, the game tables in their save forms, and each variable by its name and scope.
+std::map<std::string, std::string> RunningGame(TSession& s) {
+  std::map<std::string, std::string> game;
+  const auto form = [&game](const std::string& part, const auto& write) {
+    TMemoryStream m;
+    write(m);
+    game[part].assign(m.Bytes().begin(), m.Bytes().end());
+  };
+  form("scene", [&](TStream& m) { s.Ports().root.SaveScene(m); });
+  form("history", [&](TStream& m) { s.Ports().history.SaveHistory(m); });
+  form("interpreter", [&](TStream& m) { s.Interpreter().SaveToStream(m); });
+  form("tables", [&](TStream& m) { s.Tables().SaveGameTables(m); });
+  const TParamCollection& store = s.Store();
+  for (int32_t i = 0; i < store.Count(); ++i) {
+    const TParamCollectionItem& item = *store.Items(i);
+    if (item.IsSystem()) continue;
+    form("variable " + item.Name() + " " + std::to_string(item.StatusFlag) + std::to_string(item.LocalFlag) + " " +
+             std::to_string(item.FrameDepth),
+         [&](TStream& m) { item.Value().SaveToStream(m); });
+  }
+  return game;
+}
+
+// Each part of the running game as it was `before` (without printing parts of megabytes).
+void ExpectSameGame(const std::map<std::string, std::string>& after,
+                    const std::map<std::string, std::string>& before) {
+  for (const auto& [part, bytes] : before) {
+    const auto it = after.find(part);
+    EXPECT_TRUE(it != after.end() && it->second == bytes) << part;
+  }
+  for (const auto& [part, bytes] : after) EXPECT_TRUE(before.count(part)) << part << " is new";
+}
+
+// A load that fails part way leaves the running game as it was (scene, history, interpreter,
+// variables, tables) and stops the scripts with the warning: an entry cut short at its end, and
+// one whose variables fit the budget in place of the game's but not beside the status variables
+// the running game holds now.
+TEST_F(GameSaveTest, AFailedLoadLeavesTheRunningGameAsItWas) {
+  const std::string warning = MsgText(TMsg::SaveDataUnusable) + "\r\n" + MsgText(TMsg::SaveDataQuit);
+  // The running game after the save: another count, a variable more, the shelf moved, one table
+  // freed and another made, a component more.
+  const auto change = [](TSession& s) {
+    s.Store().FindParam("count")->SetInt(999);
+    s.Store().Declare("extra", PT_STR, TVarScope::Global)->SetStr("after the save");
+    s.SceneRoot().FindControl("shelf")->SetLeft(99);
+    s.Tables().DeleteTable("items");
+    s.Tables().CreateTable("later", kDBGameKind);
+    s.Ports().scene.CreateComponent(KT_CABINET, "after", "");
+  };
+  {
+    SCOPED_TRACE("cut short");
+    auto s = Open();
+    PlayAndSave(*s);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string good = Entry("GAMESAVEDATA1");
+    ArchiveBuilder save;
+    save.Add("GAMESAVEDATA1", good).Add("GAMESAVEDATA2", good.substr(0, good.size() - 1));
+    tree.WriteArchive("game/save.dat", save);
+    change(*s);
+    const auto before = RunningGame(*s);
+    EXPECT_TRUE(s->Project()->LoadGame(2));
+    EXPECT_EQ(s->Interpreter().StopError(), warning);
+    ExpectSameGame(RunningGame(*s), before);
+  }
+  {
+    SCOPED_TRACE("over the budget");
+    auto s = Open();
+    PlayAndSave(*s);
+    const int32_t dims[] = {static_cast<int32_t>(kScriptDataBudget / 4 * 6 / 10)};
+    s->Store().Declare("big", PT_INT, TVarScope::Global)->SetDims(dims);
+    ASSERT_TRUE(s->Project()->DoSave(3, "", "big", 0));
+    s->Store().Declare("big", PT_INT, TVarScope::Global);  // a plain integer again
+    s->Store().Declare("kept", PT_INT, TVarScope::Status)->SetDims(dims);
+    change(*s);
+    const auto before = RunningGame(*s);
+    EXPECT_TRUE(s->Project()->LoadGame(3));
+    EXPECT_EQ(s->Interpreter().StopError(), warning);
+    ExpectSameGame(RunningGame(*s), before);
+  }
 }
 
 // ---- Entries of older versions ----

@@ -33,6 +33,23 @@ PageWriter BigArraysPage(uint8_t type, int32_t count, int32_t elements) {
   return p;
 }
 
+PageWriter ReloadBigGamePage(int32_t elements) {
+  PageWriter p;
+  p.VarNew("k", 1, Value(I(0)), 3);                                               // 0
+  p.VarNew("a1", 1, Value(I(0)));                                                 // 1
+  p.Calc(ExprBuilder().Call(kSetArray, "____0", {V("a1"), I(elements)}));         // 2
+  p.GameSave(Value(I(1)), "", 0, Value(S("big")));                                // 3
+  p.Calc(Step("k", ExprBuilder::Plus, I(1)));                                     // 4
+  p.GameSave(Value(I(2)), "", 0, Value(S("again")));                              // 5
+  p.If(Below("k", 2));                                                            // 6
+  p.Indent(1).GameLoad(Value(I(1)));                                              // 7
+  p.Indent(0).VarNew("caption", 4, Value(S("")));                                 // 8
+  p.Calc(ExprBuilder().Op(ExprBuilder::ComboStr, "caption", {S("end k="), V("k")}));  // 9
+  p.GameSave(Value(I(3)), "", 0, Value(V("caption")));                            // 10
+  p.Terminate();                                                                  // 11
+  return p;
+}
+
 PageWriter SelfInsertPage(int32_t times) {
   PageWriter p;
   p.Calc(ExprBuilder().Call(kCreateTable, "____0", {S("t"), B(false)}));  // 0

@@ -25,6 +25,13 @@ PageWriter SelfInsertPage(int32_t times);
 // `records` records made by DBInsert(); then `saves` game saves (slot 1) and Terminate.
 PageWriter WideRecordsPage(bool status, int32_t columns, int32_t length, int32_t records, int32_t saves);
 
+// A game that holds most of the budget and loads its own save while it runs: the status integer
+// "k" (0), the integer array "a1" of `elements` made with SetArray, a save in slot 1 ("big");
+// then "k" counts up and slot 2 is saved; while "k" is below 2, slot 1 is loaded (the game goes
+// on after that save); at the end slot 3 is saved with the caption "end k=" and "k", and
+// Terminate.
+PageWriter ReloadBigGamePage(int32_t elements);
+
 // A box of `width` x `height` on the first layer, then fades between the two layers without end.
 PageWriter BoxFlipsPage(int32_t width, int32_t height);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,20 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// "~" and the FNV-1a hash of `text` in 16 hexadecimal digits.
+std::string HashTail(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  char tail[18];
+  std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+  return tail;
+}
+
+// The per-user folder of an instance name in the data folder `data` (ending in "/").
+std::string PerUserFolder(const std::string& data, std::string_view instance_name) {
+  return data + "games/" + InstanceFileName(instance_name) + "/";
+}
+
 }  // namespace
 
 std::string MakeInstanceName(std::string_view source) {
@@ -70,7 +85,13 @@ std::string FolderInstanceName(const std::string& host_folder) {
   std::error_code ec;
   fs::path canonical = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   if (ec) canonical = folder.lexically_normal();
-  return MakeInstanceName(canonical.string());
+  std::string path = canonical.string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();  // "missing/." resolves to "missing/"
+  const TConvertResult cp932 = ConvertText(path, TCodePage::Utf8, TCodePage::Cp932);
+  std::string name = MakeInstanceName(cp932.text);
+  // Characters given up in the conversion would let two folders share the name.
+  if (cp932.unmapped > 0) name += HashTail(path);
+  return name;
 }
 
 std::string InstanceFileName(std::string_view instance_name) {
@@ -79,13 +100,9 @@ std::string InstanceFileName(std::string_view instance_name) {
     if (c == '/' || c == '\0') c = '-';
   }
   if (file.size() <= kMaxNameBytes) return file;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the whole name
-  for (unsigned char c : instance_name) hash = (hash ^ c) * 1099511628211ull;
   size_t cut = kMaxNameBytes - 17;
   while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-  char tail[18];
-  std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
-  return file.substr(0, cut) + tail;
+  return file.substr(0, cut) + HashTail(instance_name);  // the hash of the whole name
 }
 
 std::optional<std::string> RuntimeFolder() {
@@ -156,9 +173,27 @@ TGameUserFolder::TGameUserFolder(std::string game_folder, std::string_view insta
     beside_game_ = true;
     return;
   }
-  if (const std::optional<std::string> data = UserDataFolder(false)) {
-    folder_ = *data + "games/" + InstanceFileName(instance_name) + "/";
+  if (const std::optional<std::string> data = UserDataFolder(false)) folder_ = PerUserFolder(*data, instance_name);
+}
+
+TGameUserFolder TGameUserFolder::OfGame(const std::string& typed_folder, std::optional<bool> game_folder_writable) {
+  const std::string folder = typed_folder.empty() ? std::string(".") : typed_folder;
+  const std::string name = FolderInstanceName(folder);
+  TGameUserFolder user = game_folder_writable ? TGameUserFolder(folder, name, *game_folder_writable)
+                                              : TGameUserFolder(folder, name);
+  if (user.beside_game_ || user.folder_.empty()) return user;
+  const std::optional<std::string> data = UserDataFolder(false);
+  if (!data) return user;
+  // The saves' earlier name was made from the folder as typed in code page 932, the settings'
+  // from the typed bytes as they stood (the two differ only for names beyond ASCII).
+  for (const std::string& earlier : {MakeInstanceName(Utf8ToCp932(folder)), MakeInstanceName(typed_folder)}) {
+    const std::string path = PerUserFolder(*data, earlier);
+    if (path != user.folder_ && std::find(user.earlier_folders_.begin(), user.earlier_folders_.end(), path) ==
+                                    user.earlier_folders_.end()) {
+      user.earlier_folders_.push_back(path);
+    }
   }
+  return user;
 }
 
 std::string TGameUserFolder::WritePath(std::string_view name) const {
@@ -176,6 +211,10 @@ std::string TGameUserFolder::WritePath(std::string_view name) const {
 std::string TGameUserFolder::ReadPath(std::string_view name) const {
   const std::string own = folder_.empty() ? std::string() : folder_ + std::string(name);
   if (!own.empty() && PathKind(own) == TPathKind::File) return own;
+  for (const std::string& folder : earlier_folders_) {
+    const std::string earlier = folder + std::string(name);
+    if (PathKind(earlier) == TPathKind::File) return earlier;
+  }
   const std::string shipped = game_folder_ + std::string(name);
   if (PathKind(shipped) == TPathKind::File) return shipped;
   return own;

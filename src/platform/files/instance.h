@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kova::plat {
 
@@ -16,9 +17,11 @@ namespace kova::plat {
 std::string MakeInstanceName(std::string_view source);
 
 // The instance name of a game folder (a host path): made from the folder's canonical path (made
-// absolute, "." and ".." and symbolic links resolved), so that one folder named two ways ("demo",
-// "/home/ann/demo", "demo/.", a link to it) gives one name. A folder that cannot be resolved (one
-// that is not there) keeps the parts that cannot, made absolute.
+// absolute, "." and ".." and symbolic links resolved) in code page 932, so that one folder named
+// two ways ("demo", "/home/ann/demo", "demo/.", a link to it) gives one name. A folder that cannot
+// be resolved (one that is not there) keeps the parts that cannot, made absolute. A path with
+// characters code page 932 cannot hold ends in "~" and a hash of the whole path, so that two such
+// folders never share a name.
 std::string FolderInstanceName(const std::string& host_folder);
 
 // An instance name as a file name (UTF-8): names too long for one are cut and end in a hash of
@@ -67,6 +70,14 @@ class TGameUserFolder {
   // The same with the answer to "can the game's folder be written" given.
   TGameUserFolder(std::string game_folder, std::string_view instance_name, bool game_folder_writable);
 
+  // The folder of the game whose folder was named `typed_folder` (a host path as the command line
+  // gave it, or the program's folder; empty is the current folder): named after the game's
+  // FolderInstanceName, so that every way of naming the folder finds the same files. Players
+  // before this one named the per-user folder after the folder as typed ("game" gave "GAME-"):
+  // a file the new folder lacks is still read from there (never changed there); whatever is
+  // written goes to the new folder.
+  static TGameUserFolder OfGame(const std::string& typed_folder, std::optional<bool> game_folder_writable = {});
+
   // The folder writes go to, ending in "/"; empty when there is none (no writable game folder and
   // no per-user data folder).
   const std::string& Folder() const { return folder_; }
@@ -75,13 +86,16 @@ class TGameUserFolder {
   // Where to write the file `name`. Creates the per-user folder (0700) when needed; empty when it
   // cannot be made.
   std::string WritePath(std::string_view name) const;
-  // Where to read the file `name` from: the written copy when there is one, else the game folder's
-  // own copy (a read-only game's shipped file) when there is one, else the write path.
+  // Where to read the file `name` from: the written copy when there is one, else the copy an
+  // earlier player wrote under the folder's earlier name, else the game folder's own copy (a
+  // read-only game's shipped file) when there is one, else the write path.
   std::string ReadPath(std::string_view name) const;
 
  private:
   std::string game_folder_;
   std::string folder_;
+  // The per-user folders the same game had under earlier names, read only.
+  std::vector<std::string> earlier_folders_;
   bool beside_game_ = false;
 };
 

@@ -135,6 +135,10 @@ void TStack::ChargeTo(TDataBudget* budget) {
   if (Result) Result->ChargeTo(budget);
 }
 
+int64_t TStack::Charged() const {
+  return Args.Charged() + (Result ? Result->Charged() : 0) + (old_result_ ? old_result_->Charged() : 0);
+}
+
 void TStack::NewResult(int32_t type, const TParamCollection& store) {
   if (old_result_ && old_result_->PlainType() == type) {
     // A value of the type with its default element, as a new one would be.
@@ -185,6 +189,12 @@ TStack& TStackList::Pop() {
 void TStackList::Clear() {
   count_ = 0;
   SyncDepth();
+}
+
+int64_t TStackList::ChargedByFirst(int32_t n) const {
+  int64_t bytes = 0;
+  for (size_t i = 0; i < frames_.size() && i < static_cast<size_t>(std::max(n, 0)); ++i) bytes += frames_[i]->Charged();
+  return bytes;
 }
 
 void TStackList::SyncDepth() { store_.CurrentDepth = count_; }
@@ -710,7 +720,12 @@ void TCallMan::LoadFromStream(TStream& stream, int32_t version) {
   // command cannot be read further.
   if (section.Entered && !has_command) Raise<EReadError>(TMsg::InterpreterStateError);
   // The section's arguments and results join the script data (past its budget, nothing changes).
+  // They take the place of the running page's arguments, the spare frame and as many frames as
+  // the section holds (reused, each with what it held given back): what those hold is lent to
+  // them.
   TDataBudget* budget = &store_.Budget();
+  const TBudgetLoan loan(*budget, args_.Charged() + stack_.Spare().Charged() +
+                                      stack_.ChargedByFirst(static_cast<int32_t>(section.Frames.size())));
   section.Args.ChargeTo(budget);
   section.Spare.ChargeTo(budget);
   for (auto& f : section.Frames) f->ChargeTo(budget);

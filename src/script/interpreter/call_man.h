@@ -90,6 +90,8 @@ class TStack {
   void NewResult(int32_t type, const TParamCollection& store);
   // Charges the frame's arguments and result value to `budget` (a frame read from a save).
   void ChargeTo(TDataBudget* budget);
+  // What the frame has charged: its arguments, its result value and the one kept aside.
+  int64_t Charged() const;
 
  private:
   std::unique_ptr<TCustomParam> old_result_;
@@ -114,6 +116,9 @@ class TStackList {
   void Clear();
   TStack& Spare() { return *spare_; }
   const TStack& Spare() const { return *spare_; }
+  // What the first `n` frame objects (on the stack or kept for reuse) have charged: the frames
+  // that the next `n` pushes after a Clear reuse.
+  int64_t ChargedByFirst(int32_t n) const;
 
  private:
   void SyncDepth();

@@ -50,6 +50,8 @@ class TArgList {
   void ChargeTo(TDataBudget* budget);
   // The budget the list is charged to, nullptr for none.
   TDataBudget* Budget() const { return charge_.Budget(); }
+  // The bytes charged to Budget() (0 without one).
+  int64_t Charged() const { return charge_.Charged(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }

@@ -38,8 +38,8 @@ class TDataBudget {
 
   int64_t Limit() const { return limit_; }
   int64_t Used() const { return used_; }
-  // True when `bytes` more stay within the limit.
-  bool Fits(int64_t bytes) const { return bytes <= limit_ - used_; }
+  // True when `bytes` more stay within the limit (and what is lent, see TBudgetLoan).
+  bool Fits(int64_t bytes) const { return bytes <= limit_ + lent_ - used_; }
   // Raises the budget's error unless `bytes` more fit; takes nothing.
   void Check(int64_t bytes) const {
     if (!Fits(bytes)) [[unlikely]] Refuse();
@@ -50,8 +50,27 @@ class TDataBudget {
   [[noreturn]] void Refuse() const;
 
  private:
+  friend class TBudgetLoan;
   int64_t limit_;
   int64_t used_ = 0;
+  int64_t lent_ = 0;
+};
+
+// While a replacement of held data is read whole before it takes the data's place (a game load):
+// the bytes the replaced data holds, which go when the replacement is put in place, are lent to
+// it, so the replacement is checked against what will exist once it has taken that place, not
+// against both together. Lend only what the replacement frees, and put it in place (or drop it)
+// before the loan ends: what stays then fits the limit.
+class TBudgetLoan {
+ public:
+  TBudgetLoan(TDataBudget& budget, int64_t bytes) : budget_(budget), bytes_(bytes) { budget_.lent_ += bytes_; }
+  ~TBudgetLoan() { budget_.lent_ -= bytes_; }
+  TBudgetLoan(const TBudgetLoan&) = delete;
+  TBudgetLoan& operator=(const TBudgetLoan&) = delete;
+
+ private:
+  TDataBudget& budget_;
+  int64_t bytes_;
 };
 
 // What one holder of script data has charged to a budget, brought to the holder's footprint as it
@@ -66,6 +85,8 @@ class TDataCharge {
   TDataCharge& operator=(TDataCharge&&) = delete;
 
   TDataBudget* Budget() const { return budget_; }
+  // The bytes charged to Budget() (0 without one).
+  int64_t Charged() const { return budget_ ? charged_ : 0; }
   // Raises the budget's error unless `bytes` more fit (nothing without a budget).
   void Check(int64_t bytes) const {
     if (budget_) budget_->Check(bytes);

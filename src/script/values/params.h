@@ -114,6 +114,8 @@ class TCustomParam {
   // the budget it had). Raises the budget's error, leaving the value uncharged, when they do not
   // fit; nullptr only releases the value.
   void ChargeTo(TDataBudget* budget);
+  // The bytes this value object itself has charged to a budget (0 when it is charged to none).
+  int64_t Charged() const { return charge_.Charged(); }
   // Raises the budget's error unless `bytes` more fit the value's budget (nothing without one).
   void CheckRoom(int64_t bytes) const { charge_.Check(bytes); }
   // Counts the value's bytes anew after its elements were changed in place (moved, swapped or

@@ -406,7 +406,18 @@ void TParamCollection::SaveStatus(TStream& stream) const { SaveItems(stream, tru
 
 // Reads every record (and for the game section the trailer) first; only a complete, valid
 // section changes the store. Nameless records are read in their own type's form and dropped.
+// The game section replaces the game variables and the store's texts: what they hold is lent to
+// the records while they are read, so a section that fits the budget on its own loads however
+// much the game it replaces holds.
 void TParamCollection::LoadItems(TStream& stream, bool replace_game, int32_t version) {
+  int64_t replaced = 0;
+  if (replace_game) {
+    for (int32_t i = 0; i < Count(); ++i) {
+      if (IsGameItem(*Items(i))) replaced += Items(i)->Value().Charged();
+    }
+    replaced += texts_charged_;
+  }
+  const TBudgetLoan loan(Budget(), replaced);
   TRecordLoader io(stream, version);
   int32_t count = 0;
   io.Count(count, LeastRecordBytes(), TMsg::ParamDataError);

@@ -145,6 +145,20 @@ TEST(InstanceLock, OneFolderNamedTwoWaysIsOneInstance) {
   EXPECT_EQ(FolderInstanceName(dir.Path() + "/missing/."), FolderInstanceName(dir.Path() + "/missing"));
 }
 
+// Folder names beyond ASCII: one code page 932 holds is named in it (its file name is the same
+// text again); one it cannot hold ends in a hash of the path, so that two such folders stay apart.
+TEST(InstanceLock, FoldersBeyondAsciiKeepTheirOwnNames) {
+  TempFolder dir;
+  const std::string japanese = dir.Path() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // ゲーム
+  EXPECT_EQ(InstanceFileName(FolderInstanceName(japanese)),
+            InstanceFileName(FolderInstanceName(dir.Path())) + "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0-");
+  const std::string e_acute = FolderInstanceName(dir.Path() + "/caf\xC3\xA9");     // café
+  const std::string e_diaeresis = FolderInstanceName(dir.Path() + "/caf\xC3\xAB");  // cafë
+  EXPECT_NE(e_acute, e_diaeresis);
+  EXPECT_EQ(e_acute, FolderInstanceName(dir.Path() + "/caf\xC3\xA9/"));
+  EXPECT_NE(e_acute.find('~'), std::string::npos);
+}
+
 TEST(InstanceLock, LivesInTheRuntimeFolder) {
   TempFolder dir;
   {
@@ -203,6 +217,51 @@ TEST(GameUserFolder, BesideTheGameOrPerUser) {
   const std::string own = read_only.WritePath("game.ini");
   { std::FILE* f = std::fopen(own.c_str(), "w"); std::fclose(f); }
   EXPECT_EQ(read_only.ReadPath("game.ini"), own);
+}
+
+// A read-only game's per-user folder is named after the folder it resolves to, however it was
+// named; what an earlier player kept under the name of the folder as typed is read until the new
+// folder has its own copy, and is never written.
+TEST(GameUserFolder, NamedAfterTheResolvedFolderWithEarlierFilesStillRead) {
+  TempFolder dir;
+  ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+  const std::string game = dir.Path() + "/game";
+  ASSERT_EQ(::mkdir(game.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(game.c_str(), (dir.Path() + "/link").c_str()), 0);
+  const std::string relative = std::filesystem::relative(game).string();
+  const std::string games = dir.Path() + "/data/kovaplayer/games/";
+  const std::string folder = games + InstanceFileName(FolderInstanceName(game)) + "/";
+  for (const std::string& typed : {game, relative, game + "/.", dir.Path() + "/link", dir.Path() + "//game"}) {
+    EXPECT_EQ(TGameUserFolder::OfGame(typed, false).Folder(), folder) << typed;
+  }
+  EXPECT_TRUE(TGameUserFolder::OfGame(game, true).BesideGame());
+
+  // An earlier player's files under the typed name (its folder made as that player made it), and
+  // the game's shipped settings.
+  const auto write = [](const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  const TGameUserFolder earlier_player(relative, MakeInstanceName(relative), false);
+  const std::string earlier = games + InstanceFileName(MakeInstanceName(relative)) + "/";
+  ASSERT_NE(earlier, folder);
+  ASSERT_EQ(earlier_player.WritePath("save.dat"), earlier + "save.dat");
+  write(earlier + "save.dat", "old saves");
+  write(earlier + "game.ini", "old settings");
+  write(game + "/game.ini", "shipped");
+  const TGameUserFolder user = TGameUserFolder::OfGame(relative, false);
+  EXPECT_EQ(user.ReadPath("save.dat"), earlier + "save.dat");
+  EXPECT_EQ(user.ReadPath("game.ini"), earlier + "game.ini");  // before the shipped copy
+  EXPECT_EQ(user.WritePath("save.dat"), folder + "save.dat");
+  // Started by another name, that start's own earlier name is looked at: it has nothing.
+  EXPECT_EQ(TGameUserFolder::OfGame(game, false).ReadPath("save.dat"), folder + "save.dat");
+  EXPECT_EQ(TGameUserFolder::OfGame(game, false).ReadPath("game.ini"), game + "/game.ini");
+  // Once the new folder has its own copy, that is read.
+  write(folder + "save.dat", "new saves");
+  EXPECT_EQ(user.ReadPath("save.dat"), folder + "save.dat");
+  EXPECT_EQ(user.ReadPath("game.ini"), earlier + "game.ini");
 }
 
 }  // namespace

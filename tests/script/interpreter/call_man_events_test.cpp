@@ -8,6 +8,7 @@
 #include "script/interpreter/call_man.h"
 #include "script/interpreter/page.h"
 #include "script/script_test_util.h"
+#include "script/values/data_budget.h"
 #include "script/values/script_errors.h"
 #include "support/frame_driver.h"
 #include "support/le_writer.h"
@@ -493,6 +494,32 @@ TEST(SaveState, CommandStatesBothWaysAgainstGoldenBytes) {
         c.bytes->Bytes(), [&](TStream& s) { command->LoadState(s); }, [&](TStream& s) { command->SaveState(s); },
         c.saved ? &c.saved->Bytes() : nullptr);
   }
+}
+
+// A loaded section takes the place of the running page's arguments and of the frames: it is
+// checked against the budget in their place, so an interpreter whose arguments hold more than half
+// the budget reads its own section back.
+TEST(SaveState, ASectionFitsTheBudgetInPlaceOfWhatItReplaces) {
+  FrameDriver d;
+  PageWriter sub;
+  sub.Wait(NoResult(), test::Value(I(1000)));
+  d.AddPage("sub.ksb", sub);
+  PageWriter main;
+  main.Call("sub.ksb", 0, "", {test::Value(S("x"))});
+  d.AddPage("main.ksb", main);
+  d.callman.Start("main.ksb");
+  d.Frame();
+  ASSERT_EQ(d.callman.Stack().Count(), 1);
+  const size_t big = size_t(kScriptDataBudget) * 6 / 10;
+  d.callman.Args().Add(std::string(big, 'a'));
+  TMemoryStream saved;
+  d.callman.SaveToStream(saved);
+  saved.SetPosition(0);
+  d.callman.LoadFromStream(saved, 129);
+  EXPECT_EQ(saved.Remaining(), 0);
+  EXPECT_EQ(d.callman.GetArg(1).size(), big);
+  EXPECT_EQ(d.callman.Stack().Count(), 1);
+  EXPECT_LE(d.store.Budget().Used(), d.store.Budget().Limit());
 }
 
 TEST(SaveState, TruncatedSectionsRaise) {

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/streams/stream.h"
 #include "script/script_test_util.h"
+#include "script/values/data_budget.h"
 #include "script/values/script_errors.h"
 #include "script/variables/param_system.h"
 #include "support/le_writer.h"
@@ -379,6 +380,53 @@ TEST(VariableSections, BrokenSectionLeavesTheStoreAlone) {
     TSpanStream in(w->Bytes());
     EXPECT_THROW(store.LoadFromStream(in, 102), EKovaError);
     EXPECT_EQ(store.Count(), kSysVarCount);
+  }
+}
+
+// A game section takes the place of the game variables: it is checked against the budget as the
+// store will be once it is loaded (the status variables and the section), not together with the
+// game variables it replaces. One that does not fit even so is refused, the store as it was.
+TEST(VariableSections, AGameSectionFitsTheBudgetInPlaceOfTheVariablesItReplaces) {
+  const auto elements = [](int percent) { return static_cast<int32_t>(kScriptDataBudget / 4 * percent / 100); };
+  const auto array = [](TParamCollection& store, const char* name, TVarScope scope, int32_t count, int32_t last) {
+    TParamCollectionItem* item = store.Declare(name, PT_INT, scope);
+    const int32_t dims[] = {count};
+    item->SetDims(dims);
+    item->SetIntAt(count - 1, last);
+  };
+  struct Case {
+    int percent;  // of the section's array; the store holds 30% of status and 30% of game data
+    bool loads;
+  } cases[] = {{65, true}, {75, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    std::vector<uint8_t> section;
+    {
+      TParamCollection source;
+      array(source, "a", TVarScope::Global, elements(c.percent), c.percent);
+      section = SaveGame(source);
+    }
+    TParamCollection store;
+    array(store, "s", TVarScope::Status, elements(30), 1);
+    array(store, "g", TVarScope::Global, elements(30), 2);
+    const int64_t used = store.Budget().Used();
+    TSpanStream in(section);
+    if (c.loads) {
+      store.LoadFromStream(in, 129);
+      EXPECT_EQ(store.FindParam("a")->GetIntAt(elements(c.percent) - 1), c.percent);
+      EXPECT_EQ(store.FindParam("g"), nullptr);
+      EXPECT_LE(store.Budget().Used(), store.Budget().Limit());
+      EXPECT_GT(store.Budget().Used(), store.Budget().Limit() * 9 / 10);
+    } else {
+      EXPECT_THROW(store.LoadFromStream(in, 129), EScriptDataLimit);
+      EXPECT_EQ(store.FindParam("a"), nullptr);
+      EXPECT_EQ(store.FindParam("g")->GetIntAt(elements(30) - 1), 2);
+      EXPECT_EQ(store.Budget().Used(), used);
+    }
+    EXPECT_EQ(store.FindParam("s")->GetIntAt(elements(30) - 1), 1);
+    // What was lent for the load is given back: the room left is the limit less what is held.
+    EXPECT_TRUE(store.Budget().Fits(store.Budget().Limit() - store.Budget().Used()));
+    EXPECT_FALSE(store.Budget().Fits(store.Budget().Limit() - store.Budget().Used() + 1));
   }
 }
 

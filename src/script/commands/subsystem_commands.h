@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/object_handle.h"
+#include "core/vocabulary.h"
 #include "script/expressions/parser.h"
 #include "script/interpreter/commands.h"
 
@@ -33,8 +34,6 @@ class TComRegistered : public TCommand {
 
 // ---- Component commands ----
 
-inline constexpr int32_t kPropIdCount = 159;  // PR_NAME (0) .. PR_MUTEONLOAD (158)
-
 // Holds one expression per property id whose bit is set in the page's property set of the
 // command's type; the record holds those expressions in increasing id.
 class TComComponent : public TCommand {
@@ -45,11 +44,11 @@ class TComComponent : public TCommand {
   void Execute(TCallMan& callman, TPage*& page, int32_t& pc) override;
   // The expression of property id `id`, or nullptr when the page's set lacks it.
   TKovaParser* Prop(int32_t id) const {
-    return id >= 0 && id < kPropIdCount ? props_[static_cast<size_t>(id)].get() : nullptr;
+    return id >= 0 && id < kPropCount ? props_[static_cast<size_t>(id)].get() : nullptr;
   }
 
  private:
-  std::array<std::unique_ptr<TKovaParser>, kPropIdCount> props_;
+  std::array<std::unique_ptr<TKovaParser>, kPropCount> props_;
 };
 
 class TComControl : public TComComponent {

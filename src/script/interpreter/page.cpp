@@ -76,7 +76,7 @@ TPage::~TPage() { ClearCommands(); }
 void TPage::ClearCommands() { Commands.Clear(); }
 
 bool TPage::HasProp(int32_t type, int32_t id) const {
-  if (type < 0 || type >= kPropSetCount || id < 0 || id >= 160) return false;
+  if (type < 0 || type >= kPropSetCount || id < 0 || id >= kPropSetBits) return false;
   return (PropSets[static_cast<size_t>(type)][static_cast<size_t>(id / 32)] >> (id % 32)) & 1u;
 }
 

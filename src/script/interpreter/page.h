@@ -36,7 +36,8 @@ inline constexpr int32_t kPropSetCount = kCommandKindCount;
 inline constexpr int32_t kPropSetBytes = kPropSetBits / 8;
 using TPropSets = std::array<TPropSet, kPropSetCount>;
 
-// The built-in sets a new page starts with (component commands only; every other set is empty).
+// The built-in sets a new page starts with: those of the creating and cabinet commands
+// (script/commands/component_kinds.def); every other set is empty.
 const TPropSets& BuiltinPropSets();
 
 // The commands of a page, owned, in page order.

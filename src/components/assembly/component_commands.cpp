@@ -19,8 +19,6 @@ namespace kova {
 
 namespace {
 
-using TKind = TCommandKind;
-
 // Ids ApplyProps never sets: read-only or taken by the component itself.
 bool NeverApplied(int32_t id) {
   return id == PR_CARETX || id == PR_CARETY || id == PR_APPEARX || id == PR_APPEARY || id == PR_PLAYING ||
@@ -155,19 +153,7 @@ TKovaObject* RunComponentCommand(TKovaBaseList& root, TComComponent& command, TC
   } catch (const EKovaError&) {
     error = std::current_exception();
   }
-  if (root.Contains(c)) {
-    switch (command.ComType()) {
-      case TKind::Movie:
-      case TKind::Sound:
-        c->SetPlayState(c->GetDelay() != 0 ? 1 : 0);
-        break;
-      case TKind::Menu:
-        c->SetPlayState(1);
-        break;
-      default:
-        break;
-    }
-  }
+  if (root.Contains(c)) c->StartOnCreation();
   if (error) std::rethrow_exception(error);
   return root.Contains(c) ? c : nullptr;
 }

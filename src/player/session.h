@@ -129,7 +129,8 @@ class TSession {
 
   // ---- Starting ----
   // Opens the game as the player's start-up does: the command line's data sources, then the
-  // project (which starts its interpreter on the start page). False when the game cannot start:
+  // project (which starts its interpreter on the start page), then the screen of the project's
+  // size and the subsystems' start (core/subsystem.h). False when the game cannot start:
   // the stop reason is then FailedStart and StopMessage says why (code page 932).
   bool Open(TLaunchInfo launch);
 
@@ -137,8 +138,8 @@ class TSession {
   // One frame step of `delta` milliseconds: the frame clock advances, the file manager's
   // housekeeping runs, the mailbox is drained into the event queue, the script runs until it
   // waits (or its time budget is spent), the scene is updated and the update count grows, the
-  // game's load and save requests are served, and the scene is drawn and presented (unless the
-  // frame is held after a load). A close posted during the script (its Terminate command) or
+  // game's load and save requests are served, the scene is drawn and presented (unless the frame
+  // is held after a load), and each subsystem does its own work of the frame (its Frame). A close posted during the script (its Terminate command) or
   // asked for ends the step right after the script: nothing is updated, served, drawn or counted.
   // A script error is handed to the error sink and the game goes on. False (and nothing runs)
   // once the session has stopped; the step that stops it returns false too.
@@ -299,9 +300,8 @@ class TSession {
   TTimerList events_;
   TCallMan interpreter_;
   TMailbox mailbox_;
-  // The settings file "CDDrive" is read from, and the sound settings of media start.
+  // The settings file "CDDrive" is read from.
   const plat::TIniFile* settings_ini_ = nullptr;
-  TMediaSettings sound_settings_;
   // The sound, over the platform's media back ends: made before the scene and freed after it, so
   // that the sound components, freed with the scene, find the media layer still there (stopped,
   // with no managers left).

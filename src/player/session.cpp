@@ -231,7 +231,7 @@ bool TSession::Step(int32_t delta) {
   files_.Locks().DeleteTempFiles();
   mailbox_.Drain(events_);
   ++frame_number_;
-  if (frame_input_) frame_input_(frame_number_, SceneRoot());
+  if (frame_input_) frame_input_(frame_number_, *this);
   TKovaBaseList& scene = SceneRoot();
   scene.SetClock(clock_.GameClock, clock_.FrameDelta);
   scene.SetFrameInterval(clock_.FrameInterval);
@@ -277,6 +277,11 @@ bool TSession::Step(int32_t delta) {
   // samples now, on the session's clock).
   subsystems_.FrameAll(delta);
   return !CheckStop();
+}
+
+void TSession::Input(const TInputEvent& event) {
+  main_.Check("TSession::Input");
+  DeliverInput(event, SceneRoot());
 }
 
 void TSession::RestartFrameTime() {

@@ -367,8 +367,10 @@ int Run(const TOptions& options) {
   {
     TSession session(services,
                      TSessionOptions{.error_sink = [](std::string_view text, std::string_view detail) { PrintError(text, detail); },
-                                     .frame_input = [&input](int64_t frame,
-                                                             TKovaBaseList& scene) { input.Feed(frame, scene); },
+                                     .frame_input =
+                                         [&input](int64_t frame, TSession& session) {
+                                           for (const TInputEvent& event : input.Take(frame)) session.Input(event);
+                                         },
                                      .skip_logo = options.no_logo,
                                      .random_seed = kRandomSeed,
                                      .sound = {.use_direct_sound = sound.UseDirectSound, .delay_time = sound.DelayTime},

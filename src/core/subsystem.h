@@ -7,9 +7,13 @@
 //   - Register: the subsystem puts what it brings into the session's registry: its component
 //     kinds, the behaviour of the script commands that belong to it (the interpreter's command
 //     table), the makers of motion films and screen transitions (the scene's slot), and the ports
-//     it serves to the script (scene, message windows, root, input, screen, motion, history). The session runs every
-//     registration once, in layer order, while it is made; a subsystem may read what a lower one
-//     registered, never replace it.
+//     it serves to the script (scene, message windows, root, input, screen, motion, history). The
+//     session runs every registration once, in layer order, while it is made; a subsystem may read
+//     what a lower one registered, never replace it.
+//   - Start: when the game opens (its project read and its screen made), each subsystem, in layer
+//     order, readies what needs the game (TGameStart); an error it raises is a failed start.
+//   - Frame: after each frame step (the scene updated, drawn and presented), each subsystem, in
+//     layer order, does what it does once a frame on its own.
 //   - Workers: a subsystem owns its worker threads (core/threads/worker.h), gives them the session's
 //     mailbox for their results, and ends them in its Stop.
 //   - Saved games: what a subsystem keeps in a saved game is the records of its component kinds
@@ -22,10 +26,24 @@
 // it, registers into the registrars it finds here, and the session (the only composition root)
 // adds one line that makes it.
 //
+// What each layer above the script does in a frame:
+//   - components (the scene): the root container's input step, update and drawing, which the
+//     session's frame step runs in their places around the script; its Start builds the colour
+//     tables for the screen and gives the root container the screen's size.
+//   - text has no subsystem: it is the message windows' and labels' layout, reveal and glyphs, run
+//     inside the scene's update and drawing.
+//   - motion: films and transitions advance inside the scene's update and drawing; nothing more.
+//   - media: its Start opens the sound bus and makes the managers (the video bound follows the
+//     screen's size); each Frame pumps the mixer and pulls the frame's samples on a device pulled
+//     by its caller, and polls the CD player.
+//   - net: the requests run on their own workers, their results reach the script through the
+//     mailbox the session drains at the start of the frame; nothing more.
+//
 // The registry names the registrars by forward declaration only; a subsystem uses those of its
 // own layer and below. One registry per session; main thread only.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -65,6 +83,13 @@ struct TSubsystemRegistry {
   THistoryPort* history = nullptr;
 };
 
+// What a subsystem is given when the game opens.
+struct TGameStart {
+  // The game's screen (the project's size), made before the subsystems start.
+  int32_t screen_width = 0;
+  int32_t screen_height = 0;
+};
+
 class TSubsystem {
  public:
   virtual ~TSubsystem() = default;
@@ -72,6 +97,10 @@ class TSubsystem {
   virtual std::string_view Name() const = 0;
   // Puts what the subsystem brings into the registry (see above).
   virtual void Register(TSubsystemRegistry& registry) = 0;
+  // Readies what needs the open game; nothing by default.
+  virtual void Start(const TGameStart& /*game*/) {}
+  // Its work once a frame, after the frame step of `delta` ms; nothing by default.
+  virtual void Frame(int32_t /*delta*/) {}
   // Ends what runs on its own; nothing by default.
   virtual void Stop() {}
 };
@@ -92,6 +121,14 @@ class TSubsystems {
   void Add(TSubsystem& subsystem) {
     subsystem.Register(registry_);
     order_.push_back(&subsystem);
+  }
+  // Starts every running subsystem, the lowest first.
+  void StartAll(const TGameStart& game) {
+    for (TSubsystem* subsystem : order_) subsystem->Start(game);
+  }
+  // Runs every running subsystem's frame, the lowest first.
+  void FrameAll(int32_t delta) {
+    for (TSubsystem* subsystem : order_) subsystem->Frame(delta);
   }
   // Stops every subsystem, the highest first; the second call does nothing.
   void StopAll() {

@@ -4,10 +4,12 @@
 // numbers, so every value below is fixed; never reorder or insert.
 //
 // Each enumeration has a table of its names in ordinal order, and most have a table of display
-// labels (code page 932) of the same length. The player itself reads three name tables: the system
-// variable names (the variables are created under them), the operator names (the text form of a
-// compiled expression) and the property names (a component's property listing). The property
-// names are the identifiers as written here ("PR_NAME"), like every other name table.
+// labels (code page 932) of the same length. Each count is its enumeration's last value plus one
+// and the tables are checked against it, so a value added without its names (or names without a
+// value) fails to compile. The player itself reads three name tables: the system variable names
+// (the variables are created under them), the operator names (the text form of a compiled
+// expression) and the property names (a component's property listing). The property names are the
+// identifiers as written here ("PR_NAME"), like every other name table.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,7 @@ enum TCompoType : int32_t {
   KT_TILE = 20, KT_SLIDER = 21, KT_SCROLLBAR = 22, KT_GAUGE = 23, KT_CGLABEL = 24, KT_PREVMENU = 25,
   KT_PROPMOTION = 26, KT_CABINET = 27,
 };
-inline constexpr int32_t kCompoTypeCount = 28;
+inline constexpr int32_t kCompoTypeCount = KT_CABINET + 1;
 const TNameTable& CompoTypeNames();
 const TLabelTable& CompoTypeLabels();  // code page 932
 
@@ -39,7 +41,7 @@ enum TWipeType : int32_t {
   WP_RIPPLE = 24, WP_BLURWHITE = 25, WP_BLURBLACK = 26, WP_TWISTH = 27, WP_TWISTV = 28,
   WP_CRACK = 29, WP_ZOOMIN = 30, WP_CLOCKHAND = 31,
 };
-inline constexpr int32_t kWipeTypeCount = 32;
+inline constexpr int32_t kWipeTypeCount = WP_CLOCKHAND + 1;
 const TNameTable& WipeTypeNames();
 const TLabelTable& WipeTypeLabels();  // code page 932
 
@@ -51,14 +53,14 @@ enum TOpCode : int32_t {
   ocAnd = 8, ocXor = 9, ocDimTo = 10, ocFunc = 11, ocEqual = 12, ocBig = 13, ocSmall = 14,
   ocEBig = 15, ocESmall = 16, ocShiftL = 17, ocShiftR = 18, ocComboStr = 19, ocNEqual = 20,
 };
-inline constexpr int32_t kOpCodeCount = 21;
+inline constexpr int32_t kOpCodeCount = ocNEqual + 1;
 const TNameTable& OpCodeNames();
 
 // Type codes of script values: 1 integer, 2 floating-point, 3 flag, 4 string (0: none).
 enum TParamType : int32_t {
   PT_NONE = 0, PT_INT = 1, PT_FLOAT = 2, PT_BOOL = 3, PT_STR = 4,
 };
-inline constexpr int32_t kParamTypeCount = 5;
+inline constexpr int32_t kParamTypeCount = PT_STR + 1;
 const TNameTable& ParamTypeNames();
 const TLabelTable& ParamTypeLabels();  // code page 932
 
@@ -66,7 +68,7 @@ const TLabelTable& ParamTypeLabels();  // code page 932
 enum TMotionType : int32_t {
   MT_NORMAL = 0, MT_INC = 1, MT_DEC = 2,
 };
-inline constexpr int32_t kMotionTypeCount = 3;
+inline constexpr int32_t kMotionTypeCount = MT_DEC + 1;
 const TNameTable& MotionTypeNames();
 const TLabelTable& MotionTypeLabels();  // code page 932
 
@@ -74,7 +76,7 @@ const TLabelTable& MotionTypeLabels();  // code page 932
 enum TOrientation : int32_t {
   OT_HORIZONTAL = 0, OT_VERTICAL = 1,
 };
-inline constexpr int32_t kOrientationCount = 2;
+inline constexpr int32_t kOrientationCount = OT_VERTICAL + 1;
 const TNameTable& OrientationNames();
 const TLabelTable& OrientationLabels();  // code page 932
 
@@ -83,7 +85,7 @@ const TLabelTable& OrientationLabels();  // code page 932
 enum TIgnoreMouse : int32_t {
   IM_NONE = 0, IM_ALL = 1, IM_CLICK = 2, IM_LCLICK = 3, IM_RCLICK = 4,
 };
-inline constexpr int32_t kIgnoreMouseCount = 5;
+inline constexpr int32_t kIgnoreMouseCount = IM_RCLICK + 1;
 const TNameTable& IgnoreMouseNames();
 const TLabelTable& IgnoreMouseLabels();  // code page 932
 
@@ -91,7 +93,7 @@ const TLabelTable& IgnoreMouseLabels();  // code page 932
 enum TParticleMode : int32_t {
   PM_NONE = 0, PM_SNOW = 1, PM_STAR = 2, PM_FLUFF = 3, PM_TWISTER = 4,
 };
-inline constexpr int32_t kParticleModeCount = 5;
+inline constexpr int32_t kParticleModeCount = PM_TWISTER + 1;
 const TNameTable& ParticleModeNames();
 const TLabelTable& ParticleModeLabels();  // code page 932
 
@@ -99,14 +101,14 @@ const TLabelTable& ParticleModeLabels();  // code page 932
 enum TMediaPlayMode : int32_t {
   LP_PLAY = 0, LP_PLAYFADE = 1, LP_STOP = 2, LP_STOPFADE = 3,
 };
-inline constexpr int32_t kMediaPlayModeCount = 4;
+inline constexpr int32_t kMediaPlayModeCount = LP_STOPFADE + 1;
 const TNameTable& MediaPlayModeNames();
 
 // Vertical alignment.
 enum TVAlign : int32_t {
   VA_TOP = 0, VA_CENTER = 1, VA_BOTTOM = 2,
 };
-inline constexpr int32_t kVAlignCount = 3;
+inline constexpr int32_t kVAlignCount = VA_BOTTOM + 1;
 const TNameTable& VAlignNames();
 const TLabelTable& VAlignLabels();  // code page 932
 
@@ -114,7 +116,7 @@ const TLabelTable& VAlignLabels();  // code page 932
 enum THAlign : int32_t {
   HA_LEFT = 0, HA_CENTER = 1, HA_RIGHT = 2,
 };
-inline constexpr int32_t kHAlignCount = 3;
+inline constexpr int32_t kHAlignCount = HA_RIGHT + 1;
 const TNameTable& HAlignNames();
 const TLabelTable& HAlignLabels();  // code page 932
 
@@ -122,7 +124,7 @@ const TLabelTable& HAlignLabels();  // code page 932
 enum TFlipPlace : int32_t {
   FL_OUT = 0, FL_STAY = 1,
 };
-inline constexpr int32_t kFlipPlaceCount = 2;
+inline constexpr int32_t kFlipPlaceCount = FL_STAY + 1;
 const TNameTable& FlipPlaceNames();
 const TLabelTable& FlipPlaceLabels();  // code page 932
 
@@ -130,7 +132,7 @@ const TLabelTable& FlipPlaceLabels();  // code page 932
 enum TFontStyle : int32_t {
   FS_BOLD = 0, FS_ITALIC = 1, FS_UNDERLINE = 2, FS_STRIKEOUT = 3,
 };
-inline constexpr int32_t kFontStyleCount = 4;
+inline constexpr int32_t kFontStyleCount = FS_STRIKEOUT + 1;
 const TNameTable& FontStyleNames();
 const TLabelTable& FontStyleLabels();  // code page 932
 
@@ -139,7 +141,7 @@ const TLabelTable& FontStyleLabels();  // code page 932
 enum TProjectMessage : int32_t {
   CHANGEMEDIA = 0, EXIT = 1,
 };
-inline constexpr int32_t kProjectMessageCount = 2;
+inline constexpr int32_t kProjectMessageCount = EXIT + 1;
 const TNameTable& ProjectMessageNames();
 const TLabelTable& ProjectMessageLabels();  // code page 932
 
@@ -187,7 +189,7 @@ enum TPropId : int32_t {
   PR_CAPTURELINK = 152, PR_FONTHOVERBORDER = 153, PR_FONTHOVERBORDERCOLOR = 154,
   PR_FONTHOVERSHADOW = 155, PR_FONTHOVERSHADOWCOLOR = 156, PR_BARSIZE = 157, PR_MUTEONLOAD = 158,
 };
-inline constexpr int32_t kPropCount = 159;
+inline constexpr int32_t kPropCount = PR_MUTEONLOAD + 1;
 const TNameTable& PropNames();
 
 // Kinds of script command in compiled pages (the command type code).
@@ -202,7 +204,7 @@ enum class TCommandKind : int32_t {
   TileNew = 50, SliderNew = 51, ScrollbarNew = 52, GaugeNew = 53, CGCaption = 54, MediaPlay = 55,
   PrevMenuNew = 56, PropMotion = 57, FormatHist = 58, SaveCabinet = 59, LoadCabinet = 60,
 };
-inline constexpr int32_t kCommandKindCount = 61;
+inline constexpr int32_t kCommandKindCount = int32_t(TCommandKind::LoadCabinet) + 1;
 const TNameTable& CommandKindNames();
 
 // System functions that expressions call by number.
@@ -233,7 +235,7 @@ enum class TSysFunc : int32_t {
   Max = 127, Fmin = 128, Fmax = 129, GetVarType = 130, GetEnabled = 131, SetEnabled = 132,
   AddDelimiter = 133, ListSaveCaption = 134, OpenUrl = 135,
 };
-inline constexpr int32_t kSysFuncCount = 136;
+inline constexpr int32_t kSysFuncCount = int32_t(TSysFunc::OpenUrl) + 1;
 const TNameTable& SysFuncNames();
 
 // System variables of the variable store, registered under the names of SysVarNames() ("@Result"
@@ -249,7 +251,7 @@ enum class TSysVar : int32_t {
   SoundON = 40, ActiveCompo = 41, KeyRepeat = 42, HistoryMaxCount = 43, Temp = 44, MidiPort = 45,
   MidiPorts = 46, WheelDown = 47, WheelUp = 48,
 };
-inline constexpr int32_t kSysVarCount = 49;
+inline constexpr int32_t kSysVarCount = int32_t(TSysVar::WheelUp) + 1;
 const TNameTable& SysVarNames();
 
 // Key numbers of the key-state tables and key events.
@@ -265,7 +267,7 @@ enum TVkmKey : int32_t {
   VkmF7 = 62, VkmF8 = 63, VkmF9 = 64, VkmF10 = 65, VkmF11 = 66, VkmF12 = 67, VkmWheelDown = 68,
   VkmWheelUp = 69,
 };
-inline constexpr int32_t kKeyCount = 70;
+inline constexpr int32_t kKeyCount = VkmWheelUp + 1;
 const TNameTable& KeyNames();
 
 // Run-time look-ups. Names are compared ignoring ASCII case; a miss answers -1, and an id outside

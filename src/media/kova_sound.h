@@ -92,7 +92,6 @@ class TKovaMixerFadeout : public TKovaMixer {
 
 class TKovaSound : public TMediaPlayer<TKovaComponent> {
  public:
-  static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   static constexpr int32_t kSilent = -10000;
 
   TKovaSound(TKovaObject* owner, TMediaLayer& media) : TMediaPlayer(owner), media_(media) {}
@@ -110,6 +109,8 @@ class TKovaSound : public TMediaPlayer<TKovaComponent> {
   void SetSource(const std::string& v) override;
   int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
+  // Made by its command, it plays at once, fading in over its delay when it has one.
+  void StartOnCreation() override { SetPlayState(GetDelay() != 0 ? kFadeIn : kPlay); }
   void SetRepeat(bool v) override;
   void SetPaused(bool v) override;
   // The getter stays the object model's.

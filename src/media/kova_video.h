@@ -28,7 +28,6 @@ class TVideoManager;
 
 class TKovaVideo : public TMediaPlayer<TKovaCustomImage> {
  public:
-  static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
   // The picture check's interval in ms of the game clock.
   static constexpr int32_t kPictureInterval = 33;
 
@@ -41,6 +40,8 @@ class TKovaVideo : public TMediaPlayer<TKovaCustomImage> {
   void SetSource(const std::string& v) override;
   int32_t GetPlayState() const override { return play_.play_state; }
   void SetPlayState(int32_t v) override;
+  // Made by its command, it plays at once, fading in over its delay when it has one.
+  void StartOnCreation() override { SetPlayState(GetDelay() != 0 ? kFadeIn : kPlay); }
   // A move (of the control or a parent) or a change of visibility places the overlay again.
   void SetVisible(bool v) override;
   void SetZoomX(int32_t v) override;

@@ -1,5 +1,6 @@
 #include "media/media_subsystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -39,9 +40,10 @@ void TMediaSubsystem::Register(TSubsystemRegistry& registry) {
   }
 }
 
-void TMediaSubsystem::Start(const TMediaSettings& settings) {
+void TMediaSubsystem::Start(const TGameStart& game) {
   if (started_) return;
   started_ = true;
+  const TMediaSettings& settings = inputs_.settings;
   std::string error;
   if (inputs_.device) {
     bus_ = std::make_unique<TAudioBus>(*inputs_.device);
@@ -74,7 +76,9 @@ void TMediaSubsystem::Start(const TMediaSettings& settings) {
   video.backend = backend_.get();
   video.clock_ms = parts.clock_ms;
   video.wait_for_pictures = caller_pulled_;
-  video.max_pixels = inputs_.max_video_pixels;
+  // A video's pictures may be a few times the screen's.
+  video.max_pixels =
+      std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * game.screen_width * game.screen_height);
   video.notice = inputs_.notice;
   layer_.Install(TMediaKind::Video, std::make_unique<TVideoManager>(std::move(video)));
   layer_.Install(TMediaKind::Wmp, std::make_unique<TWmpManager>(parts));

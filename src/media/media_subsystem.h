@@ -2,7 +2,7 @@
 // session's sound device, the backend's voices and the media layer's managers; it registers the
 // sound component's kind and serves the script's media port (the sound switch, the MIDI
 // devices). Media start (when the game opens) opens the bus and makes the managers from the sound
-// settings; media stop frees them and closes the bus. On a device pulled by its caller (headless
+// settings, with the video bound of the game's screen; media stop frees them and closes the bus. On a device pulled by its caller (headless
 // runs, tests) every frame step pumps the mixer and pulls the frame's samples on the session's
 // clock, optionally into a capture.
 #pragma once
@@ -43,8 +43,8 @@ struct TMediaInputs {
   TVrFileManager* files = nullptr;
   plat::ISoundCodecs* codecs = nullptr;  // the Ogg and WMA decoders and the rate converter
   plat::IVideoCodecs* video_codecs = nullptr;  // the video decoders (none: videos show nothing)
-  // The most pixels a video's picture may have (larger videos are refused).
-  int64_t max_video_pixels = int64_t(1920) * 1080 * 4;
+  // The sound settings media start makes the managers from (game.ini's, read by the player).
+  TMediaSettings settings = {};
   // The MIDI outputs; without a device among them media start warns once (nullptr: none, quietly).
   plat::IMidiDevices* midi = nullptr;
   // The platform's milliseconds (the mixer's clock on a real device).
@@ -71,16 +71,16 @@ class TMediaSubsystem : public TSubsystem, public TMediaPort {
   // Media stop, then the bus closed.
   void Stop() override;
 
-  // Media start: opens the bus (without a device the game plays silently, on the session's
-  // clock, with one line of warning) and makes the managers. A second start does nothing.
-  void Start(const TMediaSettings& settings);
+  // Media start, when the game opens: opens the bus (without a device the game plays silently, on
+  // the session's clock, with one line of warning) and makes the managers from the sound
+  // settings; a video's pictures may be a few times the screen's (at least full HD). A second
+  // start does nothing.
+  void Start(const TGameStart& game) override;
   bool Started() const { return started_; }
-  // The most pixels a video's picture may have, for the video manager made at the next start.
-  void SetVideoPixelLimit(int64_t pixels) { inputs_.max_video_pixels = pixels; }
   // After each frame step of `delta` ms, for a device pulled by its caller: the mixer is pumped
   // and the frame's samples pulled (into the capture when one is set). On every device the CD
   // player is then polled (on the game clock when pulled by the caller, else the platform's).
-  void Frame(int32_t delta);
+  void Frame(int32_t delta) override;
   // Every frame's samples pulled from now on go to `capture` (interleaved stereo; empty: none).
   using TCapture = std::function<void(std::span<const int16_t> samples)>;
   void SetCapture(TCapture capture) { capture_ = std::move(capture); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "components/scene/scene_input.h"
 #include "core/archive/archive.h"
@@ -236,47 +237,7 @@ void TFormView::ShowFieldChanges() {
 
 void TFormView::Dispatch(const plat::TEvent& e) {
   if (quit_ || !session_) return;
-  // The text field with the keyboard takes the keys and the typed text; a press into a field
-  // takes the keyboard to it. What a field takes the game does not see.
-  const bool press = e.kind == plat::TEventKind::MouseDown || e.kind == plat::TEventKind::KeyDown;
-  if (window_.text_fields && (active_ || !press) && window_.text_fields->HandleEvent(e)) return;
-  TKovaBaseList& root = session_->SceneRoot();
-  TInputEvent in;
-  in.X = e.pos.x;
-  in.Y = e.pos.y;
-  const bool left = e.button == plat::TMouseButton::Left;
   switch (e.kind) {
-    case plat::TEventKind::MouseMove:
-      in.Kind = TInputKind::Move;
-      FeedInputEvent(in, root);
-      return;
-    case plat::TEventKind::MouseDown:
-      if (!active_ || e.button == plat::TMouseButton::None) return;
-      in.Kind = left ? TInputKind::LDown : TInputKind::RDown;
-      FeedInputEvent(in, root);
-      return;
-    case plat::TEventKind::MouseUp:
-      if (e.button == plat::TMouseButton::None) return;
-      in.Kind = left ? TInputKind::LUp : TInputKind::RUp;
-      FeedInputEvent(in, root);
-      return;
-    case plat::TEventKind::Wheel:
-      if (e.wheel == 0) return;
-      in.Kind = e.wheel > 0 ? TInputKind::WheelUp : TInputKind::WheelDown;
-      FeedInputEvent(in, root);
-      return;
-    case plat::TEventKind::KeyDown:
-      if (!active_ || e.repeat || e.key < 0 || e.key > 255) return;
-      in.Kind = TInputKind::KeyDown;
-      in.Key = e.key;
-      FeedInputEvent(in, root);
-      return;
-    case plat::TEventKind::KeyUp:
-      if (e.key < 0 || e.key > 255) return;
-      in.Kind = TInputKind::KeyUp;
-      in.Key = e.key;
-      FeedInputEvent(in, root);
-      return;
     case plat::TEventKind::Activate:
       Activate();
       return;
@@ -287,14 +248,21 @@ void TFormView::Dispatch(const plat::TEvent& e) {
       Close();
       return;
     case plat::TEventKind::Expose:
+      // The text fields are painted again with everything.
+      if (window_.text_fields) window_.text_fields->HandleEvent(e);
       if (screen_) screen_->RepaintAll();
       return;
     case plat::TEventKind::User:
       if (e.code == kCloseEvent) Close();
       return;
     default:
-      return;
+      break;
   }
+  // A press (a button or a key) counts only while the window has the focus; the rest reaches the
+  // game through the session, as recorded input does.
+  const bool press = e.kind == plat::TEventKind::MouseDown || e.kind == plat::TEventKind::KeyDown;
+  if (press && !active_) return;
+  if (const std::optional<TInputEvent> in = InputEventOf(e)) session_->Input(*in);
 }
 
 void TFormView::Activate() {
@@ -307,7 +275,10 @@ void TFormView::Activate() {
 void TFormView::Deactivate() {
   active_ = false;
   if (!session_) return;
-  session_->SceneRoot().ClearKeys();
+  // The text fields and the scene let go of the keys held.
+  TInputEvent lost;
+  lost.Kind = TInputKind::FocusLost;
+  session_->Input(lost);
   session_->Media().Layer().Deactivate();
 }
 

@@ -16,11 +16,12 @@
 // pacing, a sleep for the rest of the 16 ms frame (at least 2 ms). While the window has no focus,
 // or after the close, the loop waits for the next event instead and uses no processor time.
 //
-// Input: a mouse press (left or right, each its own) counts only while the window has the focus;
-// moves, releases and key releases always; a key press only while focused and not as a repeat.
-// The text field of an edit or memo that has the keyboard takes the key presses (repeats too) and
-// the typed text first, and a press into a field takes the keyboard to it; the game does not see
-// what a field took.
+// Input reaches the game through the session's one way in (TSession::Input), as recorded input
+// does: a mouse press (left or right, each its own) counts only while the window has the focus;
+// moves, releases and key releases always; a key press only while focused, and the scene takes
+// none that is a repeat. The text field of an edit or memo that has the keyboard takes the key
+// presses (repeats too) and the typed text first, and a press into a field takes the keyboard to
+// it; the game does not see what a field took.
 // Losing the focus empties the key state; getting it back restarts the frame time, so time spent
 // away is not counted.
 #pragma once
@@ -84,7 +85,7 @@ class TFormView : public TScreenPort {
   void SetSettingsIni(const plat::TIniFile* ini) { settings_ini_ = ini; }
   // Called at the start of each frame step of the session made by Create (see TSessionOptions):
   // a test moves its clock here. Set before Create.
-  void SetFrameInput(std::function<void(int64_t frame, TKovaBaseList& scene)> input) { frame_input_ = std::move(input); }
+  void SetFrameInput(std::function<void(int64_t frame, TSession& session)> input) { frame_input_ = std::move(input); }
   // Frame steps run so far.
   int64_t Steps() const { return steps_; }
 
@@ -159,7 +160,7 @@ class TFormView : public TScreenPort {
   IDesktop& desktop_;
   TSoundSettings settings_;
   const plat::TIniFile* settings_ini_ = nullptr;
-  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
+  std::function<void(int64_t, TSession&)> frame_input_;
   TMainWindow main_window_{*this};
   TReportingDialogs dialogs_;
   plat::TServices services_;

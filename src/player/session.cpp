@@ -40,11 +40,11 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
       // The time budget is measured on the platform's clock, a real one.
       interpreter_(store_, ports_, commands_, &events_, *services_.clock),
       settings_ini_(options.settings_ini),
-      sound_settings_(options.sound),
       media_subsystem_(TMediaInputs{.device = services_.audio,
                                     .files = &files_,
                                     .codecs = services_.sound_codecs,
                                     .video_codecs = services_.video_codecs,
+                                    .settings = options.sound,
                                     .midi = services_.midi,
                                     .platform_ms = [this] { return services_.clock->TickMs(); },
                                     .game_ms = [this] { return uint32_t(clock_.GameClock); },
@@ -171,17 +171,12 @@ bool TSession::Open(TLaunchInfo launch) {
     return false;
   }
   clock_.Now = FrameDate();
-  // The screen of the project's size; the colour tables follow its depth. A size the display
+  // The screen of the project's size, then the subsystems' start in layer order (the scene's colour
+  // tables follow the screen's depth, media starts once the screen exists). A size the display
   // cannot hold is a failed start with the display's message.
   try {
     screen_->OpenScreen(project_->ScreenWidth, project_->ScreenHeight);
-    scene_parts_.BuildColorTables();
-    SceneRoot().SetWidth(project_->ScreenWidth);
-    SceneRoot().SetHeight(project_->ScreenHeight);
-    // Media start, once the screen exists. A video's pictures may be a few times the screen's.
-    media_subsystem_.SetVideoPixelLimit(
-        std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * project_->ScreenWidth * project_->ScreenHeight));
-    media_subsystem_.Start(sound_settings_);
+    subsystems_.StartAll(TGameStart{.screen_width = project_->ScreenWidth, .screen_height = project_->ScreenHeight});
   } catch (const EKovaError& e) {
     Finish(TStopReason::FailedStart, e.Message(), e.Detail());
     return false;
@@ -236,7 +231,7 @@ bool TSession::Step(int32_t delta) {
   files_.Locks().DeleteTempFiles();
   mailbox_.Drain(events_);
   ++frame_number_;
-  if (frame_input_) frame_input_(frame_number_, SceneRoot());
+  if (frame_input_) frame_input_(frame_number_, *this);
   TKovaBaseList& scene = SceneRoot();
   scene.SetClock(clock_.GameClock, clock_.FrameDelta);
   scene.SetFrameInterval(clock_.FrameInterval);
@@ -278,9 +273,15 @@ bool TSession::Step(int32_t delta) {
       scene.EndFrame();
     });
   }
-  // A sound device pulled by its caller plays this frame's samples now, on the session's clock.
-  media_subsystem_.Frame(delta);
+  // The subsystems' own work of the frame (a sound device pulled by its caller plays this frame's
+  // samples now, on the session's clock).
+  subsystems_.FrameAll(delta);
   return !CheckStop();
+}
+
+void TSession::Input(const TInputEvent& event) {
+  main_.Check("TSession::Input");
+  DeliverInput(event, SceneRoot());
 }
 
 void TSession::RestartFrameTime() {

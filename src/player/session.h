@@ -31,6 +31,7 @@
 #include "components/assembly/scene_subsystem.h"
 #include "components/host/game_files.h"
 #include "components/host/scene_host.h"
+#include "components/scene/scene_input.h"
 #include "core/debug_log.h"
 #include "core/files/file_manager.h"
 #include "core/frame_clock.h"
@@ -54,6 +55,8 @@
 #include "text/fonts/glyph_layer_font.h"
 
 namespace kova {
+
+class TSession;
 
 // Why a session stopped.
 enum class TStopReason {
@@ -96,9 +99,9 @@ struct TSessionOptions {
   // detail for standard error (UTF-8, often empty). The sink runs inside the step's handler, so a
   // driver that wants the error itself may rethrow it (`throw;`).
   std::function<void(std::string_view text, std::string_view detail)> error_sink = {};
-  // Called at the start of each frame step with the frame's number (from 1) and the session's
-  // scene, before the scene's input step: drivers feed recorded input here.
-  std::function<void(int64_t frame, TKovaBaseList& scene)> frame_input = {};
+  // Called at the start of each frame step with the frame's number (from 1) and the session,
+  // before the scene's input step: drivers give recorded input to the session's Input here.
+  std::function<void(int64_t frame, TSession& session)> frame_input = {};
   // The script starts in the first step, without the opening logo (see below).
   bool skip_logo = false;
   // The seed of the script's random draws (the Random function, the picture seed) and the
@@ -129,7 +132,8 @@ class TSession {
 
   // ---- Starting ----
   // Opens the game as the player's start-up does: the command line's data sources, then the
-  // project (which starts its interpreter on the start page). False when the game cannot start:
+  // project (which starts its interpreter on the start page), then the screen of the project's
+  // size and the subsystems' start (core/subsystem.h). False when the game cannot start:
   // the stop reason is then FailedStart and StopMessage says why (code page 932).
   bool Open(TLaunchInfo launch);
 
@@ -137,8 +141,8 @@ class TSession {
   // One frame step of `delta` milliseconds: the frame clock advances, the file manager's
   // housekeeping runs, the mailbox is drained into the event queue, the script runs until it
   // waits (or its time budget is spent), the scene is updated and the update count grows, the
-  // game's load and save requests are served, and the scene is drawn and presented (unless the
-  // frame is held after a load). A close posted during the script (its Terminate command) or
+  // game's load and save requests are served, the scene is drawn and presented (unless the frame
+  // is held after a load), and each subsystem does its own work of the frame (its Frame). A close posted during the script (its Terminate command) or
   // asked for ends the step right after the script: nothing is updated, served, drawn or counted.
   // A script error is handed to the error sink and the game goes on. False (and nothing runs)
   // once the session has stopped; the step that stops it returns false too.
@@ -155,6 +159,10 @@ class TSession {
   long Run(long frames, int32_t delta);
   // A request to close (the user closing the window): the next step stops with Closed.
   void RequestClose() { close_requested_ = true; }
+  // The one way in for input, the window's and recorded input's alike: the event goes to the
+  // screen's text fields and, unless a field takes it, to the scene, which reads it in the next
+  // frame step's input step (components/scene/scene_input.h).
+  void Input(const TInputEvent& event);
 
   TStopReason StopReason() const { return stop_; }
   bool Running() const { return stop_ == TStopReason::None; }
@@ -299,9 +307,8 @@ class TSession {
   TTimerList events_;
   TCallMan interpreter_;
   TMailbox mailbox_;
-  // The settings file "CDDrive" is read from, and the sound settings of media start.
+  // The settings file "CDDrive" is read from.
   const plat::TIniFile* settings_ini_ = nullptr;
-  TMediaSettings sound_settings_;
   // The sound, over the platform's media back ends: made before the scene and freed after it, so
   // that the sound components, freed with the scene, find the media layer still there (stopped,
   // with no managers left).
@@ -339,7 +346,7 @@ class TSession {
   TSceneRootPort null_root_;
   TMotionPort null_motion_;
   const TScriptPorts ports_;
-  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
+  std::function<void(int64_t, TSession&)> frame_input_;
   int64_t frame_number_ = 0;
   // Frame steps still to pass without drawing after a game load.
   int32_t hold_frames_ = 0;

@@ -1,4 +1,5 @@
-// The subsystem contract: registration in layer order, stop in reverse order, once.
+// The subsystem contract: registration, start and frames in layer order, stop in reverse order,
+// once.
 #include "core/subsystem.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ class Recorder : public TSubsystem {
     log_.push_back("register " + name_ + (first ? " over " + first->name_ : ""));
     if (!first) registry.scene = reinterpret_cast<TScenePort*>(this);
   }
+  void Start(const TGameStart& game) override {
+    log_.push_back("start " + name_ + " " + std::to_string(game.screen_width) + "x" + std::to_string(game.screen_height));
+  }
+  void Frame(int32_t delta) override { log_.push_back("frame " + name_ + " " + std::to_string(delta)); }
   void Stop() override { log_.push_back("stop " + name_); }
 
  private:
@@ -38,12 +43,17 @@ TEST(SubsystemsTest, RegisterInLayerOrderAndStopInReverseOnce) {
     subsystems.Add(player);
     ASSERT_EQ(subsystems.Running().size(), 3u);
     EXPECT_EQ(subsystems.Running().front()->Name(), "scene");
+    subsystems.StartAll(TGameStart{.screen_width = 640, .screen_height = 480});
+    subsystems.FrameAll(16);
     subsystems.StopAll();
+    subsystems.FrameAll(16);  // a stopped subsystem is not stepped again
     EXPECT_TRUE(subsystems.Running().empty());
     log.push_back("-");
   }  // the destructor stops nothing twice
   EXPECT_EQ(log, (std::vector<std::string>{"register scene", "register media over scene",
-                                           "register player over scene", "stop player", "stop media",
+                                           "register player over scene", "start scene 640x480",
+                                           "start media 640x480", "start player 640x480", "frame scene 16",
+                                           "frame media 16", "frame player 16", "stop player", "stop media",
                                            "stop scene", "-"}));
   EXPECT_EQ(registry.scene, reinterpret_cast<TScenePort*>(&scene));
 }

@@ -56,7 +56,7 @@ class FormViewTest : public ::testing::Test {
  protected:
   // Opens a game of the page in a view.
   bool Open(const PageWriter& start, int32_t width = 64, int32_t height = 48, uint8_t pacing = 1,
-            std::function<void(int64_t, TKovaBaseList&)> frame_input = {}) {
+            std::function<void(int64_t, TSession&)> frame_input = {}) {
     game = WriteLooseGame(tree, "game", start, width, height, pacing);
     view = std::make_unique<TFormView>(desktop, TSoundSettings{});
     view->SetFrameInput(std::move(frame_input));
@@ -98,7 +98,7 @@ TEST_F(FormViewTest, StartUpSizesAndCentresTheWindow) {
 // Pacing sleeps out the frame (at least 2 ms); a gap over 3000 ms is dropped without a step.
 TEST_F(FormViewTest, TheIdlePassPacesFramesAndDropsLongGaps) {
   int32_t step_ms = 0;
-  ASSERT_TRUE(Open(EndlessPage(), 64, 48, 1, [&](int64_t, TKovaBaseList&) { desktop.clock.Advance(uint32_t(step_ms)); }));
+  ASSERT_TRUE(Open(EndlessPage(), 64, 48, 1, [&](int64_t, TSession&) { desktop.clock.Advance(uint32_t(step_ms)); }));
   const std::pair<int32_t, uint32_t> pacing[] = {{0, 16}, {5, 11}, {20, 2}, {16, 2}};
   for (const auto& [ms, sleep] : pacing) {
     step_ms = ms;

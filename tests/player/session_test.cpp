@@ -70,6 +70,33 @@ TEST(SessionStep, AScriptThatNeverWaitsGivesTheFrameBackAndGoesOn) {
   EXPECT_EQ(d.session.Clock().GameClock, 32);
 }
 
+// Recorded input goes through the session's one way in at the start of its frame, before the
+// scene's input step: a press recorded for frame 2 runs its handler in frame 2.
+TEST(SessionInput, RecordedInputReachesTheSceneAtTheStartOfItsFrame) {
+  FrameDriver d(true);
+  PageWriter handler;
+  handler.VarNew("clicked", 1, Value(I(1)));
+  d.AddPage("h.ksb", handler);
+  PageWriter main;
+  main.Component(int32_t(TCommandKind::BoxNew), {{PR_NAME, Value(S("b"))},
+                                                 {PR_WIDTH, Value(I(10))},
+                                                 {PR_HEIGHT, Value(I(10))},
+                                                 {PR_ONLBTNDOWN, Value(S("h.kss"))}});
+  main.While(Yes(), 4);
+  main.Indent(1).Wait(NoResult(), Value(I(16)));
+  main.Indent(0).WhileLoop(NoResult(), 1);
+  d.AddPage("main.ksb", main);
+  d.session.SceneRoot().SetWidth(64);  // the screen an open game would have
+  d.session.SceneRoot().SetHeight(48);
+  d.callman.Start("main.ksb");
+  std::string error;
+  ASSERT_TRUE(d.input.Parse("2 ldown 5 5", error)) << error;
+  d.Frame();
+  EXPECT_FALSE(d.Has("clicked"));
+  d.Frame();
+  EXPECT_EQ(d.Int("clicked"), 1);
+}
+
 TEST(SessionStep, RealTimeStepsDropLongGaps) {
   FrameDriver d;
   d.session.StepRealTime();  // the first step only starts the clock

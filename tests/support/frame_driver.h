@@ -1,5 +1,5 @@
 // A frame driver for interpreter tests: a session over headless services (with libcurl, for the
-// HTTP components' loopback tests) and a private game folder, a fake scene, a fixed delta per frame on the session's clock, and the captured
+// HTTP components' loopback tests) and a private game folder, a fake scene, a fixed delta per frame on the session's clock, recorded input, and the captured
 // debug-log lines. The tests start the interpreter on a page themselves (no project); a script
 // error a frame step catches is rethrown to the test. Header-only: only test programs that link
 // the player layer include it.
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/scene/scene_input.h"
 #include "platform/net/curl_library.h"
 #include "platform/services.h"
 #include "player/session.h"
@@ -71,7 +72,12 @@ class FrameDriver {
   // otherwise the interpreter sees the fake scene. `register_commands` registers command
   // behaviours as a subsystem does.
   explicit FrameDriver(bool real_scene = false, std::function<void(TCommandTable&)> register_commands = {})
-      : session(services, TSessionOptions{.error_sink = [](std::string_view, std::string_view) { throw; }},
+      : session(services,
+                TSessionOptions{.error_sink = [](std::string_view, std::string_view) { throw; },
+                                .frame_input =
+                                    [this](int64_t frame, TSession& s) {
+                                      for (const TInputEvent& event : input.Take(frame)) s.Input(event);
+                                    }},
                 TVrFileManagerOptions{{}, std::vector<std::string>{}}, nullptr,
                 Ports(real_scene, std::move(register_commands))),
         queue(session.Events()),
@@ -146,6 +152,8 @@ class FrameDriver {
   GameTree tree;
   FakeScene scene;
   TServicesWithHttp services;
+  // Recorded input: the events of each frame go to the session's Input at the frame's start.
+  TSceneInputScript input;
   TSession session;
   TTimerList& queue;
   TParamCollection& store;

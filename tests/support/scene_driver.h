@@ -182,7 +182,7 @@ class SceneDriver {
     ++frame;
     clock += delta;
     root.SetClock(clock, delta);
-    input.Feed(frame, root);
+    for (const TInputEvent& event : input.Take(frame)) DeliverInput(event, root);
     root.Process();
     std::vector<std::string> events = TakeEvents(keep_events);
     root.Update();

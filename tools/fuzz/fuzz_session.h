@@ -60,8 +60,8 @@ class TFuzzSession {
     }
     // The input a target sets (SetFrameInput) is fed at each frame step.
     TSessionOptions options{.error_sink = [](std::string_view, std::string_view) {},
-                            .frame_input = [this](int64_t frame, TKovaBaseList& scene) {
-                              if (frame_input_) frame_input_(frame, scene);
+                            .frame_input = [this](int64_t frame, TSession& session) {
+                              if (frame_input_) frame_input_(frame, session);
                             }};
     session_ = std::make_unique<TSession>(services_, std::move(options),
                                           TVrFileManagerOptions{{}, std::vector<std::string>{}});
@@ -78,7 +78,7 @@ class TFuzzSession {
   bool Ok() const { return ok_; }
   TSession& Session() { return *session_; }
   // What each frame step feeds the scene from now on.
-  void SetFrameInput(std::function<void(int64_t, TKovaBaseList&)> input) { frame_input_ = std::move(input); }
+  void SetFrameInput(std::function<void(int64_t, TSession&)> input) { frame_input_ = std::move(input); }
   TKovaBaseList& Root() { return session_->SceneRoot(); }
 
   // A message window named as the text page's commands name it, on the active layer.
@@ -101,7 +101,7 @@ class TFuzzSession {
 
  private:
   plat::THeadlessServices services_;
-  std::function<void(int64_t, TKovaBaseList&)> frame_input_;
+  std::function<void(int64_t, TSession&)> frame_input_;
   std::unique_ptr<TSession> session_;
   bool ok_ = false;
 };

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const int64_t last = script.Events().empty() ? 1 : script.Events().back().Frame;
-  game.SetFrameInput([&](int64_t frame, TKovaBaseList& scene) { script.Feed(frame, scene); });
+  game.SetFrameInput([&](int64_t frame, TSession& session) {
+    for (const TInputEvent& event : script.Take(frame)) session.Input(event);
+  });
   game.Frames(int(std::min<int64_t>(last + 2, 48)));
   return 0;
 }

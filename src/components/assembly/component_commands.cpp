@@ -9,6 +9,7 @@
 #include "components/scene/prop_dispatch.h"
 #include "core/errors.h"
 #include "core/vocabulary.h"
+#include "script/commands/component_kinds.h"
 #include "script/commands/subsystem_commands.h"
 #include "script/values/params.h"
 #include "script/values/prop_types.h"
@@ -17,24 +18,6 @@
 namespace kova {
 
 namespace {
-
-using TKind = TCommandKind;
-
-struct TKindType {
-  TKind kind;
-  uint8_t type;
-};
-
-constexpr TKindType kKindTypes[] = {
-    {TKind::BoxNew, KT_BOX},           {TKind::ImgNew, KT_IMAGES},       {TKind::MesNew, KT_MES},
-    {TKind::Timer, KT_TIMER},          {TKind::Movie, KT_VIDEO},         {TKind::Cinema, KT_CINEMA},
-    {TKind::Caption, KT_LABEL},        {TKind::Menu, KT_MENU},           {TKind::Button, KT_BUTTON},
-    {TKind::ParticleNew, KT_PARTICLE}, {TKind::FireNew, KT_FIRE},        {TKind::Sound, KT_SOUND},
-    {TKind::EditNew, KT_EDIT},         {TKind::MemoNew, KT_MEMO},        {TKind::MapImgNew, KT_MAPIMG},
-    {TKind::WaveNew, KT_WAVE},         {TKind::TileNew, KT_TILE},        {TKind::SliderNew, KT_SLIDER},
-    {TKind::ScrollbarNew, KT_SCROLLBAR}, {TKind::GaugeNew, KT_GAUGE},    {TKind::CGCaption, KT_CGLABEL},
-    {TKind::PrevMenuNew, KT_PREVMENU},
-};
 
 // Ids ApplyProps never sets: read-only or taken by the component itself.
 bool NeverApplied(int32_t id) {
@@ -133,13 +116,6 @@ void ApplyOne(TKovaBaseList& root, TKovaObject& c, int32_t id, const TCustomPara
 
 }  // namespace
 
-uint8_t ComponentTypeOfCommand(int32_t command_kind) {
-  for (const TKindType& k : kKindTypes) {
-    if (int32_t(k.kind) == command_kind) return k.type;
-  }
-  return 0;
-}
-
 std::span<const int32_t> ApplyOrder() {
   const TOrder& o = Order();
   return std::span<const int32_t>(o.ids.data(), size_t(o.count));
@@ -166,9 +142,9 @@ void ApplyProps(TKovaBaseList& root, TKovaObject& component, TComComponent& comm
 }
 
 TKovaObject* RunComponentCommand(TKovaBaseList& root, TComComponent& command, TCallMan& callman) {
-  const uint8_t type = ComponentTypeOfCommand(int32_t(command.ComType()));
-  if (type == 0) return nullptr;
-  TKovaObject* c = root.CreateComponent(type);
+  const TCompoType type = ComponentTypeOf(command.ComType());
+  if (type == KT_NONE) return nullptr;
+  TKovaObject* c = root.CreateComponent(uint8_t(type));
   if (!c) return nullptr;
   c->TakeCommandExpressions(command);
   std::exception_ptr error;
@@ -177,19 +153,7 @@ TKovaObject* RunComponentCommand(TKovaBaseList& root, TComComponent& command, TC
   } catch (const EKovaError&) {
     error = std::current_exception();
   }
-  if (root.Contains(c)) {
-    switch (command.ComType()) {
-      case TKind::Movie:
-      case TKind::Sound:
-        c->SetPlayState(c->GetDelay() != 0 ? 1 : 0);
-        break;
-      case TKind::Menu:
-        c->SetPlayState(1);
-        break;
-      default:
-        break;
-    }
-  }
+  if (root.Contains(c)) c->StartOnCreation();
   if (error) std::rethrow_exception(error);
   return root.Contains(c) ? c : nullptr;
 }

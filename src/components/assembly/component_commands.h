@@ -1,7 +1,7 @@
-// The creating commands of the script run here: the command's kind names a component type, the
-// root container's factory makes the component (a kind without a class yet makes nothing), and
-// the command's expressions set its properties in one fixed order, each with its fixed default
-// when the expression gives no result.
+// The creating commands of the script run here: the command's kind names a component type (its
+// row in script/commands/component_kinds.def), the root container's factory makes the component
+// (a kind without a class yet makes nothing), and the command's expressions set its properties in
+// one fixed order, each with its fixed default when the expression gives no result.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ class TCallMan;
 class TComComponent;
 class TKovaBaseList;
 class TKovaObject;
-
-// The KT_ type code a creating command of kind `command_kind` makes; 0 for other kinds.
-uint8_t ComponentTypeOfCommand(int32_t command_kind);
 
 // The property ids in the order ApplyProps sets them (the ids it never sets left out).
 std::span<const int32_t> ApplyOrder();

@@ -12,6 +12,7 @@
 #include "script/commands/subsystem_commands.h"
 #include "script/interpreter/call_man.h"
 #include "script/interpreter/commands.h"
+#include "script/ports/play_state.h"
 #include "script/ports/script_ports.h"
 #include "script/values/params.h"
 #include "script/values/script_errors.h"
@@ -19,12 +20,6 @@
 namespace kova {
 
 namespace {
-
-// The play states of sounds and videos.
-constexpr int32_t kPlaying = 0;
-constexpr int32_t kFadingIn = 1;
-constexpr int32_t kStopped = 2;
-constexpr int32_t kFadingOut = 3;
 
 // A source that names a CD audio track needs no game file.
 bool IsCDTrack(std::string_view source) { return source.starts_with("CD_"); }
@@ -50,14 +45,14 @@ class TMovieStopBehaviour : public TCommandBehaviour {
       const int32_t state = target->GetPlayState();
       if (!IsCDTrack(source) && !callman.Ports().files.FileExists(source)) {
         target = nullptr;
-      } else if (state == kPlaying || state == kFadingIn) {
+      } else if (state == TPlayState::kPlay || state == TPlayState::kFadeIn) {
         target->SetDelay(fade);
-        target->SetPlayState(kFadingOut);
+        target->SetPlayState(TPlayState::kFadeOut);
       } else {
         target = nullptr;
       }
     } else {
-      target->SetPlayState(kStopped);
+      target->SetPlayState(TPlayState::kStopped);
       target->RemoveFromOwner();
       target = nullptr;
     }

@@ -186,7 +186,7 @@ bool TSceneServices::ClientToScreen(std::string_view name, TPoint& p) const {
 std::vector<std::string> TSceneServices::ComponentNames(int32_t type, std::optional<std::string_view> parent) const {
   std::vector<std::string> names;
   const uint8_t code = uint8_t(type);
-  const uint8_t wanted = code > 27 ? 0 : code;
+  const uint8_t wanted = code >= kCompoTypeCount ? 0 : code;
   const TKovaObject* p = &root_;
   if (parent) p = root_.FindComponent(*parent);
   root_.GetComponentNames(names, wanted, p);

@@ -61,4 +61,10 @@ void TSceneSubsystem::Register(TSubsystemRegistry& registry) {
   registry.history = &parts_.HistoryPort();
 }
 
+void TSceneSubsystem::Start(const TGameStart& game) {
+  parts_.BuildColorTables();
+  parts_.Root().SetWidth(game.screen_width);
+  parts_.Root().SetHeight(game.screen_height);
+}
+
 }  // namespace kova

@@ -2,8 +2,8 @@
 // (see core/subsystem.h). Its registration puts the scene's component kinds into the session's
 // factory and the behaviour of the media and motion commands into the interpreter's command
 // table, and serves the script's scene, message, root, input and history ports from the scene's
-// parts. Nothing
-// of it runs on its own, so its stop has nothing to end.
+// parts. Its start builds the colour tables for the game's screen and gives the root container the
+// screen's size. Nothing of it runs on its own, so its stop has nothing to end.
 #pragma once
 
 #include <string_view>
@@ -26,6 +26,7 @@ class TSceneSubsystem : public TSubsystem {
 
   std::string_view Name() const override { return "components"; }
   void Register(TSubsystemRegistry& registry) override;
+  void Start(const TGameStart& game) override;
 
   // The script's scene, message, root and input ports over the root container.
   TSceneServices& Services() { return services_; }

@@ -184,6 +184,9 @@ class TKovaObject {
   // Called by a creating command on the component it made, before the properties are applied:
   // kinds that keep some of the command's expressions (delays, appear positions) copy them here.
   virtual void TakeCommandExpressions(TComComponent&) {}
+  // Called by a creating command on the component it made, after the properties were applied:
+  // kinds that start on creation (a sound, a video, a menu) start here.
+  virtual void StartOnCreation() {}
   // r := r ∩ GetBoundsRect; true when something is left.
   virtual bool ClipToBounds(TRect& r) const;
   virtual void FreeDIB() {}

@@ -21,14 +21,14 @@
 #include <string>
 #include <utility>
 
+#include "script/ports/play_state.h"
+
 namespace kova {
 
 struct TMediaPlayState {
-  static constexpr int32_t kPlay = 0, kFadeIn = 1, kStopped = 2, kFadeOut = 3;
-
   std::string source;
-  // 0 play, 1 play with a fade-in, 2 stopped, 3 fade-out (the sound's and the video's).
-  int32_t play_state = kStopped;
+  // A TPlayState (the sound's and the video's).
+  int32_t play_state = TPlayState::kStopped;
   bool repeat = false;
   bool auto_scrap = false;
   bool paused = false;
@@ -126,10 +126,10 @@ void TransferPlayRecord(IO& io, S& state, K& kind, std::span<const TPlayFieldAt>
 }
 
 // A kind that plays media over `Base` (the sound over the component, the video over the custom
-// image, the cinema over the control): it holds the play state and answers the properties that
-// only store one of its fields.
+// image, the cinema over the control): it holds the play state (and names its values) and answers
+// the properties that only store one of its fields.
 template <class Base>
-class TMediaPlayer : public Base {
+class TMediaPlayer : public Base, public TPlayState {
  public:
   using Base::Base;
 
@@ -156,7 +156,7 @@ class TMediaPlayer : public Base {
     if (play_.rewind_on_load) play_.start_position = 0;
     const int32_t saved = play_.play_state;
     const int32_t delay = std::exchange(play_.delay, 0);
-    if (saved == TMediaPlayState::kFadeOut) this->SetPlayState(TMediaPlayState::kPlay);
+    if (saved == kFadeOut) this->SetPlayState(kPlay);
     play_.delay = delay;
     return saved;
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <span>
 
 #include "components/scene/kova_base_list.h"
 #include "platform/text/text_codec.h"
@@ -97,9 +99,6 @@ void TSceneInputScript::Add(const TInputEvent& event) {
   events_.insert(at, event);
 }
 
-namespace {
-
-// The window's event that a recorded one stands for.
 plat::TEvent WindowEventOf(const TInputEvent& in) {
   plat::TEvent e;
   e.pos = plat::TPoint{in.X, in.Y};
@@ -119,32 +118,85 @@ plat::TEvent WindowEventOf(const TInputEvent& in) {
     case TInputKind::WheelUp:
     case TInputKind::WheelDown:
       e.kind = plat::TEventKind::Wheel;
-      e.wheel = in.Kind == TInputKind::WheelUp ? 1 : -1;
+      e.wheel = in.Kind == TInputKind::WheelUp ? in.Steps : -in.Steps;
       break;
-    case TInputKind::KeyDown: e.kind = plat::TEventKind::KeyDown; break;
+    case TInputKind::KeyDown:
+      e.kind = plat::TEventKind::KeyDown;
+      e.repeat = in.Repeat;
+      break;
     case TInputKind::KeyUp: e.kind = plat::TEventKind::KeyUp; break;
     case TInputKind::Text:
       e.kind = plat::TEventKind::TextInput;
       e.text = in.Text;
       break;
+    case TInputKind::Composition:
+      e.kind = plat::TEventKind::TextEditing;
+      e.text = in.Text;
+      e.edit_start = in.EditStart;
+      e.edit_length = in.EditLength;
+      break;
+    case TInputKind::FocusLost: e.kind = plat::TEventKind::Deactivate; break;
   }
   return e;
 }
 
-}  // namespace
-
-void TSceneInputScript::Feed(int64_t frame, TKovaBaseList& root) {
-  while (next_ < events_.size() && events_[next_].Frame < frame) ++next_;
-  while (next_ < events_.size() && events_[next_].Frame == frame) {
-    const TInputEvent& e = events_[next_++];
-    // Text all of whose characters were refused is no event, as in the window.
-    if (e.Kind == TInputKind::Text && e.Text.empty()) continue;
-    if (root.SceneHost().TextFields().HandleEvent(WindowEventOf(e))) continue;
-    FeedInputEvent(e, root);
+std::optional<TInputEvent> InputEventOf(const plat::TEvent& e) {
+  TInputEvent in;
+  in.X = e.pos.x;
+  in.Y = e.pos.y;
+  const bool left = e.button == plat::TMouseButton::Left;
+  const bool button = left || e.button == plat::TMouseButton::Right;
+  switch (e.kind) {
+    case plat::TEventKind::MouseMove: in.Kind = TInputKind::Move; break;
+    case plat::TEventKind::MouseDown:
+      if (!button) return std::nullopt;
+      in.Kind = left ? TInputKind::LDown : TInputKind::RDown;
+      break;
+    case plat::TEventKind::MouseUp:
+      if (!button) return std::nullopt;
+      in.Kind = left ? TInputKind::LUp : TInputKind::RUp;
+      break;
+    case plat::TEventKind::Wheel:
+      if (e.wheel == 0) return std::nullopt;
+      in.Kind = e.wheel > 0 ? TInputKind::WheelUp : TInputKind::WheelDown;
+      in.Steps = e.wheel > 0 ? e.wheel : -e.wheel;
+      break;
+    case plat::TEventKind::KeyDown:
+      in.Kind = TInputKind::KeyDown;
+      in.Key = e.key;
+      in.Repeat = e.repeat;
+      break;
+    case plat::TEventKind::KeyUp:
+      in.Kind = TInputKind::KeyUp;
+      in.Key = e.key;
+      break;
+    case plat::TEventKind::TextInput:
+      in.Kind = TInputKind::Text;
+      in.Text = e.text;
+      break;
+    case plat::TEventKind::TextEditing:
+      in.Kind = TInputKind::Composition;
+      in.Text = e.text;
+      in.EditStart = e.edit_start;
+      in.EditLength = e.edit_length;
+      break;
+    case plat::TEventKind::Deactivate: in.Kind = TInputKind::FocusLost; break;
+    default: return std::nullopt;
   }
+  return in;
 }
 
-void FeedInputEvent(const TInputEvent& e, TKovaBaseList& root) {
+std::span<const TInputEvent> TSceneInputScript::Take(int64_t frame) {
+  while (next_ < events_.size() && events_[next_].Frame < frame) ++next_;
+  const size_t first = next_;
+  while (next_ < events_.size() && events_[next_].Frame == frame) ++next_;
+  return std::span<const TInputEvent>(events_).subspan(first, next_ - first);
+}
+
+namespace {
+
+// Records one event into the scene as the main window does.
+void RecordInScene(const TInputEvent& e, TKovaBaseList& root) {
   TKovaBase* active = root.ActiveBase();
   auto move = [&] {
     const TPoint p{e.X, e.Y};
@@ -155,6 +207,7 @@ void FeedInputEvent(const TInputEvent& e, TKovaBaseList& root) {
   auto held = [&](bool TKovaBase::*flag, bool v) {
     for (int i = 0; i < 2; ++i) root.Bases(i)->*flag = v;
   };
+  const bool key = e.Key >= 0 && e.Key <= 255;
   switch (e.Kind) {
     case TInputKind::Move: move(); break;
     case TInputKind::LDown:
@@ -178,12 +231,26 @@ void FeedInputEvent(const TInputEvent& e, TKovaBaseList& root) {
     case TInputKind::WheelUp: active->WheelUpPress = true; break;
     case TInputKind::WheelDown: active->WheelDownPress = true; break;
     case TInputKind::KeyDown:
+      if (!key || e.Repeat) break;
       root.SetKeyDown(e.Key, true);
       root.SetKeyPressed(e.Key, true);
       break;
-    case TInputKind::KeyUp: root.SetKeyDown(e.Key, false); break;
-    case TInputKind::Text: break;
+    case TInputKind::KeyUp:
+      if (key) root.SetKeyDown(e.Key, false);
+      break;
+    case TInputKind::FocusLost: root.ClearKeys(); break;
+    case TInputKind::Text:
+    case TInputKind::Composition: break;
   }
+}
+
+}  // namespace
+
+void DeliverInput(const TInputEvent& e, TKovaBaseList& root) {
+  // Text all of whose characters were refused is no event, as in the window.
+  if (e.Kind == TInputKind::Text && e.Text.empty()) return;
+  if (root.SceneHost().TextFields().HandleEvent(WindowEventOf(e))) return;
+  RecordInScene(e, root);
 }
 
 }  // namespace kova

@@ -10,13 +10,19 @@
 
 #include "components/widgets/kova_list_box.h"
 #include "core/vocabulary.h"
+#include "script/ports/play_state.h"
 
 namespace kova {
 
 class TKovaMenu : public TKovaCustomListBox {
  public:
-  // Play states.
-  enum : int32_t { kOpen = 0, kOpening = 1, kClosed = 2, kClosing = 3 };
+  // Its play states, in its own terms.
+  enum : int32_t {
+    kOpen = TPlayState::kPlay,
+    kOpening = TPlayState::kFadeIn,
+    kClosed = TPlayState::kStopped,
+    kClosing = TPlayState::kFadeOut,
+  };
   // Steps of the opening and closing (the menu state).
   enum : int32_t {
     kStepIdle = 0,
@@ -62,6 +68,8 @@ class TKovaMenu : public TKovaCustomListBox {
   // Opens (0 at once, 1 animated) or closes (2 at once, 3 animated). Asking for the state the
   // menu is in, for 1 while open or for 3 while closed changes nothing.
   void SetPlayState(int32_t v) override;
+  // Made by its command, it opens.
+  void StartOnCreation() override { SetPlayState(kOpening); }
   // While opening or closing: the full laid-out height.
   int32_t GetOrigHeight() const override;
   int32_t FullHeight() const { return full_height_; }

@@ -7,13 +7,14 @@
 #include "components/scene/kova_base_list.h"
 #include "components/scene/prop_dispatch.h"
 #include "core/streams/record_io.h"
+#include "core/vocabulary.h"
 
 namespace kova {
 
 namespace {
 
 // Ids from here on name no property.
-constexpr int32_t kFirstNonProp = 159;
+constexpr int32_t kFirstNonProp = kPropCount;
 constexpr long double kHalfPi = std::numbers::pi_v<long double> / 2.0L;
 
 }  // namespace

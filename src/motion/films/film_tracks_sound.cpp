@@ -8,6 +8,7 @@
 #include "core/sjis/string_list.h"
 #include "core/vocabulary.h"
 #include "motion/films/film_tracks.h"
+#include "script/ports/play_state.h"
 
 namespace kova {
 
@@ -119,7 +120,7 @@ TKovaObject* TSoundFrameList::StartSound() {
   sound->SetBalance(GetBalanceStart());
   // It waits, paused, for its first active tick.
   sound->SetPaused(true);
-  sound->SetPlayState(0);
+  sound->SetPlayState(TPlayState::kPlay);
   return sound;
 }
 

@@ -23,7 +23,7 @@ namespace kova {
 namespace {
 
 // The highest transition kind; the low byte of a kind above it gives none.
-constexpr int32_t kLastWipeKind = 31;
+constexpr int32_t kLastWipeKind = kWipeTypeCount - 1;
 
 // True when `name` is a line of `text`: a line ends at CR LF, CR or LF, a zero byte ends the
 // text, and a line break at the end starts no further (empty) line.

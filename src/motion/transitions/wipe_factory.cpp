@@ -5,9 +5,9 @@
 
 namespace kova {
 
-const std::array<std::array<int32_t, 2>, 32>& WipeDefaultParams() {
-  static const std::array<std::array<int32_t, 2>, 32> table = [] {
-    std::array<std::array<int32_t, 2>, 32> t{};
+const std::array<std::array<int32_t, 2>, kWipeTypeCount>& WipeDefaultParams() {
+  static const std::array<std::array<int32_t, 2>, kWipeTypeCount> table = [] {
+    std::array<std::array<int32_t, 2>, kWipeTypeCount> t{};
     t[WP_BLINDH] = {20, 1};
     t[WP_BLINDV] = {20, 1};
     t[WP_CURTAINH] = {30, 1};

@@ -60,8 +60,9 @@ void TComCabinet::Abandon(TCallMan& callman) {
 void TComComponent::LoadFromStream(TStream& stream) {
   TCommand::LoadFromStream(stream);
   const int32_t type = static_cast<int32_t>(ComType());
-  // Only ids 0-158 have slots: bit 159 of a set names no property and carries no expression.
-  for (int32_t id = 0; id < kPropIdCount; ++id) {
+  // Only property ids have slots: the bits of a set past the last id name no property and carry no
+  // expression.
+  for (int32_t id = 0; id < kPropCount; ++id) {
     if (Page().HasProp(type, id)) props_[static_cast<size_t>(id)] = ReadNewExpr(stream);
   }
 }

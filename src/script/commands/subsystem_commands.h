@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/object_handle.h"
+#include "core/vocabulary.h"
 #include "script/expressions/parser.h"
 #include "script/interpreter/commands.h"
 
@@ -33,8 +34,6 @@ class TComRegistered : public TCommand {
 
 // ---- Component commands ----
 
-inline constexpr int32_t kPropIdCount = 159;  // PR_NAME (0) .. PR_MUTEONLOAD (158)
-
 // Holds one expression per property id whose bit is set in the page's property set of the
 // command's type; the record holds those expressions in increasing id.
 class TComComponent : public TCommand {
@@ -45,47 +44,17 @@ class TComComponent : public TCommand {
   void Execute(TCallMan& callman, TPage*& page, int32_t& pc) override;
   // The expression of property id `id`, or nullptr when the page's set lacks it.
   TKovaParser* Prop(int32_t id) const {
-    return id >= 0 && id < kPropIdCount ? props_[static_cast<size_t>(id)].get() : nullptr;
+    return id >= 0 && id < kPropCount ? props_[static_cast<size_t>(id)].get() : nullptr;
   }
 
  private:
-  std::array<std::unique_ptr<TKovaParser>, kPropIdCount> props_;
+  std::array<std::unique_ptr<TKovaParser>, kPropCount> props_;
 };
 
 class TComControl : public TComComponent {
  public:
   using TComComponent::TComComponent;
 };
-
-#define KOVA_COMPONENT_COMMAND(ClassName, Base, Kind)                             \
-  class ClassName : public Base {                                                 \
-   public:                                                                        \
-    using Base::Base;                                                             \
-    TCommandKind ComType() const override { return TCommandKind::Kind; }         \
-  };
-
-KOVA_COMPONENT_COMMAND(TComBoxNew, TComControl, BoxNew)
-KOVA_COMPONENT_COMMAND(TComImgNew, TComControl, ImgNew)
-KOVA_COMPONENT_COMMAND(TComMesNew, TComControl, MesNew)
-KOVA_COMPONENT_COMMAND(TComTimer, TComComponent, Timer)
-KOVA_COMPONENT_COMMAND(TComMovie, TComControl, Movie)
-KOVA_COMPONENT_COMMAND(TComCinema, TComControl, Cinema)
-KOVA_COMPONENT_COMMAND(TComCaption, TComControl, Caption)
-KOVA_COMPONENT_COMMAND(TComMenu, TComControl, Menu)
-KOVA_COMPONENT_COMMAND(TComBtnNew, TComControl, Button)
-KOVA_COMPONENT_COMMAND(TComParticleNew, TComControl, ParticleNew)
-KOVA_COMPONENT_COMMAND(TComFireNew, TComControl, FireNew)
-KOVA_COMPONENT_COMMAND(TComSound, TComComponent, Sound)
-KOVA_COMPONENT_COMMAND(TComEditNew, TComControl, EditNew)
-KOVA_COMPONENT_COMMAND(TComMemoNew, TComControl, MemoNew)
-KOVA_COMPONENT_COMMAND(TComMapImgNew, TComControl, MapImgNew)
-KOVA_COMPONENT_COMMAND(TComWaveNew, TComControl, WaveNew)
-KOVA_COMPONENT_COMMAND(TComTileNew, TComControl, TileNew)
-KOVA_COMPONENT_COMMAND(TComSliderNew, TComControl, SliderNew)
-KOVA_COMPONENT_COMMAND(TComScrollbarNew, TComControl, ScrollbarNew)
-KOVA_COMPONENT_COMMAND(TComGaugeNew, TComControl, GaugeNew)
-KOVA_COMPONENT_COMMAND(TComCGCaption, TComControl, CGCaption)
-KOVA_COMPONENT_COMMAND(TComPrevMenuNew, TComControl, PrevMenuNew)
 
 // SaveCabinet and LoadCabinet: the component record (the cabinet's name), an exclude expression
 // and the name expressions.
@@ -102,10 +71,15 @@ class TComCabinet : public TComComponent {
   std::vector<std::unique_ptr<TKovaParser>> Names;
 };
 
-KOVA_COMPONENT_COMMAND(TComCabinetSave, TComCabinet, SaveCabinet)
-KOVA_COMPONENT_COMMAND(TComCabinetLoad, TComCabinet, LoadCabinet)
-
-#undef KOVA_COMPONENT_COMMAND
+// The command class of each row of component_kinds.def, over its base.
+#define KOVA_COMPONENT_KIND(Kind, ClassName, Base, Type, ...)              \
+  class ClassName : public Base {                                         \
+   public:                                                                \
+    using Base::Base;                                                     \
+    TCommandKind ComType() const override { return TCommandKind::Kind; } \
+  };
+#include "script/commands/component_kinds.def"
+#undef KOVA_COMPONENT_KIND
 
 // ---- Text and history commands ----
 

@@ -6,6 +6,7 @@
 #include "script/interpreter/event_queue.h"
 #include "script/interpreter/page.h"
 #include "script/ports/history_port.h"
+#include "script/ports/play_state.h"
 #include "script/ports/scene_port.h"
 #include "script/ports/script_ports.h"
 #include "script/tables/db_manager.h"
@@ -115,9 +116,9 @@ void TComObjDel::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
 
 void TComMenuClose::Execute(TCallMan& callman, TPage*& /*page*/, int32_t& pc) {
   const std::string name = EvalStr(CompoName, callman, "");
-  // Until the menu exists the command stays where it is; the interpreter then ends the frame's
-  // script work and tries again in the next frame.
-  if (!name.empty() && callman.Ports().scene.SetPlayState(name, 3)) ++pc;
+  // The menu closes (its fade-out); until the menu exists the command stays where it is, and the
+  // interpreter then ends the frame's script work and tries again in the next frame.
+  if (!name.empty() && callman.Ports().scene.SetPlayState(name, TPlayState::kFadeOut)) ++pc;
 }
 
 void TComPCReset::Execute(TCallMan& callman, TPage*& page, int32_t& pc) {

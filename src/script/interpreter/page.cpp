@@ -11,45 +11,10 @@ namespace kova {
 
 namespace {
 
-TPropSets MakeBuiltinSets() {
-  TPropSets sets{};
-  auto set = [&sets](TCommandKind kind, TPropSet words) { sets[static_cast<size_t>(kind)] = words; };
-  set(TCommandKind::BoxNew, {0x28007f7f, 0x00008bfc, 0x00010080, 0x00f20088, 0x00bf0040});
-  set(TCommandKind::ImgNew, {0xac00789f, 0x00009ffc, 0x01010080, 0x00f38098, 0x00bf0050});
-  set(TCommandKind::MesNew, {0x0e7df87b, 0x0000cbff, 0x00070000, 0x00f200a8, 0x01bfe000});
-  set(TCommandKind::Timer, {0x0c000001, 0x00000002, 0x00000080, 0x00000000, 0x00800000});
-  set(TCommandKind::Movie, {0xfc00789f, 0x00009bfc, 0x00010080, 0x00f38098, 0x40ff0850});
-  set(TCommandKind::Cinema, {0x3800701f, 0x00009bfc, 0x00010080, 0x00f20088, 0x40bf0840});
-  set(TCommandKind::Caption, {0xaa0ff89f, 0x00248bfc, 0x00010080, 0x00f20098, 0x00bf0050});
-  set(TCommandKind::Menu, {0x0fef9f1b, 0xfffe83fc, 0x00013fff, 0x00f0008a, 0x1ebfe1c0});
-  set(TCommandKind::Button, {0x8800789f, 0x00008c0e, 0x01f90080, 0x00f38098, 0x00bf0070});
-  set(TCommandKind::ParticleNew, {0x0c00787f, 0x000093fc, 0xf0010000, 0x01f200c9, 0x00bf0040});
-  set(TCommandKind::FireNew, {0x0800709b, 0x000083fc, 0x0e010000, 0x00f20098, 0x00bf0050});
-  set(TCommandKind::Sound, {0x7c000005, 0x00001800, 0x00000080, 0x00000000, 0x40800800});
-  set(TCommandKind::EditNew, {0x080be17b, 0x00048002, 0x00000000, 0x00000004, 0x00800000});
-  set(TCommandKind::MemoNew, {0x080be17b, 0x00248002, 0x00000000, 0x00000004, 0x00800000});
-  set(TCommandKind::MapImgNew, {0x0800781f, 0x000087fc, 0x00090380, 0x00f20788, 0x00bf0040});
-  set(TCommandKind::WaveNew, {0x0c00707b, 0x000083fc, 0x00010000, 0x00f21888, 0x00bf0040});
-  set(TCommandKind::TileNew, {0x080018ff, 0x000087fc, 0x00010000, 0x00ffe088, 0x00bf0050});
-  set(TCommandKind::SliderNew, {0x0800781f, 0x000083fe, 0x01010000, 0xfef20088, 0x20bf0180});
-  set(TCommandKind::ScrollbarNew, {0x0800781f, 0x000083fe, 0x01010000, 0xfef20088, 0x20bf0181});
-  set(TCommandKind::GaugeNew, {0x0c00781f, 0x000083fc, 0x00010000, 0x79f20088, 0x20bf0200});
-  set(TCommandKind::CGCaption, {0x0804781f, 0x002483fc, 0x00010000, 0x00f20088, 0x00bf004e});
-  set(TCommandKind::PrevMenuNew, {0x0800701f, 0x00008800, 0x00010380, 0x00f20308, 0x00bf0040});
-  set(TCommandKind::SaveCabinet, {0x00000001, 0, 0, 0, 0});
-  set(TCommandKind::LoadCabinet, {0x00000001, 0, 0, 0, 0});
-  return sets;
-}
-
 // The smallest command record: the type byte and the base record.
 constexpr int64_t kMinCommandSize = 1 + 4 + 1 + 1 + 4;
 
 }  // namespace
-
-const TPropSets& BuiltinPropSets() {
-  static const TPropSets sets = MakeBuiltinSets();
-  return sets;
-}
 
 // ---- TComList ----
 
@@ -76,7 +41,7 @@ TPage::~TPage() { ClearCommands(); }
 void TPage::ClearCommands() { Commands.Clear(); }
 
 bool TPage::HasProp(int32_t type, int32_t id) const {
-  if (type < 0 || type >= kPropSetCount || id < 0 || id >= 160) return false;
+  if (type < 0 || type >= kPropSetCount || id < 0 || id >= kPropSetBits) return false;
   return (PropSets[static_cast<size_t>(type)][static_cast<size_t>(id / 32)] >> (id % 32)) & 1u;
 }
 

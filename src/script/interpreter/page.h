@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/streams/stream.h"
+#include "core/vocabulary.h"
 
 namespace kova {
 
@@ -28,11 +29,15 @@ inline constexpr int32_t kPageNewVersion = 104;
 // One property set: bit n (bit n % 32 of word n / 32) set means a component command of that type
 // carries an expression for property id n.
 using TPropSet = std::array<uint32_t, 5>;
-inline constexpr int32_t kPropSetCount = 61;
-inline constexpr int32_t kPropSetBytes = 20;
+inline constexpr int32_t kPropSetBits = 32 * int32_t(std::tuple_size_v<TPropSet>);
+static_assert(kPropSetBits >= kPropCount);
+// One set per command type.
+inline constexpr int32_t kPropSetCount = kCommandKindCount;
+inline constexpr int32_t kPropSetBytes = kPropSetBits / 8;
 using TPropSets = std::array<TPropSet, kPropSetCount>;
 
-// The built-in sets a new page starts with (component commands only; every other set is empty).
+// The built-in sets a new page starts with: those of the creating and cabinet commands
+// (script/commands/component_kinds.def); every other set is empty.
 const TPropSets& BuiltinPropSets();
 
 // The commands of a page, owned, in page order.

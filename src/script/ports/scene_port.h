@@ -66,7 +66,8 @@ class TScenePort {
   // control its parent expression names), with the properties the command's expressions give.
   // nullptr when the kind has no class (yet).
   virtual TKovaObject* RunComponentCommand(TComComponent& /*command*/, TCallMan& /*callman*/) { return nullptr; }
-  // Sets the named component's play state; false when there is no such component.
+  // Sets the named component's play state (a TPlayState, play_state.h); false when there is no
+  // such component.
   virtual bool SetPlayState(std::string_view /*name*/, int32_t /*state*/) { return false; }
 
   // ---- properties by id ----

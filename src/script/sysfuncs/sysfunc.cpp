@@ -15,7 +15,7 @@ constexpr uint8_t I = PT_INT, F = PT_FLOAT, B = PT_BOOL, S = PT_STR;
 }  // namespace
 
 // Functions without a result carry the type a new temporary destination takes.
-const std::array<uint8_t, kSysFuncIdCount> SysFuncResultTypes = {
+const std::array<uint8_t, kSysFuncCount> SysFuncResultTypes = {
     S, S, I, S, I, I, I, S, S, S,  // 0 IntToStr .. 9 Delete
     S, S, S, I, I, I, I, S, S, B,  // 10 JDelete .. 19 Exists
     B, I, I, I, B, I, I, S, S, I,  // 20 Not .. 29 StringToArray
@@ -33,7 +33,7 @@ const std::array<uint8_t, kSysFuncIdCount> SysFuncResultTypes = {
 };
 
 int32_t SysFuncResultType(int32_t id) {
-  return (id >= 0 && id < kSysFuncIdCount) ? int32_t(SysFuncResultTypes[static_cast<size_t>(id)]) : int32_t(PT_INT);
+  return (id >= 0 && id < kSysFuncCount) ? int32_t(SysFuncResultTypes[static_cast<size_t>(id)]) : int32_t(PT_INT);
 }
 
 namespace {
@@ -46,9 +46,9 @@ constexpr uint16_t Bits(std::initializer_list<int> args) {
 
 // Required argument counts (the bracketed arguments are optional), and the var! and var
 // arguments, by function id.
-constexpr std::array<TSysFuncRule, kSysFuncIdCount> kRules = [] {
-  std::array<TSysFuncRule, kSysFuncIdCount> r{};
-  constexpr uint8_t required[kSysFuncIdCount] = {
+constexpr std::array<TSysFuncRule, kSysFuncCount> kRules = [] {
+  std::array<TSysFuncRule, kSysFuncCount> r{};
+  constexpr uint8_t required[kSysFuncCount] = {
       1, 2, 2, 3, 1, 1, 1, 2, 2, 2,  // 0..9
       2, 3, 3, 2, 2, 2, 2, 1, 1, 1,  // 10..19
       1, 2, 2, 2, 2, 3, 1, 1, 1, 2,  // 20..29
@@ -64,7 +64,7 @@ constexpr std::array<TSysFuncRule, kSysFuncIdCount> kRules = [] {
       0, 2, 0, 0, 0, 2, 2, 2, 2, 2,  // 120..129
       1, 2, 3, 2, 0, 1,              // 130..135
   };
-  for (int i = 0; i < kSysFuncIdCount; ++i) r[static_cast<size_t>(i)].required = required[i];
+  for (int i = 0; i < kSysFuncCount; ++i) r[static_cast<size_t>(i)].required = required[i];
   auto bound = [&r](TSysFunc f, uint16_t m) { r[static_cast<size_t>(Ord(f))].var_bound = m; };
   auto out = [&r](TSysFunc f, uint16_t m) { r[static_cast<size_t>(Ord(f))].var_out = m; };
   bound(TSysFunc::GetArraySize, Bits({0}));
@@ -92,8 +92,8 @@ constexpr std::array<TSysFuncRule, kSysFuncIdCount> kRules = [] {
 
 constexpr TSysFuncRule kNoRule{0, 0, 0};
 
-constexpr std::array<TSysFuncProc, kSysFuncIdCount> kProcs = [] {
-  std::array<TSysFuncProc, kSysFuncIdCount> p{};
+constexpr std::array<TSysFuncProc, kSysFuncCount> kProcs = [] {
+  std::array<TSysFuncProc, kSysFuncCount> p{};
   p[Ord(TSysFunc::IntToStr)] = sysfunc::IntToStr;
   p[Ord(TSysFunc::GetArraySize)] = sysfunc::GetArraySize;
   p[Ord(TSysFunc::Length)] = sysfunc::Length;
@@ -240,7 +240,7 @@ std::string FuncName(int32_t id) { return std::string(SysFuncNames().Name(id)); 
 }  // namespace
 
 const TSysFuncRule& SysFuncRule(int32_t id) {
-  return (id >= 0 && id < kSysFuncIdCount) ? kRules[static_cast<size_t>(id)] : kNoRule;
+  return (id >= 0 && id < kSysFuncCount) ? kRules[static_cast<size_t>(id)] : kNoRule;
 }
 
 // ---- TSysCall ----
@@ -276,11 +276,11 @@ TParamCollectionItem& TSysCall::BoundVar(int32_t i) const {
 // ---- TSysFuncMan ----
 
 TSysFuncProc TSysFuncMan::Proc(int32_t id) {
-  return (id >= 0 && id < kSysFuncIdCount) ? kProcs[static_cast<size_t>(id)] : nullptr;
+  return (id >= 0 && id < kSysFuncCount) ? kProcs[static_cast<size_t>(id)] : nullptr;
 }
 
 void TSysFuncMan::Execute(TParamCollection& store, TParamCollectionItem& dest, int32_t id, TOperandList args) {
-  if (id < 0 || id >= kSysFuncIdCount) return;
+  if (id < 0 || id >= kSysFuncCount) return;
   const TSysFuncRule& rule = kRules[static_cast<size_t>(id)];
   if (static_cast<int32_t>(args.size()) < rule.required) Raise<EScriptError>(TMsg::ExprTooFewOperands);
   TSysCall call(store, dest, id, args);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vocabulary.h"
 #include "script/values/params.h"
 
 namespace kova {
@@ -25,12 +26,10 @@ class TParamCollection;
 class TParamCollectionItem;
 struct TScriptPorts;
 
-inline constexpr int32_t kSysFuncIdCount = 136;
-
 // Result type code (1 integer, 2 float, 3 flag, 4 string) of each function id; for functions
 // without a result, the type a new temporary destination takes. Entry 2 (GetProp) is not used:
 // its type is the property's own.
-extern const std::array<uint8_t, kSysFuncIdCount> SysFuncResultTypes;
+extern const std::array<uint8_t, kSysFuncCount> SysFuncResultTypes;
 // The result type of an id; PT_INT for ids outside the table.
 int32_t SysFuncResultType(int32_t id);
 

@@ -204,7 +204,7 @@ TEST_F(ComponentCommandsTest, MenuCloseWaitsForItsMenu) {
   maker.Component(kMenu, {{PR_NAME, Value(S("menu"))}});
   d.AddPage("maker.ksb", maker);
   d.queue.AddEvent({}, "maker.kss", nullptr, PR_ONNOTIFY);
-  d.Frame();  // the event makes the menu (play state 1 after its properties)
+  d.Frame();  // the event makes the menu
   auto* menu = dynamic_cast<StubMenu*>(Root().FindComponent("menu"));
   ASSERT_NE(menu, nullptr);
   d.Frames(2);

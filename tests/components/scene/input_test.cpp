@@ -1,11 +1,13 @@
 // Input routing: the mouse step (hits, capture, hover, wheel, right-click scrap, pointer shape),
-// keys with auto-repeat, focus, and the scripted input source.
+// keys with auto-repeat, focus, the scripted input source, and the window's events as input.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/sjis/utils.h"
+#include "platform/window/video.h"
 #include "script/variables/param_collection.h"
 #include "support/scene_driver.h"
 
@@ -344,6 +346,63 @@ TEST(InputScriptTest, ParsesTheTextFormAndFeedsByFrame) {
   EXPECT_EQ(scene.root.ActiveBase()->MousePos(), (TPoint{1, 1}));
   EXPECT_EQ(scene.Frame(), (Events{"a 36 down 5 6"}));
   EXPECT_TRUE(scene.root.GetKeyDown(13));
+}
+
+// Every input the window gives reaches the text fields as the window gave it, through the one
+// input event: the wheel's steps, a key's repeat, the typed and the composed text survive the
+// way; the window's events that are no input give none.
+TEST(InputEventsTest, TheWindowsInputKeepsWhatTheTextFieldsRead) {
+  using plat::TEventKind;
+  using plat::TMouseButton;
+  auto event = [](TEventKind kind, TMouseButton button = TMouseButton::None) {
+    plat::TEvent e;
+    e.kind = kind;
+    e.button = button;
+    e.pos = plat::TPoint{12, 34};
+    return e;
+  };
+  std::vector<plat::TEvent> inputs = {event(TEventKind::MouseMove), event(TEventKind::MouseDown, TMouseButton::Left),
+                                      event(TEventKind::MouseDown, TMouseButton::Right),
+                                      event(TEventKind::MouseUp, TMouseButton::Left),
+                                      event(TEventKind::MouseUp, TMouseButton::Right), event(TEventKind::Deactivate)};
+  for (int32_t steps : {3, -2}) {
+    inputs.push_back(event(TEventKind::Wheel));
+    inputs.back().wheel = steps;
+  }
+  for (bool repeat : {false, true}) {
+    inputs.push_back(event(TEventKind::KeyDown));
+    inputs.back().key = 0x25;
+    inputs.back().repeat = repeat;
+  }
+  inputs.push_back(event(TEventKind::KeyUp));
+  inputs.back().key = 0x10;
+  inputs.push_back(event(TEventKind::TextInput));
+  inputs.back().text = "\x82\xa0" "a";
+  inputs.push_back(event(TEventKind::TextEditing));
+  inputs.back().text = "\x82\xa2";
+  inputs.back().edit_start = 1;
+  inputs.back().edit_length = 2;
+  for (const plat::TEvent& e : inputs) {
+    const std::optional<TInputEvent> in = InputEventOf(e);
+    ASSERT_TRUE(in.has_value()) << int(e.kind);
+    const plat::TEvent back = WindowEventOf(*in);
+    EXPECT_EQ(back.kind, e.kind);
+    EXPECT_EQ(back.button, e.button) << int(e.kind);
+    if (e.kind != TEventKind::Deactivate) {
+      EXPECT_EQ(back.pos.x, e.pos.x) << int(e.kind);
+      EXPECT_EQ(back.pos.y, e.pos.y) << int(e.kind);
+    }
+    EXPECT_EQ(back.wheel, e.wheel) << int(e.kind);
+    EXPECT_EQ(back.key, e.key) << int(e.kind);
+    EXPECT_EQ(back.repeat, e.repeat) << int(e.kind);
+    EXPECT_EQ(back.text, e.text) << int(e.kind);
+    EXPECT_EQ(back.edit_start, e.edit_start) << int(e.kind);
+    EXPECT_EQ(back.edit_length, e.edit_length) << int(e.kind);
+  }
+  for (TEventKind kind : {TEventKind::Activate, TEventKind::Close, TEventKind::Expose, TEventKind::DisplayChange,
+                          TEventKind::User, TEventKind::Wake, TEventKind::Wheel, TEventKind::MouseDown}) {
+    EXPECT_FALSE(InputEventOf(event(kind)).has_value()) << int(kind);  // no steps, no button
+  }
 }
 
 }  // namespace

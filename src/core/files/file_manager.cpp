@@ -187,9 +187,9 @@ TVrFileManager::~TVrFileManager() {
   cache_.Clear();
   locks_.Clear();
   locks_.DeleteTempFiles();
-  if (!temp_folder_.empty()) {
-    plat::RemoveFlatDirectory(temp_folder_);
-    plat::ForgetAtExit(temp_folder_);
+  if (!work_folder_.Path().empty()) {
+    plat::ForgetAtExit(work_folder_.Path());
+    work_folder_.Remove();
   }
 }
 
@@ -393,15 +393,21 @@ std::unique_ptr<TRangeStream> TVrFileManager::OpenRangeStream(std::string_view n
   RaiseNotFound(name);
 }
 
+namespace {
+constexpr const char* kWorkFolderPrefix = "kovaplayer-";
+}  // namespace
+
 const std::string& TVrFileManager::EnsureTempFolder() {
-  if (temp_folder_.empty()) {
+  if (work_folder_.Path().empty()) {
     const std::string parent = temp_parent_.empty() ? plat::SystemTempFolder() : temp_parent_;
-    std::optional<std::string> dir = plat::MakePrivateDirectory(parent, "kovaplayer-");
-    if (!dir) Raise<EFCreateError>(TMsg::WorkFileError);
-    plat::RemoveAtExit(*dir);
-    temp_folder_ = *dir + "/";
+    if (!work_folder_.Make(parent, kWorkFolderPrefix)) Raise<EFCreateError>(TMsg::WorkFileError);
+    plat::RemoveAtExit(work_folder_.Path());
   }
-  return temp_folder_;
+  return work_folder_.Path();
+}
+
+int TVrFileManager::RemoveLeftWorkFolders() const {
+  return plat::RemoveLeftRunFolders(temp_parent_.empty() ? plat::SystemTempFolder() : temp_parent_, kWorkFolderPrefix);
 }
 
 void TVrFileManager::WriteWorkFile(const std::string& path, std::string_view name) {

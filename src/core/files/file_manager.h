@@ -38,6 +38,7 @@
 #include "core/streams/range_stream.h"
 #include "core/streams/stream.h"
 #include "platform/files/optical_drives.h"
+#include "platform/files/run_folder.h"
 
 namespace kova {
 
@@ -268,8 +269,13 @@ class TVrFileManager {
 
   TVrCacheList& Cache() { return cache_; }
   TVrLockList& Locks() { return locks_; }
-  // The private work directory (ending in "/"), or "" before the first extraction made it.
-  const std::string& TempFolder() const { return temp_folder_; }
+  // The private work directory (ending in "/"), or "" before the first extraction made it. It is
+  // made in the temporary folder as "kovaplayer-" + the process id + "-" + six characters, and
+  // held locked while the manager lives (platform/files/run_folder.h).
+  const std::string& TempFolder() const { return work_folder_.Path(); }
+  // Removes the work directories that runs killed before they could remove their own left in
+  // the temporary folder (a start calls this); returns how many went.
+  int RemoveLeftWorkFolders() const;
 
  private:
   // The loose file of `name` below `folder` when it lies inside Roots, opened when asked (with the
@@ -303,7 +309,7 @@ class TVrFileManager {
   TVrCacheList cache_;
   TVrLockList locks_;
   std::string temp_parent_;
-  std::string temp_folder_;
+  plat::TRunFolder work_folder_;
 };
 
 }  // namespace kova

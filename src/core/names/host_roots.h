@@ -5,7 +5,8 @@
 // game folder, the further folders given beside it, the discs. A link that stays inside is followed;
 // a file reached through a link that leads out (to the folder above, to "/", to a file of the user)
 // is a missing file. The check and the open are one walk (platform/files/contained_open.h), so no
-// link changed between them can lead elsewhere.
+// link changed between them can lead elsewhere. Each folder is held open once its real path is
+// known, and a path below it is walked from there.
 #pragma once
 
 #include <memory>
@@ -38,16 +39,24 @@ class THostRoots {
   bool Holds(const std::string& host_path) const { return Find(host_path, false).has_value(); }
 
  private:
-  // The real paths of the folders that exist now (and were taken before).
-  std::shared_ptr<const std::vector<std::string>> RealFolders() const;
+  // One folder: as given (without "/" at its end, "" for "/") and held open.
+  struct TRoot {
+    std::string given;
+    std::shared_ptr<const plat::TRealFolder> folder;
+  };
+  // The folders found so far with their real paths, shared with the walks under way.
+  struct TKnown {
+    std::vector<TRoot> roots;
+    std::vector<std::string> real;
+  };
+  std::shared_ptr<const TKnown> Known() const;
 
   std::vector<std::string> folders_;
   mutable std::mutex mutex_;
-  mutable std::vector<std::optional<std::string>> real_;
-  // The real paths taken so far, shared with the walks under way; kept until a folder is added or
-  // one more of them comes to exist.
-  mutable std::shared_ptr<const std::vector<std::string>> known_;
-  mutable bool complete_ = false;  // every folder's real path is known
+  mutable std::vector<std::shared_ptr<const plat::TRealFolder>> opened_;
+  // Kept until the folders change or one more of them comes to exist.
+  mutable std::shared_ptr<const TKnown> known_;
+  mutable bool complete_ = false;  // every folder is held
 };
 
 }  // namespace kova

@@ -36,6 +36,9 @@
 // standard error in UTF-8. The log file is replaced when the run ends, never written through a
 // link that stands at its name.
 //
+// SIGINT (Ctrl+C) and SIGTERM stop a run between two frames: it shuts down as a run that has ended
+// does (its work folder goes), writes no picture, sound or log file, and ends by that signal.
+//
 // The program is a thin driver of the session (player/session.h): it gives it headless services
 // with the program's media back ends and libcurl (player/program_backends.h: each library opened
 // when the game first needs it; KOVA_SOUNDFONT names the SoundFont of MIDI, KOVA_CD_IMAGE a disc
@@ -62,6 +65,7 @@
 #include "platform/window/dialogs.h"
 #include "platform/files/replacing_file.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "platform/text/text_codec.h"
 #include "platform/files/instance.h"
 #include "player/program_backends.h"
@@ -251,6 +255,8 @@ class TLogFile {
     if (stdout_ || !file_.IsOpen()) return true;
     return file_.Commit();
   }
+  // Drops what was written; the named file stays as it was.
+  void Discard() { file_.Discard(); }
   void Write(std::string_view line) {
     std::string text = plat::Cp932ToUtf8(line);
     text += '\n';
@@ -278,6 +284,8 @@ class TWaveFile {
     return file_.Write(header, sizeof header);
   }
   bool IsOpen() const { return file_.IsOpen(); }
+  // Drops what was written; the named file stays as it was.
+  void Discard() { file_.Discard(); }
   void Write(std::span<const int16_t> samples) {
     bytes_.clear();
     for (int16_t v : samples) {
@@ -321,7 +329,7 @@ class TWaveFile {
   int64_t data_size_ = 0;
 };
 
-int Run(const TOptions& options) {
+int Run(const TOptions& options, plat::TStopSignals& stops) {
   TLogFile log;
   if (!options.log_file.empty() && !log.Open(options.log_file)) {
     std::fprintf(stderr, "kovarun: %s: %s\n", options.log_file.c_str(), std::strerror(errno));
@@ -398,39 +406,50 @@ int Run(const TOptions& options) {
       // The frames are stepped here (as the session's Run steps them) so that a picture can be
       // taken after any of them.
       long frame = 0;
-      while (frame < options.frames && session.Running()) {
+      while (frame < options.frames && session.Running() && stops.Received() == 0) {
         ++frame;
         if (!session.Step(kFrameMs)) break;
         if (std::find(options.shot_frames.begin(), options.shot_frames.end(), frame) != options.shot_frames.end()) {
           shoot(ShotAtName(options.shot_file, frame));
         }
       }
-      session.Run(0, kFrameMs);  // a session still running after its frames stops with FramesRunOut
-      switch (session.StopReason()) {
-        case TStopReason::Terminated:
-          std::fprintf(stderr, "kovarun: the game terminated at frame %ld\n", frame);
-          status = 0;
-          break;
-        case TStopReason::Closed:
-          std::fprintf(stderr, "kovarun: the game was closed at frame %ld\n", frame);
-          status = 0;
-          break;
-        case TStopReason::FramesRunOut:
-          std::fprintf(stderr, "kovarun: %ld frames run\n", frame);
-          status = 0;
-          break;
-        default:
-          std::fprintf(stderr, "kovarun: the script stopped at frame %ld\n", frame);
-          status = 1;
-          break;
+      if (stops.Received() != 0) {
+        std::fprintf(stderr, "kovarun: stopped by %s at frame %ld\n", stops.Received() == SIGINT ? "SIGINT" : "SIGTERM", frame);
+      } else {
+        session.Run(0, kFrameMs);  // a session still running after its frames stops with FramesRunOut
+        switch (session.StopReason()) {
+          case TStopReason::Terminated:
+            std::fprintf(stderr, "kovarun: the game terminated at frame %ld\n", frame);
+            status = 0;
+            break;
+          case TStopReason::Closed:
+            std::fprintf(stderr, "kovarun: the game was closed at frame %ld\n", frame);
+            status = 0;
+            break;
+          case TStopReason::FramesRunOut:
+            std::fprintf(stderr, "kovarun: %ld frames run\n", frame);
+            status = 0;
+            break;
+          default:
+            std::fprintf(stderr, "kovarun: the script stopped at frame %ld\n", frame);
+            status = 1;
+            break;
+        }
+        if (const int32_t failed = session.Project()->FailedSaves(); failed > 0) {
+          std::fprintf(stderr, "kovarun: %d save%s could not be written\n", int(failed), failed == 1 ? "" : "s");
+          if (status == 0) status = 4;
+        }
+        if (!options.shot_file.empty()) shoot(options.shot_file);
+        if (!shots_written) status = 1;
       }
-      if (const int32_t failed = session.Project()->FailedSaves(); failed > 0) {
-        std::fprintf(stderr, "kovarun: %d save%s could not be written\n", int(failed), failed == 1 ? "" : "s");
-        if (status == 0) status = 4;
-      }
-      if (!options.shot_file.empty()) shoot(options.shot_file);
-      if (!shots_written) status = 1;
     }
+  }
+  // A run stopped by a signal leaves nothing of its own behind: the session (with its work folder)
+  // has gone, and the files it was writing go too; then the signal ends the program.
+  if (const int signal = stops.Received(); signal != 0) {
+    audio.Discard();
+    log.Discard();
+    plat::TStopSignals::EndBy(signal);
   }
   if (!audio.Close()) {
     std::fprintf(stderr, "kovarun: %s: %s\n", options.audio_file.c_str(), std::strerror(errno));
@@ -456,8 +475,10 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
+  // Before any thread: Ctrl+C and SIGTERM end the run through its ordinary shutdown.
+  plat::TStopSignals stops;
   try {
-    return Run(options);
+    return Run(options, stops);
   } catch (const EKovaError& e) {
     PrintError(e.Message(), e.Detail());
   } catch (const std::exception& e) {

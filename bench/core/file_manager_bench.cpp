@@ -1,9 +1,13 @@
 // The virtual file system's hot paths against the bare operations they stand on: a cache hit
 // against memcpy, a miss over a large folder against one stat, a case-folded hit against the exact
-// stat, and a load from a compressed archive entry against zlib's uncompress.
+// stat, a loose file's existence (the walk that keeps it inside the game's folders) against one
+// stat, a loose file read whole against open, read and close, and a load from a compressed archive
+// entry against zlib's uncompress.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -136,6 +140,43 @@ void BM_Stat_Hit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::stat(path.c_str(), &st));
 }
 BENCHMARK(BM_Stat_Hit);
+
+void BM_FileExists_LooseHit_2000Files(benchmark::State& state) {
+  BigFolder folder;
+  kova::TVrFileManager manager(Options(folder.tree));
+  manager.SetFolder(folder.tree.Root() + "/game");
+  for (auto _ : state) benchmark::DoNotOptimize(manager.FileExists("Cg\\Pic1234.BMP"));
+}
+BENCHMARK(BM_FileExists_LooseHit_2000Files);
+
+constexpr size_t kSmallFile = 4096;
+
+// A 4 KiB loose file read whole, the cache emptied each time.
+void BM_LoadFile_LooseMiss_4KiB(benchmark::State& state) {
+  TempTree tree;
+  tree.Write("game/Cg/Small.bmp", Pictureish(kSmallFile));
+  kova::TVrFileManager manager(Options(tree));
+  manager.SetFolder(tree.Root() + "/game");
+  kova::TMemoryStream dest;
+  for (auto _ : state) {
+    manager.Cache().Clear();
+    manager.LoadFile(dest, "Cg\\Small.bmp");
+    benchmark::DoNotOptimize(dest.Memory());
+  }
+}
+BENCHMARK(BM_LoadFile_LooseMiss_4KiB);
+
+void BM_OpenReadClose_4KiB(benchmark::State& state) {
+  TempTree tree;
+  const std::string path = tree.Write("game/Cg/Small.bmp", Pictureish(kSmallFile));
+  std::vector<uint8_t> dest(kSmallFile);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    benchmark::DoNotOptimize(::read(fd, dest.data(), dest.size()));
+    ::close(fd);
+  }
+}
+BENCHMARK(BM_OpenReadClose_4KiB);
 
 // A miss from a compressed 1 MiB archive entry (the cache emptied each time).
 void BM_LoadFile_CompressedEntryMiss_1MiB(benchmark::State& state) {

@@ -22,11 +22,11 @@ void TPointerShape::Show(plat::IWindow& window, TVrFileManager& files, const std
   try {
     // A name no source holds would otherwise come back as a path of its own.
     if (!files.FileExists(name)) Raise<EReadError>(TMsg::FileNotFound, name.c_str());
-    TFileStream file(files.GetRealFileName(name), plat::TFileMode::Read);
-    const int64_t size = file.GetSize();
+    const std::unique_ptr<TRangeStream> file = files.OpenRealFile(files.GetRealFileName(name));
+    const int64_t size = file->GetSize();
     if (size > kMaxFileBytes) Raise<EDIBError>(TMsg::CursorInvalid);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    file.ReadBuffer(bytes.data(), size);
+    file->ReadBuffer(bytes.data(), size);
     const TCursorPicture picture = ReadCursorFile(bytes);
     window.SetCursorImage(&picture.image, picture.hot_spot);
   } catch (const EKovaError& e) {

@@ -160,6 +160,8 @@ TSession::~TSession() {
 
 bool TSession::Open(TLaunchInfo launch) {
   main_.Check("TSession::Open");
+  // The work folders of runs that were killed before they could remove them.
+  files_.RemoveLeftWorkFolders();
   AddLaunchSources(files_, launch);
   project_ = std::make_unique<TProject>(std::move(launch), interpreter_, ports_);
   // A start page too old for this player stops the interpreter at its very start: a failed start

@@ -188,6 +188,7 @@ void AddLaunchSources(TVrFileManager& files, const TLaunchInfo& launch) {
   if (launch.Params.empty()) return;
   files.SetFolder(launch.Params.front());
   for (const std::string& param : launch.Params) {
+    files.AddRoot(HostFolder(param));  // a folder the game's names may reach, with or without an archive
     if (std::optional<std::string> archive = ResolveHostPath(files.HostNames(), HostFolder(param), "game.dat")) {
       files.AddArchive(*archive);
     }

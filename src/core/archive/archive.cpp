@@ -394,27 +394,37 @@ int32_t TVrFileCollection::EntryCount() const {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::optional<std::string> TVrFileCollection::LooseFilePath(std::string_view name) const {
+std::optional<plat::TContainedFile> TVrFileCollection::FindLooseFile(std::string_view name,
+                                                                   bool open_for_reading) const {
   if (Folder.empty() || name.empty()) return std::nullopt;
   std::optional<std::string> path = ResolveHostPath(HostNames(), Folder, name);
-  if (path && data_ino_ != 0) {
-    struct stat st {};
-    if (::stat(path->c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == data_dev_ &&
-        static_cast<uint64_t>(st.st_ino) == data_ino_)
-      return std::nullopt;  // the archive file itself is never a loose file of its own
+  if (!path) return std::nullopt;
+  std::optional<plat::TContainedFile> found;
+  if (roots_) {
+    found = roots_->Find(*path, open_for_reading);
+  } else {
+    found = THostRoots({Folder}).Find(*path, open_for_reading);
   }
-  return path;
+  // The archive file itself is never a loose file of its own.
+  if (found && data_ino_ != 0 && found->device == data_dev_ && found->inode == data_ino_) return std::nullopt;
+  return found;
+}
+
+std::optional<std::string> TVrFileCollection::LooseFilePath(std::string_view name) const {
+  std::optional<plat::TContainedFile> found = FindLooseFile(name, false);
+  if (!found) return std::nullopt;
+  return std::move(found->real_path);
 }
 
 void TVrFileCollection::ReadFile(TStream& dest, std::string_view name) {
   auto* memory_dest = dynamic_cast<TMemoryStream*>(&dest);
   if (memory_dest) memory_dest->Clear();
 
-  if (std::optional<std::string> path = LooseFilePath(name)) {
+  if (std::optional<plat::TContainedFile> loose = FindLooseFile(name, true)) {
+    TFileStream file(std::move(loose->file), loose->real_path);
     if (memory_dest) {
-      memory_dest->LoadFromFile(*path);
+      memory_dest->LoadFromStream(file);
     } else {
-      TFileStream file(*path, plat::TFileMode::Read);
       CopyExact(dest, file, file.GetSize(), nullptr);
     }
     dest.SetPosition(0);

@@ -20,7 +20,9 @@
 // normally UTF-8). Its Folder is a host folder ending in "/". Entry names are Shift-JIS game names
 // with "\" between folders; loose files below Folder are found through ResolveHostPath
 // (core/names/host_path.h), whatever their case and name encoding on disk, with the directory listings
-// of the collection's owner (HostNames).
+// of the collection's owner (HostNames). A loose file counts only when its real path lies inside
+// the folders its owner lets game names reach (Roots; on its own, Folder): one reached through a
+// link leading out of them is missing (core/names/host_roots.h).
 //
 // Every directory read is validated: counts and name lengths within the bytes left, offsets
 // non-decreasing and inside the archive. A corrupt directory raises EReadError
@@ -40,6 +42,7 @@
 #include "core/errors.h"
 #include "core/names/hash.h"
 #include "core/names/host_path.h"
+#include "core/names/host_roots.h"
 #include "core/streams/range_stream.h"
 #include "core/streams/stream.h"
 
@@ -285,8 +288,14 @@ class TVrFileCollection : public THashCollectionOf<TVrFile> {
   THostPathCache& HostNames() const { return *host_names_; }
   void UseHostNames(THostPathCache& cache) { host_names_ = &cache; }
 
-  // The host path of the loose file of `name` below Folder, unless that is the archive file;
-  // nothing when there is no such file.
+  // The folders loose files must lie in: Folder alone until the owner lends its own (which must
+  // outlive the collection and hold Folder).
+  void UseRoots(const THostRoots& roots) { roots_ = &roots; }
+
+  // The loose file of `name` below Folder when it lies inside the roots and is not the archive
+  // file itself, opened for reading when asked; nothing otherwise.
+  std::optional<plat::TContainedFile> FindLooseFile(std::string_view name, bool open_for_reading) const;
+  // Its real path, or nothing.
   std::optional<std::string> LooseFilePath(std::string_view name) const;
 
  private:
@@ -299,6 +308,7 @@ class TVrFileCollection : public THashCollectionOf<TVrFile> {
 
   mutable THostPathCache own_host_names_;
   THostPathCache* host_names_ = &own_host_names_;
+  const THostRoots* roots_ = nullptr;
   std::shared_ptr<TStream> stream_;
   std::shared_ptr<const TResourceModule> module_;
   std::string resource_name_;

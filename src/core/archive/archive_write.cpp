@@ -84,10 +84,10 @@ TVrWritten TVrFile::WriteData(TStream& target) const {
   TVrFileCollection* archive = Archive();
 
   // From a loose file.
-  if (std::optional<std::string> path = archive ? archive->LooseFilePath(Name()) : std::nullopt) {
-    TFileStream file(*path, plat::TFileMode::Read);
+  if (std::optional<plat::TContainedFile> loose = archive ? archive->FindLooseFile(Name(), true) : std::nullopt) {
+    TFileStream file(std::move(loose->file), loose->real_path);
     int64_t size = file.GetSize();
-    w.FileAge = HostFileAge(*path);
+    w.FileAge = HostFileAge(loose->real_path);
     w.CrcOfSource = CrcOfSource;
     if (ShouldCompress(file)) {
       TMemoryStream contents;

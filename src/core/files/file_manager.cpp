@@ -11,6 +11,7 @@
 #include "core/names/host_path.h"
 #include "core/sjis/sjis.h"
 #include "core/sjis/utils.h"
+#include "core/streams/big_stream.h"
 #include "platform/files/dirs.h"
 #include "platform/files/file.h"
 #include "platform/text/text_codec.h"
@@ -186,15 +187,16 @@ TVrFileManager::~TVrFileManager() {
   cache_.Clear();
   locks_.Clear();
   locks_.DeleteTempFiles();
-  if (!temp_folder_.empty()) {
-    plat::RemoveFlatDirectory(temp_folder_);
-    plat::ForgetAtExit(temp_folder_);
+  if (!work_folder_.Path().empty()) {
+    plat::ForgetAtExit(work_folder_.Path());
+    work_folder_.Remove();
   }
 }
 
 void TVrFileManager::SetFolder(const std::string& folder) {
   folder_ = folder;
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+  UpdateRoots();
 }
 
 void TVrFileManager::SetCdRoots(std::vector<std::string> roots) {
@@ -202,6 +204,24 @@ void TVrFileManager::SetCdRoots(std::vector<std::string> roots) {
   for (std::string& r : cd_roots_) {
     if (!r.empty() && r.back() != '/') r += '/';
   }
+  UpdateRoots();
+}
+
+void TVrFileManager::AddRoot(const std::string& host_folder) {
+  if (host_folder.empty()) return;
+  further_roots_.push_back(host_folder);
+  UpdateRoots();
+}
+
+void TVrFileManager::UpdateRoots() {
+  std::vector<std::string> folders;
+  if (!folder_.empty()) folders.push_back(folder_);
+  for (const auto& a : archives_) {
+    if (!a->IsResource() && !a->Folder.empty()) folders.push_back(a->Folder);
+  }
+  folders.insert(folders.end(), cd_roots_.begin(), cd_roots_.end());
+  folders.insert(folders.end(), further_roots_.begin(), further_roots_.end());
+  roots_.Set(std::move(folders));
 }
 
 int32_t TVrFileManager::AddArchive(const std::string& file_name) {
@@ -214,8 +234,10 @@ int32_t TVrFileManager::AddArchive(const std::string& file_name, TVrPlacement pl
   }
   auto archive = std::make_unique<TVrFileCollection>();
   archive->UseHostNames(host_names_);
+  archive->UseRoots(roots_);
   archive->OpenEx(file_name, false, placement);
   archives_.push_back(std::move(archive));
+  UpdateRoots();
   return static_cast<int32_t>(archives_.size()) - 1;
 }
 
@@ -224,6 +246,7 @@ int32_t TVrFileManager::AddResourceArchive(const std::string& module_name,
                                            const std::string& resource_type) {
   auto archive = std::make_unique<TVrFileCollection>();
   archive->UseHostNames(host_names_);
+  archive->UseRoots(roots_);
   archive->Modules = modules_;
   archive->OpenResource(module_name, resource_name, resource_type);
   archives_.push_back(std::move(archive));
@@ -233,6 +256,7 @@ int32_t TVrFileManager::AddResourceArchive(const std::string& module_name,
 void TVrFileManager::DeleteArchive(int32_t i) {
   if (i < 0 || i >= ArchiveCount()) Raise<EListError>(TMsg::ListIndexError, i);
   archives_.erase(archives_.begin() + i);
+  UpdateRoots();
 }
 
 TVrFileCollection& TVrFileManager::Archives(int32_t i) const {
@@ -240,35 +264,54 @@ TVrFileCollection& TVrFileManager::Archives(int32_t i) const {
   return *archives_[static_cast<size_t>(i)];
 }
 
-std::optional<std::string> TVrFileManager::FolderFile(std::string_view name) const {
-  if (folder_.empty()) return std::nullopt;
-  return ResolveHostPath(host_names_, folder_, name);
+std::optional<plat::TContainedFile> TVrFileManager::LooseFile(const std::string& folder, std::string_view name,
+                                                              bool open, std::string* found_path) const {
+  if (folder.empty()) return std::nullopt;
+  std::optional<std::string> path = ResolveHostPath(host_names_, folder, name);
+  if (!path) return std::nullopt;
+  std::optional<plat::TContainedFile> found = roots_.Find(*path, open);
+  if (found && found_path) *found_path = std::move(*path);
+  return found;
 }
 
-std::optional<std::string> TVrFileManager::CdFile(std::string_view name) const {
+std::optional<plat::TContainedFile> TVrFileManager::FolderFile(std::string_view name, bool open,
+                                                               std::string* found_path) const {
+  return LooseFile(folder_, name, open, found_path);
+}
+
+std::optional<plat::TContainedFile> TVrFileManager::CdFile(std::string_view name, bool open,
+                                                           std::string* found_path) const {
   for (const std::string& root : cd_roots_) {
-    if (std::optional<std::string> path = ResolveHostPath(host_names_, root, name)) return path;
+    if (std::optional<plat::TContainedFile> found = LooseFile(root, name, open, found_path)) return found;
   }
   return std::nullopt;
 }
 
+std::unique_ptr<TRangeStream> TVrFileManager::ContainedRange(plat::TContainedFile file,
+                                                             const std::string& found_path) const {
+  // A big loose file continues in pieces beside it ("NAME.001", ...), each of which must lie inside
+  // the roots too.
+  const auto next_pieces = [this](const std::string& piece) { return roots_.Open(piece); };
+  return std::make_unique<TRangeStream>(std::make_unique<TXrBigFileStream>(found_path, std::move(file.file), next_pieces),
+                                        0, 0);
+}
+
 bool TVrFileManager::LoadUncached(TMemoryStream& out, std::string_view name) {
-  if (std::optional<std::string> path = FolderFile(name)) {
-    out.LoadFromFile(*path);
-    return true;
-  }
-  for (const auto& a : archives_) {
-    if (!a->HasStream()) continue;
-    if (const TVrFile* entry = a->FindItem(name)) {
-      a->ReadEntry(out, *entry);
-      return true;
+  std::optional<plat::TContainedFile> loose = FolderFile(name, true);
+  if (!loose) {
+    for (const auto& a : archives_) {
+      if (!a->HasStream()) continue;
+      if (const TVrFile* entry = a->FindItem(name)) {
+        a->ReadEntry(out, *entry);
+        return true;
+      }
     }
+    loose = CdFile(name, true);
   }
-  if (std::optional<std::string> path = CdFile(name)) {
-    out.LoadFromFile(*path);
-    return true;
-  }
-  return false;
+  if (!loose) return false;
+  TFileStream file(std::move(loose->file), loose->real_path);
+  out.LoadFromStream(file);
+  return true;
 }
 
 void TVrFileManager::LoadFile(TStream& dest, std::string_view name) {
@@ -293,12 +336,12 @@ bool TVrFileManager::FileExists(std::string_view name) const {
   for (const auto& a : archives_) {
     if (a->IndexOf(name) >= 0) return true;
   }
-  return FolderFile(name).has_value() || CdFile(name).has_value();
+  return FolderFile(name, false).has_value() || CdFile(name, false).has_value();
 }
 
 std::string TVrFileManager::GetRealFileName(std::string_view name) {
   if (name.empty()) return std::string();
-  if (std::optional<std::string> path = FolderFile(name)) return *path;
+  if (std::optional<plat::TContainedFile> loose = FolderFile(name, false)) return loose->real_path;
   for (const auto& a : archives_) {
     if (a->IndexOf(name) < 0) continue;
     if (TVrLockData* lock = locks_.Find(name)) {
@@ -307,33 +350,64 @@ std::string TVrFileManager::GetRealFileName(std::string_view name) {
     }
     return ExtractToTemp(name);
   }
-  if (std::optional<std::string> path = CdFile(name)) return *path;
+  if (std::optional<plat::TContainedFile> disc = CdFile(name, false)) return disc->real_path;
   return std::string(name);
+}
+
+std::optional<std::string> TVrFileManager::DiskFile(std::string_view name) const {
+  if (name.empty() || (name[0] != '/' && name[0] != '\\')) return std::nullopt;
+  std::optional<std::string> path = ResolveHostPath(host_names_, "/", name.substr(1));
+  if (!path) return std::nullopt;
+  std::optional<plat::TContainedFile> found = roots_.Find(*path, false);
+  if (!found) return std::nullopt;
+  return std::move(found->real_path);
+}
+
+std::unique_ptr<TRangeStream> TVrFileManager::OpenRealFile(const std::string& host_path) {
+  if (!TempFolder().empty() && host_path.starts_with(TempFolder())) {
+    // A work file of this run, in its private folder.
+    for (int32_t i = 0; i < locks_.Count(); ++i) {
+      if (locks_.Items(i).TempName() == host_path) return std::make_unique<TFileRangeStream>(host_path, 0, 0);
+    }
+  }
+  std::optional<plat::TContainedFile> found = roots_.Find(host_path, true);
+  if (!found) {
+    const std::string name = plat::Utf8ToCp932(host_path);
+    Raise<EReadError>(TMsg::FileNotFound, name.c_str());
+  }
+  return ContainedRange(std::move(*found), host_path);
 }
 
 std::unique_ptr<TRangeStream> TVrFileManager::OpenRangeStream(std::string_view name) {
   if (name.empty()) RaiseNotFound(name);
-  if (std::optional<std::string> path = FolderFile(name)) {
-    return std::make_unique<TFileRangeStream>(*path, 0, 0);
+  std::string path;
+  if (std::optional<plat::TContainedFile> loose = FolderFile(name, true, &path)) {
+    return ContainedRange(std::move(*loose), path);
   }
   for (const auto& a : archives_) {
     if (std::unique_ptr<TRangeStream> range = a->OpenRange(name)) return range;
   }
-  if (std::optional<std::string> path = CdFile(name)) {
-    return std::make_unique<TFileRangeStream>(*path, 0, 0);
+  if (std::optional<plat::TContainedFile> disc = CdFile(name, true, &path)) {
+    return ContainedRange(std::move(*disc), path);
   }
   RaiseNotFound(name);
 }
 
+namespace {
+constexpr const char* kWorkFolderPrefix = "kovaplayer-";
+}  // namespace
+
 const std::string& TVrFileManager::EnsureTempFolder() {
-  if (temp_folder_.empty()) {
+  if (work_folder_.Path().empty()) {
     const std::string parent = temp_parent_.empty() ? plat::SystemTempFolder() : temp_parent_;
-    std::optional<std::string> dir = plat::MakePrivateDirectory(parent, "kovaplayer-");
-    if (!dir) Raise<EFCreateError>(TMsg::WorkFileError);
-    plat::RemoveAtExit(*dir);
-    temp_folder_ = *dir + "/";
+    if (!work_folder_.Make(parent, kWorkFolderPrefix)) Raise<EFCreateError>(TMsg::WorkFileError);
+    plat::RemoveAtExit(work_folder_.Path());
   }
-  return temp_folder_;
+  return work_folder_.Path();
+}
+
+int TVrFileManager::RemoveLeftWorkFolders() const {
+  return plat::RemoveLeftRunFolders(temp_parent_.empty() ? plat::SystemTempFolder() : temp_parent_, kWorkFolderPrefix);
 }
 
 void TVrFileManager::WriteWorkFile(const std::string& path, std::string_view name) {

@@ -15,6 +15,12 @@
 // their names on disk and whether those names are Shift-JIS or UTF-8 (core/names/host_path.h). An empty
 // Folder holds nothing (lookups never depend on the current directory). An empty name exists
 // nowhere.
+//
+// What a game's name reaches on disk: only files whose real path lies inside one of the folders the
+// manager was given (Roots: Folder, the archives' folders, the disc roots and the folders added with
+// AddRoot), every link on the way followed. A loose file reached through a link that leads out of
+// them is missing in its source (the lookup goes on to the next one), and every read of a loose
+// file goes through the handle that the check opened (core/names/host_roots.h).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +34,11 @@
 
 #include "core/archive/archive.h"
 #include "core/names/host_path.h"
+#include "core/names/host_roots.h"
 #include "core/streams/range_stream.h"
 #include "core/streams/stream.h"
 #include "platform/files/optical_drives.h"
+#include "platform/files/run_folder.h"
 
 namespace kova {
 
@@ -209,6 +217,12 @@ class TVrFileManager {
   // and the disc roots (core/names/host_path.h); lent to every archive the manager opens.
   THostPathCache& HostNames() const { return host_names_; }
 
+  // A further folder whose files game names may reach (one of the folders the player was given);
+  // Folder, the archives' folders and the disc roots count without it.
+  void AddRoot(const std::string& host_folder);
+  // The folders game names may reach.
+  const THostRoots& Roots() const { return roots_; }
+
   // The root folders of optical discs (host folders ending in "/").
   const std::vector<std::string>& CdRoots() const { return cd_roots_; }
   // The optical drive service the disc search asks for the discs mounted now.
@@ -223,9 +237,18 @@ class TVrFileManager {
   // is never cached.
   void LoadFile(TStream& dest, std::string_view name);
   bool FileExists(std::string_view name) const;
-  // A host path to open the file by: the loose file, the work file of an archive entry (one per
-  // exact name, extracted on first use), the disc's file, or else the name itself.
+  // A host path to open the file by: the loose file's real path, the work file of an archive entry
+  // (one per exact name, extracted on first use), the disc file's real path, or else the name
+  // itself. Open it with OpenRealFile.
   std::string GetRealFileName(std::string_view name);
+  // A disk file named from the root: a name beginning with "/" or "\" (as the sound, music and
+  // video items take them), found without regard to case as game names are. Its real path when it
+  // lies inside Roots; nothing for any other name or file.
+  std::optional<std::string> DiskFile(std::string_view name) const;
+  // A read-only window onto a file by the host path that GetRealFileName or DiskFile gave: a work
+  // file of this manager, or a file inside Roots (opened afresh, never through a link that leads
+  // out). Raises EReadError "%s:ファイルがありません" for any other path.
+  std::unique_ptr<TRangeStream> OpenRealFile(const std::string& host_path);
   // A read-only window onto the file's contents, owned by the caller: the whole loose file, an
   // archive entry (inflated when compressed), or the disc's file. Raises EReadError
   // "%s:ファイルがありません" when no source has the name.
@@ -246,14 +269,26 @@ class TVrFileManager {
 
   TVrCacheList& Cache() { return cache_; }
   TVrLockList& Locks() { return locks_; }
-  // The private work directory (ending in "/"), or "" before the first extraction made it.
-  const std::string& TempFolder() const { return temp_folder_; }
+  // The private work directory (ending in "/"), or "" before the first extraction made it. It is
+  // made in the temporary folder as "kovaplayer-" + the process id + "-" + six characters, and
+  // held locked while the manager lives (platform/files/run_folder.h).
+  const std::string& TempFolder() const { return work_folder_.Path(); }
+  // Removes the work directories that runs killed before they could remove their own left in
+  // the temporary folder (a start calls this); returns how many went.
+  int RemoveLeftWorkFolders() const;
 
  private:
-  // The host path of `name` below the override folder, or nothing.
-  std::optional<std::string> FolderFile(std::string_view name) const;
-  // The host path of `name` in the first disc root that has it, or nothing.
-  std::optional<std::string> CdFile(std::string_view name) const;
+  // The loose file of `name` below `folder` when it lies inside Roots, opened when asked (with the
+  // host path it was found by, which names its further pieces); nothing otherwise.
+  std::optional<plat::TContainedFile> LooseFile(const std::string& folder, std::string_view name, bool open,
+                                                std::string* found_path = nullptr) const;
+  // The same below the override folder, and in the first disc root that has it.
+  std::optional<plat::TContainedFile> FolderFile(std::string_view name, bool open, std::string* found_path = nullptr) const;
+  std::optional<plat::TContainedFile> CdFile(std::string_view name, bool open, std::string* found_path = nullptr) const;
+  // A window onto a contained file opened already, its further pieces contained too.
+  std::unique_ptr<TRangeStream> ContainedRange(plat::TContainedFile file, const std::string& found_path) const;
+  // Gives Roots the folders of the sources listed now.
+  void UpdateRoots();
   // Loads the file from Folder, the archives and the disc roots into `out`; false when none has it.
   bool LoadUncached(TMemoryStream& out, std::string_view name);
   // Makes the private work directory on first use.
@@ -263,16 +298,18 @@ class TVrFileManager {
 
   plat::TFixedOpticalDrives no_discs_;
   plat::IOpticalDrives* optical_;
-  // Declared before the archives, which borrow it.
+  // Declared before the archives, which borrow them.
   mutable THostPathCache host_names_;
+  THostRoots roots_;
   TVrModules modules_;
   std::vector<std::unique_ptr<TVrFileCollection>> archives_;
   std::vector<std::string> cd_roots_;
+  std::vector<std::string> further_roots_;
   std::string folder_;
   TVrCacheList cache_;
   TVrLockList locks_;
   std::string temp_parent_;
-  std::string temp_folder_;
+  plat::TRunFolder work_folder_;
 };
 
 }  // namespace kova

@@ -54,6 +54,19 @@ TXrBigFileStream::TXrBigFileStream(std::string file_name, plat::TFileMode mode, 
   }
 }
 
+TXrBigFileStream::TXrBigFileStream(std::string file_name, plat::TFile first_piece, const TPieceOpener& next_pieces,
+                                   int64_t piece_size)
+    : file_name_(std::move(file_name)), mode_(plat::TFileMode::Read), piece_size_(piece_size > 0 ? piece_size : kPieceSize) {
+  AddPiece(std::move(first_piece), file_name_);
+  for (int n = 1;; ++n) {
+    std::string name = PieceName(n);
+    if (name == file_name_) break;
+    std::optional<plat::TFile> piece = next_pieces(name);
+    if (!piece) break;
+    AddPiece(std::move(*piece), name);
+  }
+}
+
 TXrBigFileStream::~TXrBigFileStream() = default;  // each piece flushes and closes itself
 
 std::string TXrBigFileStream::PieceName(const std::string& file_name, int n) {
@@ -73,15 +86,21 @@ void TXrBigFileStream::OpenPieces() {
     // A file named like a piece ("x.001") would otherwise be its own second piece.
     if (n > 0 && name == file_name_) break;
     if (!plat::FileExists(name)) break;
-    TPiece piece;
-    if (!piece.file.Open(name, piece_mode)) RaiseOpen(name);
-    piece.size = piece.file.Size();
-    if (piece.size < 0) RaiseOpen(name);
-    piece.start = size_;
-    size_ += piece.size;
-    pieces_.push_back(std::move(piece));
+    plat::TFile file;
+    if (!file.Open(name, piece_mode)) RaiseOpen(name);
+    AddPiece(std::move(file), name);
   }
   if (pieces_.empty() && mode_ == plat::TFileMode::Read) RaiseOpen(file_name_);
+}
+
+void TXrBigFileStream::AddPiece(plat::TFile file, const std::string& name) {
+  TPiece piece;
+  piece.file = std::move(file);
+  piece.size = piece.file.Size();
+  if (piece.size < 0) RaiseOpen(name);
+  piece.start = size_;
+  size_ += piece.size;
+  pieces_.push_back(std::move(piece));
 }
 
 void TXrBigFileStream::DeletePieces() {

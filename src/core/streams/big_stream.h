@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +46,12 @@ class TXrBigFileStream : public TXrBigStream {
   static constexpr int64_t kPieceSize = int64_t{1} << 30;
 
   TXrBigFileStream(std::string file_name, plat::TFileMode mode, int64_t piece_size = kPieceSize);
+  // Opens the file of a piece's host path for reading, or gives nothing when there is none.
+  using TPieceOpener = std::function<std::optional<plat::TFile>(const std::string& host_path)>;
+  // For reading, over a first piece opened already: the further pieces are opened through
+  // `next_pieces` (those that it gives nothing for end the file). The opener is not kept.
+  TXrBigFileStream(std::string file_name, plat::TFile first_piece, const TPieceOpener& next_pieces,
+                   int64_t piece_size = kPieceSize);
   // Closes the pieces; a failing flush is ignored here (call Close to learn of it).
   ~TXrBigFileStream() override;
   TXrBigFileStream(const TXrBigFileStream&) = delete;
@@ -84,6 +92,8 @@ class TXrBigFileStream : public TXrBigStream {
   };
 
   void OpenPieces();
+  // Appends an open piece (raises EFOpenError when its size cannot be read).
+  void AddPiece(plat::TFile file, const std::string& name);
   void DeletePieces();
   // The index of the piece holding logical position `pos` (< size_), using the last hit as a hint.
   size_t FindPiece(int64_t pos);

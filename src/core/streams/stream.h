@@ -110,6 +110,8 @@ class TFileStream : public TStream {
  public:
   // Raises EFOpenError (EFCreateError for Create) when the file cannot be opened.
   TFileStream(const std::string& host_path, plat::TFileMode mode);
+  // A stream over a file opened already (`host_path` only names it).
+  TFileStream(plat::TFile file, std::string host_path) : path_(std::move(host_path)), file_(std::move(file)) {}
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

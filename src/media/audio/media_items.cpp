@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "core/messages.h"
-#include "core/names/host_path.h"
 #include "core/streams/range_stream.h"
 #include "core/streams/stream.h"
 #include "media/audio/ogg_stream.h"
@@ -33,13 +32,13 @@ bool IsOggName(std::string_view name) {
 }
 
 // The stream an Ogg or WAV item reads: a disk file for an absolute name (a leading "/" or "\",
-// looked up without regard to case as game names are), else the game's file wherever it lies. A
-// drive name ("X:...") names no file here.
+// looked up without regard to case as game names are, and only inside the game's folders), else
+// the game's file wherever it lies. A drive name ("X:...") names no file here.
 std::unique_ptr<TStream> OpenSoundSource(TVrFileManager& files, const std::string& name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
-    const auto path = ResolveHostPath(files.HostNames(), "/", std::string_view(name).substr(1));
+    const std::optional<std::string> path = files.DiskFile(name);
     if (!path) Raise<EReadError>(TMsg::FileNotFound, name.c_str());
-    return std::make_unique<TFileRangeStream>(*path, 0, 0);
+    return files.OpenRealFile(*path);
   }
   if (name.size() >= 2 && name[1] == ':') Raise<EReadError>(TMsg::FileNotFound, name.c_str());
   return files.OpenRangeStream(name);

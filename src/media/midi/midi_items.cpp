@@ -5,7 +5,6 @@
 #include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "core/messages.h"
-#include "core/names/host_path.h"
 #include "core/streams/stream.h"
 #include "media/midi/midi_player.h"
 #include "platform/text/text_codec.h"
@@ -68,15 +67,14 @@ TMidiItem::~TMidiItem() {
 }
 
 // The song's bytes: a disk file for an absolute name (a leading "/" or "\", found without regard
-// to case as game names are), else the game's file wherever it lies. A drive name ("X:...") names
-// no file here.
+// to case as game names are, and only inside the game's folders), else the game's file wherever it
+// lies. A drive name ("X:...") names no file here.
 std::vector<uint8_t> TMidiItem::LoadSong() const {
   TMemoryStream data;
   if (!name_.empty() && (name_[0] == '/' || name_[0] == '\\')) {
-    if (!manager_.Files()) Raise<EReadError>(TMsg::FileNotFound, name_.c_str());
-    const auto path = ResolveHostPath(manager_.Files()->HostNames(), "/", std::string_view(name_).substr(1));
+    const std::optional<std::string> path = manager_.Files() ? manager_.Files()->DiskFile(name_) : std::nullopt;
     if (!path) Raise<EReadError>(TMsg::FileNotFound, name_.c_str());
-    data.LoadFromFile(*path);
+    data.LoadFromStream(*manager_.Files()->OpenRealFile(*path));
   } else {
     if (!manager_.Files() || (name_.size() >= 2 && name_[1] == ':')) {
       Raise<EReadError>(TMsg::FileNotFound, name_.c_str());

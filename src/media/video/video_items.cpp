@@ -6,7 +6,6 @@
 #include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "core/messages.h"
-#include "core/names/host_path.h"
 #include "core/sjis/sjis.h"
 #include "core/sjis/utils.h"
 #include "core/streams/range_stream.h"
@@ -37,7 +36,7 @@ struct TVideoSource {
     if (!files) Raise<EReadError>(TMsg::FileNotFound, name.c_str());
     TVideoSource source;
     if (IsAbsolute(name)) {
-      const auto path = ResolveHostPath(files->HostNames(), "/", std::string_view(name).substr(1));
+      const std::optional<std::string> path = files->DiskFile(name);
       if (!path) Raise<EReadError>(TMsg::FileNotFound, name.c_str());
       source.host_path = *path;
     } else if (name.size() >= 2 && name[1] == ':') {
@@ -53,7 +52,7 @@ struct TVideoSource {
   std::unique_ptr<plat::IByteSource> Open(TVrFileManager& files) const {
     std::unique_ptr<TStream> stream;
     if (!host_path.empty()) {
-      stream = std::make_unique<TFileRangeStream>(host_path, 0, 0);
+      stream = files.OpenRealFile(host_path);
     } else {
       stream = files.OpenRangeStream(name);
     }

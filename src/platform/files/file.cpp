@@ -47,6 +47,12 @@ bool TFile::Open(const std::string& path, TFileMode mode) {
   return true;
 }
 
+TFile TFile::Adopt(int fd) {
+  TFile file;
+  file.fd_ = fd;
+  return file;
+}
+
 bool TFile::Close() {
   if (fd_ < 0) return true;
   bool ok = true;

@@ -25,6 +25,8 @@ class TFile {
   // Opens `path` (a host path in the file system's own encoding). Returns false, with errno set,
   // when the file cannot be opened.
   bool Open(const std::string& path, TFileMode mode);
+  // A file over a descriptor opened elsewhere (for reading); it is closed with the file.
+  static TFile Adopt(int fd);
   // Flushes written data to disk (fsync) and closes. Returns false when the flush failed.
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }

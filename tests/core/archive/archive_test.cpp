@@ -367,6 +367,41 @@ TEST(ArchiveRead, LooseFilesInTheFolderComeFirstExceptTheArchiveItself) {
   }
 }
 
+// The loose files of an archive lie inside its folder: a link that leads out reaches nothing (the
+// entry of that name is read instead, or the name is missing), one that stays inside is followed,
+// and a rewrite never takes an entry's bytes from a file outside.
+TEST(ArchiveRead, LooseFilesReachedThroughLinksLeadingOutAreMissing) {
+  TempFolder dir;
+  WriteHostFile(dir / "secret.txt", Bytes("secret"));
+  std::filesystem::create_directory(dir / "game");
+  ArchiveBuilder b(102);
+  b.Add("a.txt", "from the archive");
+  WriteHostFile(dir / "game/game.dat", b.Build());
+  WriteHostFile(dir / "game/in.txt", Bytes("inside"));
+  for (const auto& [name, target] : {std::pair<const char*, const char*>{"game/ld", ".."}, {"game/a.txt", "../secret.txt"},
+                                     {"game/lf.txt", "../secret.txt"}, {"game/link.txt", "in.txt"}}) {
+    ASSERT_EQ(::symlink(target, (dir / name).c_str()), 0) << name;
+  }
+
+  TVrFileCollection arc;
+  arc.Open(dir / "game/game.dat");
+  TMemoryStream m;
+  arc.ReadFile(m, "a.txt");
+  EXPECT_EQ(StreamBytes(m), Bytes("from the archive"));
+  for (const char* name : {"ld\\secret.txt", "lf.txt"}) {
+    EXPECT_THROW(arc.ReadFile(m, name), EFOpenError) << name;
+    EXPECT_EQ(arc.LooseFilePath(name), std::nullopt) << name;
+  }
+  arc.ReadFile(m, "LINK.TXT");
+  EXPECT_EQ(StreamBytes(m), Bytes("inside"));
+
+  TVrFileCollection rewrite;
+  rewrite.Open(dir.Path() + "game");  // a folder of loose files
+  rewrite.Add("lf.txt");
+  TMemoryStream packed;
+  EXPECT_THROW(rewrite.SaveToStream(packed), EFOpenError);
+}
+
 TEST(ArchiveRead, MissingFileIsAFolderOfLooseFilesOrAnEmptyArchive) {
   TempFolder dir;
   WriteHostFile(dir / "x.txt", Bytes("loose x"));

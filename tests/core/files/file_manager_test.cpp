@@ -410,6 +410,63 @@ TEST_F(FileManagerTest, ArchivesResolveLooseNamesWithTheManagersListings) {
   EXPECT_GT(manager_->HostNames().Count(), 0u);
 }
 
+// A game reads nothing outside the folders it was given through links: a name that leads out
+// (through a link to the folder above, to the root, to a file outside) is missing from its source,
+// whichever operation asks and however the name is spelt, and the lookup goes on (to an archive's
+// entry of the same name); a link that stays inside one of the folders is followed.
+TEST_F(FileManagerTest, LinksLeadingOutOfTheFoldersReachNothing) {
+  tree_.WriteFile("secret.txt", "secret");
+  const auto link = [&](const std::string& rel, const std::string& target) {
+    ASSERT_EQ(::symlink(target.c_str(), tree_.Path(rel).c_str()), 0) << rel;
+  };
+  link("override/ld", "..");
+  link("override/lf.txt", "../secret.txt");
+  link("override/root", "/");
+  link("override/a12.txt", "../secret.txt");  // in front of a1's entry
+  link("override/in.txt", "FA.TXT");
+  link("override/chain.txt", "in.txt");
+  link("override/tocd.txt", "../cd/cd.txt");  // a disc root is one of the folders
+  link("cd/out.txt", "../secret.txt");
+  std::string from_root = "root" + tree_.Path("secret.txt");
+  std::replace(from_root.begin(), from_root.end(), '/', '\\');
+
+  for (const std::string& name : {std::string("ld\\secret.txt"), std::string("ld/secret.txt"), std::string("LD\\SECRET.TXT"),
+                                  std::string("lf.txt"), from_root, std::string("out.txt")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(manager_->FileExists(name));
+    EXPECT_THROW(Load(name), EReadError);
+    EXPECT_THROW(manager_->OpenRangeStream(name), EReadError);
+    EXPECT_EQ(manager_->GetRealFileName(name), name);
+  }
+  EXPECT_EQ(Load("a12.txt"), "a1:a12.txt");
+  for (const char* name : {"in.txt", "chain.txt"}) {
+    EXPECT_EQ(Load(name), "folder:fa.txt") << name;
+    EXPECT_EQ(ReadAll(*manager_->OpenRangeStream(name)), "folder:fa.txt") << name;
+    EXPECT_EQ(manager_->GetRealFileName(name), tree_.Path("override/FA.TXT")) << name;
+  }
+  EXPECT_EQ(Load("tocd.txt"), "cd:cd.txt");
+
+  // The paths handed out are opened only inside the folders too.
+  EXPECT_EQ(ReadAll(*manager_->OpenRealFile(manager_->GetRealFileName("chain.txt"))), "folder:fa.txt");
+  EXPECT_EQ(ReadAll(*manager_->OpenRealFile(manager_->GetRealFileName("a2cd.txt"))), "a2:a2cd.txt");  // a work file
+  EXPECT_THROW(manager_->OpenRealFile(tree_.Path("secret.txt")), EReadError);
+  EXPECT_THROW(manager_->OpenRealFile(tree_.Path("override/lf.txt")), EReadError);
+  // Disk names (from the root) reach only what lies inside the folders.
+  EXPECT_EQ(manager_->DiskFile(tree_.Path("override/in.txt")), tree_.Path("override/FA.TXT"));
+  std::string backslashed = tree_.Path("CD/CD.TXT");
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  EXPECT_EQ(manager_->DiskFile(backslashed), tree_.Path("cd/cd.txt"));
+  for (const std::string& outside : {tree_.Path("secret.txt"), tree_.Path("override/lf.txt"), std::string("fa.txt")}) {
+    EXPECT_EQ(manager_->DiskFile(outside), std::nullopt) << outside;
+  }
+  // A further folder counts once it is added.
+  tree_.WriteFile("more/more.txt", "more");
+  link("override/more.txt", "../more/more.txt");
+  EXPECT_FALSE(manager_->FileExists("more.txt"));
+  manager_->AddRoot(tree_.Path("more"));
+  EXPECT_EQ(Load("more.txt"), "more");
+}
+
 TEST_F(FileManagerTest, OpticalRootsComeFromTheMountTable) {
   const std::string mounts = tree_.WriteFile(
       "mounts",

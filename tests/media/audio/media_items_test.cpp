@@ -227,7 +227,8 @@ class SoundItemsTest : public ::testing::Test {
     tree_.WriteFile("game/short.ogg", "441");
     tree_.WriteFile("game/bad.ogg", "bad");
     tree_.WriteFile("game/voice.wma", "4410");
-    tree_.WriteFile("disk/Loud.ogg", "882");
+    tree_.WriteFile("game/Disk/Loud.ogg", "882");
+    tree_.WriteFile("disk/Loud.ogg", "882");  // outside the game's folder
     files_.SetFolder(tree_.Path("game"));
     std::string error;
     EXPECT_TRUE(bus_.Open(error)) << error;
@@ -280,7 +281,7 @@ TEST_F(SoundItemsTest, ANameIsReadFromTheGameOrTheDiskAndOggGoesByItsExtension) 
     std::string contents;
     bool is_ogg;
   };
-  std::string absolute = tree_.Path("disk/LOUD.ogg");
+  std::string absolute = tree_.Path("game/disk/LOUD.ogg");  // a disk file inside the game's folder
   std::string backslashed = absolute;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
   const Case cases[] = {
@@ -313,10 +314,12 @@ TEST_F(SoundItemsTest, NamesNoFileHasAndDataThatIsNoSoundRaise) {
   };
   const std::string drive = "C:\\music.ogg";
   const std::string nowhere = tree_.Path("disk/none.ogg");
+  const std::string outside = tree_.Path("disk/Loud.ogg");  // there, but outside the game's folder
   const Case cases[] = {
       {&ogg, "missing.ogg", "missing.ogg:"},
       {&ogg, drive, drive + ":"},
       {&ogg, nowhere, nowhere + ":"},
+      {&ogg, outside, outside + ":"},
       {&wmp, "missing.wma", "missing.wma:"},
       {&ogg, "bad.ogg", MsgText(TMsg::SoundDataInvalid)},
       {&wmp, "bad.ogg", MsgText(TMsg::SoundDataInvalid)},

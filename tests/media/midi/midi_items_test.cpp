@@ -262,10 +262,12 @@ TEST_F(MidiItemsTest, FreeingTheCurrentItemClosesTheDevice) {
 }
 
 TEST_F(MidiItemsTest, SongsAreGameFilesOrDiskFiles) {
-  tree.WriteFile("disk/Song.MID", SongBytes(Ramp(3)));
-  TMidiItem& disk = Add("/" + tree.Path("disk/song.mid").substr(1));
+  tree.WriteFile("game/Disk/Song.MID", SongBytes(Ramp(3)));
+  tree.WriteFile("disk/Song.MID", SongBytes(Ramp(3)));  // outside the game's folder
+  TMidiItem& disk = Add("/" + tree.Path("game/disk/song.mid").substr(1));
   EXPECT_EQ(disk.GetLen(), 300);
-  for (const char* missing : {"none.mid", "C:\\a.mid", "/no/such/file.mid"}) {
+  for (const std::string& missing : {std::string("none.mid"), std::string("C:\\a.mid"), std::string("/no/such/file.mid"),
+                                     tree.Path("disk/song.mid")}) {
     TMidiItem& item = Add(missing);
     EXPECT_THROW(item.Play(), EReadError) << missing;
     EXPECT_FALSE(item.IsPlaying());

@@ -68,7 +68,8 @@ class VideoItemsTest : public ::testing::Test {
     tree.WriteFile("game/broken.avi", "not a video");
     tree.WriteFile("game/huge.avi", "VID 4000 4000 5 100 sound");
     tree.WriteFile("game/wide.avi", "VID 3000 1000 5 100");
-    tree.WriteFile("disk/Film.AVI", "VID 8 4 5 100");
+    tree.WriteFile("game/Disk/Film.AVI", "VID 8 4 5 100");
+    tree.WriteFile("disk/Film.AVI", "VID 8 4 5 100");  // outside the game's folder
     files.SetFolder(tree.Path("game"));
   }
   TVideoManager& Manager() {
@@ -107,9 +108,9 @@ TEST_F(VideoItemsTest, WhereANamesBytesComeFrom) {
     std::string name;
     std::string host_path;  // empty: read from the game's files
   };
-  const std::string disk = tree.Path("disk/film.avi");
+  const std::string disk = tree.Path("game/disk/film.avi");  // a disk file inside the game's folder
   for (const Case& c : {Case{"clip.wmv", tree.Path("game/clip.wmv")}, Case{"plain", tree.Path("game/plain")},
-                        Case{"clip.avi", ""}, Case{"/" + disk.substr(1), tree.Path("disk/Film.AVI")}}) {
+                        Case{"clip.avi", ""}, Case{"/" + disk.substr(1), tree.Path("game/Disk/Film.AVI")}}) {
     SCOPED_TRACE(c.name);
     TVideoItem& item = Add(c.name);
     EXPECT_EQ(TVideoManager::HostPathOf(item), c.host_path);
@@ -118,7 +119,8 @@ TEST_F(VideoItemsTest, WhereANamesBytesComeFrom) {
   }
   // A name no file answers raises the file system's error and adds nothing.
   const size_t before = Manager().Items().size();
-  for (const std::string name : {"missing.wmv", "missing.avi", "C:clip.avi", "/nowhere/clip.avi"}) {
+  for (const std::string& name : {std::string("missing.wmv"), std::string("missing.avi"), std::string("C:clip.avi"),
+                                 std::string("/nowhere/clip.avi"), tree.Path("disk/film.avi")}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(Add(name), EReadError);
   }

@@ -3,7 +3,10 @@
 // platform services.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <utility>
 
 #include "core/files/file_manager.h"
 #include "platform/files/shell_open.h"
@@ -218,6 +221,29 @@ TEST_F(SysFuncFiles, FileExistsAndLoadTextFile) {
   null_rig.Var("v", PT_STR);
   EXPECT_EQ(null_rig.Call(F::LoadTextFile, {Ar("v"), As("lf.txt")}), "TRUE");
   EXPECT_EQ(null_rig.Elements("v"), "a|b");
+}
+
+// A game folder with links that lead out of it: the text beyond them is no file of the game's.
+TEST(SysFuncHostLinks, TextFilesOutsideTheGameFolderAreMissing) {
+  test::GameTree tree;
+  tree.WriteFile("secret.txt", "secret");
+  tree.WriteFile("game/in.txt", "a\nb");
+  for (const auto& [name, target] : {std::pair<const char*, const char*>{"game/ld", ".."}, {"game/lf.txt", "../secret.txt"},
+                                     {"game/link.txt", "in.txt"}}) {
+    ASSERT_EQ(::symlink(target, tree.Path(name).c_str()), 0) << name;
+  }
+  SysFuncRig rig;
+  rig.parts.files.SetFolder(tree.Path("game"));
+  TParamCollectionItem* v = rig.Var("v", PT_STR);
+  for (const char* name : {"ld\\secret.txt", "ld/secret.txt", "lf.txt"}) {
+    SCOPED_TRACE(name);
+    v->SetStr("kept");
+    EXPECT_EQ(rig.Call(F::FileExists, {As(name)}), "FALSE");
+    EXPECT_EQ(rig.Call(F::LoadTextFile, {Ar("v"), As(name)}), "FALSE");
+    EXPECT_EQ(rig.Elements("v"), "kept");
+  }
+  EXPECT_EQ(rig.Call(F::LoadTextFile, {Ar("v"), As("link.txt")}), "TRUE");
+  EXPECT_EQ(rig.Elements("v"), "a|b");
 }
 
 TEST(SysFuncHostNoFiles, WithoutAFileManagerNothingExists) {

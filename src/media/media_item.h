@@ -19,6 +19,21 @@ class TMediaManager;
 // shows a failed command's error. Empty: nothing is said.
 using TMediaNotice = std::function<void(const std::string& message)>;
 
+// A notice said once in its holder's life (the first time its cause arises).
+class TNoticeOnce {
+ public:
+  explicit TNoticeOnce(TMediaNotice notice = {}) : notice_(std::move(notice)) {}
+  void Say(const std::string& message) {
+    if (said_) return;
+    said_ = true;
+    if (notice_) notice_(message);
+  }
+
+ private:
+  TMediaNotice notice_;
+  bool said_ = false;
+};
+
 // The bound on the sounds that live at once (each voice of the backend has a decoder thread of its
 // own; each source of the wave-out mixer is read and mixed in every block). At the bound a new
 // sound is refused and plays nothing; the first refusal is said, once in the holder's life.
@@ -26,13 +41,12 @@ class TSoundLimit {
  public:
   static constexpr size_t kMaxSounds = 128;
 
-  explicit TSoundLimit(TMediaNotice notice = {}) : notice_(std::move(notice)) {}
+  explicit TSoundLimit(TMediaNotice notice = {}) : said_(std::move(notice)) {}
   // Whether one more sound may live beside `living`.
   bool Admit(size_t living);
 
  private:
-  TMediaNotice notice_;
-  bool said_ = false;
+  TNoticeOnce said_;
 };
 
 class TDMediaItem {

@@ -9,8 +9,7 @@ namespace kova {
 
 bool TSoundLimit::Admit(size_t living) {
   if (living < kMaxSounds) return true;
-  if (!said_ && notice_) notice_(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
-  said_ = true;
+  said_.Say(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
   return false;
 }
 

@@ -1,7 +1,7 @@
 // Our companion media backend: the voices that play WMA/ASF sound and Ogg/WAV sound "through
-// DirectSound" on the session's audio bus. Each voice has a decoder thread of its own (a TWorker)
-// that owns the voice's stream and decoder and fills the voice's buffer; the bus's pull reads the
-// buffer. Everything else (volume, pan, repeat, position, the end) is answered on the main thread
+// DirectSound" on the session's audio bus. Each voice has a decoder thread of its own (a TWorker,
+// started through the backend's thread starter) that owns the voice's stream and decoder and fills
+// the voice's buffer; the bus's pull reads the buffer. Everything else (volume, pan, repeat, position, the end) is answered on the main thread
 // from the voice's shared state. Handles are the backend's own numbers, never 0.
 //
 // Volume and pan are hundredths of a decibel: gain = 10^(volume / 2000) (0 full, -10000 and below
@@ -16,6 +16,7 @@
 #include "media/media_item.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
+#include "platform/threads.h"
 
 namespace kova {
 
@@ -30,7 +31,8 @@ class IMediaBackend {
   // A WMA/ASF sound from its whole bytes (the backend keeps them); 0 when they cannot be decoded.
   virtual TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) = 0;
   // An Ogg Vorbis (`is_ogg`) or RIFF WAVE sound read from `source`, which the voice owns from now
-  // on and reads on its own thread; 0 when the data cannot be decoded.
+  // on and reads on its own thread; 0 when the data cannot be decoded. Every Add raises
+  // EThreadError when the voice's thread cannot be made (nothing is made then).
   virtual TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) = 0;
   // A voice over `decoder` (in the bus's format), which the voice owns from now on and reads on
   // its own thread; 0 when there is none or it is in another format. The base plays nothing.
@@ -76,11 +78,12 @@ class TMediaBackend : public IMediaBackend {
  public:
   // The most voices that live at once (each has a thread of its own): beyond them Admit is false
   // and a new voice is refused (0), the first refusal said through the notice. One whose thread
-  // the system cannot start is refused with "メモリが不足しています".
+  // the system cannot start is refused with "スレッドを作成できません" (EThreadError).
   static constexpr size_t kMaxVoices = TSoundLimit::kMaxSounds;
 
-  // `bus` must outlive the backend. Every decoder must give the bus's format.
-  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice = {});
+  // `bus` and `threads` must outlive the backend. Every decoder must give the bus's format.
+  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice = {},
+                plat::IThreadStarter& threads = plat::SystemThreads());
   ~TMediaBackend() override;  // every voice is deleted first
 
   TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) override;
@@ -112,6 +115,7 @@ class TMediaBackend : public IMediaBackend {
 
   TAudioBus& bus_;
   TVoiceDecoders decoders_;
+  plat::IThreadStarter& threads_;
   std::vector<std::unique_ptr<TVoice>> voices_;
   TSoundLimit limit_;
   TVoiceHandle next_ = 1;

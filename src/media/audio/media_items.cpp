@@ -219,7 +219,8 @@ std::unique_ptr<TDMediaItem> TWmpManager::CreateItem(const std::string& name) {
 
 TOggManager::TOggManager(const TSoundManagerParts& parts) : parts_(parts), mixer_limit_(parts.notice) {
   if (parts_.wave_out) {
-    mixer_ = std::make_unique<TWavOut>(*parts_.wave_out, parts_.clock_ms, parts_.delay_time, parts_.mixer_thread);
+    mixer_ = std::make_unique<TWavOut>(*parts_.wave_out, parts_.clock_ms, parts_.delay_time, parts_.mixer_thread,
+                                       parts_.threads ? *parts_.threads : plat::SystemThreads());
   }
 }
 

@@ -5,9 +5,9 @@
 //   TWmpManager, TOggManager (which owns the mixer) make them.
 // A name is read from the game's files (a range stream wherever the game keeps it); a name that
 // begins with a path delimiter is a disk file. Errors making an item (no such file, data that is
-// no sound: "サウンドデータが不正です") pass to the caller of the manager's Add. At the bound on
-// living sounds (TSoundLimit: the backend's voices, or the mixer's sources) Add makes nothing and
-// gives nullptr; the first such refusal is said through the notice.
+// no sound: "サウンドデータが不正です", no thread for its voice) pass to the caller of the
+// manager's Add. At the bound on living sounds (TSoundLimit: the backend's voices, or the mixer's
+// sources) Add makes nothing and gives nullptr; the first such refusal is said through the notice.
 #pragma once
 
 #include <functional>
@@ -35,6 +35,8 @@ struct TSoundManagerParts {
   bool use_direct_sound = true;
   // Where a refusal at the mixer's bound on sources is said.
   TMediaNotice notice;
+  // Where the mixer's pump thread comes from.
+  plat::IThreadStarter* threads = &plat::SystemThreads();
 };
 
 class TWmpManager : public TMediaManager {

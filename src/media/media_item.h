@@ -34,16 +34,18 @@ class TNoticeOnce {
   bool said_ = false;
 };
 
-// The bound on the sounds that live at once (each voice of the backend has a decoder thread of its
-// own; each source of the wave-out mixer is read and mixed in every block). At the bound a new
-// sound is refused and plays nothing; the first refusal is said, once in the holder's life.
+// The bound on the sounds that play at once, paused ones included (each voice of the backend has a
+// decoder thread of its own; each source of the wave-out mixer is read and mixed in every block).
+// A sound that has played to its end does not count: it gives its voice back. At the bound a new
+// sound, or an ended one played again, is refused and plays nothing; the first refusal is said,
+// once in the holder's life.
 class TSoundLimit {
  public:
   static constexpr size_t kMaxSounds = 128;
 
   explicit TSoundLimit(TMediaNotice notice = {}) : said_(std::move(notice)) {}
-  // Whether one more sound may live beside `living`.
-  bool Admit(size_t living);
+  // Whether one more sound may play beside `playing`.
+  bool Admit(size_t playing);
 
  private:
   TNoticeOnce said_;

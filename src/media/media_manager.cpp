@@ -7,8 +7,8 @@
 
 namespace kova {
 
-bool TSoundLimit::Admit(size_t living) {
-  if (living < kMaxSounds) return true;
+bool TSoundLimit::Admit(size_t playing) {
+  if (playing < kMaxSounds) return true;
   said_.Say(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
   return false;
 }

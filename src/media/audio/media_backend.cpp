@@ -316,6 +316,10 @@ TMediaBackend::TVoice* TMediaBackend::Find(TVoiceHandle voice) const {
   return nullptr;
 }
 
+size_t TMediaBackend::PlayingVoices() const {
+  return size_t(std::count_if(voices_.begin(), voices_.end(), [](const auto& v) { return !v->IsEnd(); }));
+}
+
 TVoiceHandle TMediaBackend::Add(std::unique_ptr<plat::IPcmDecoder> decoder) {
   if (!decoder || !IsBusFormat(decoder->Format())) return 0;
   if (!Admit()) return 0;

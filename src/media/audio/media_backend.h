@@ -39,8 +39,9 @@ class IMediaBackend {
   virtual TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder>) { return 0; }
   // Stops the voice and its thread and frees its stream; when it returns nothing reads it any more.
   virtual void Del(TVoiceHandle voice) = 0;
-  // Whether one more voice may be made now; false at the bound on living sounds (TSoundLimit),
-  // whose first refusal the backend says. The Add operations give 0 when it is false.
+  // Whether one more voice may be made now; false at the bound on sounds playing at once
+  // (TSoundLimit: the voices not yet at their end), whose first refusal the backend says. The Add
+  // operations give 0 when it is false.
   virtual bool Admit() { return true; }
 
   virtual bool GetAutoRepeat(TVoiceHandle voice) = 0;
@@ -76,9 +77,9 @@ TVoiceDecoders BusVoiceDecoders(plat::ISoundCodecs& codecs);
 
 class TMediaBackend : public IMediaBackend {
  public:
-  // The most voices that live at once (each has a thread of its own): beyond them Admit is false
-  // and a new voice is refused (0), the first refusal said through the notice. One whose thread
-  // the system cannot start is refused with "スレッドを作成できません" (EThreadError).
+  // The most voices that play at once, paused ones included (each has a thread of its own; a voice
+  // at its end does not count): beyond them Admit is false and a new voice is refused (0), the
+  // first refusal said through the notice.
   static constexpr size_t kMaxVoices = TSoundLimit::kMaxSounds;
 
   // `bus` and `threads` must outlive the backend. Every decoder must give the bus's format.
@@ -90,7 +91,9 @@ class TMediaBackend : public IMediaBackend {
   TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) override;
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override { return Add(std::move(decoder)); }
   void Del(TVoiceHandle voice) override;
-  bool Admit() override { return limit_.Admit(voices_.size()); }
+  bool Admit() override { return limit_.Admit(PlayingVoices()); }
+  // The voices made and not deleted (each with its thread).
+  size_t VoiceCount() const { return voices_.size(); }
   bool GetAutoRepeat(TVoiceHandle voice) override;
   void SetAutoRepeat(TVoiceHandle voice, bool repeat) override;
   int32_t GetPan(TVoiceHandle voice) override;
@@ -110,6 +113,8 @@ class TMediaBackend : public IMediaBackend {
  private:
   class TVoice;
   TVoice* Find(TVoiceHandle voice) const;
+  // The voices not yet at their end.
+  size_t PlayingVoices() const;
   // A voice over `decoder` (0 when there is none or it is not in the bus's format).
   TVoiceHandle Add(std::unique_ptr<plat::IPcmDecoder> decoder);
 

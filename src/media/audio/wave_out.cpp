@@ -409,6 +409,11 @@ size_t TWavOut::SourceCount() const {
   return sources_.size();
 }
 
+size_t TWavOut::PlayingSources() const {
+  std::lock_guard lock(mutex_);
+  return size_t(std::count_if(sources_.begin(), sources_.end(), [](const auto& s) { return !s->IsEnd(); }));
+}
+
 TWavOut::TPoolEntry& TWavOut::TakeEntry() {
   for (auto& entry : pool_) {
     if (!entry->owned) {

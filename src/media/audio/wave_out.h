@@ -147,6 +147,8 @@ class TWavOut {
   void RemoveBuffer(TWavBuffer* source);
   // The sources added and not removed.
   size_t SourceCount() const;
+  // The sources added, not removed and not at their end (playing, paused, or not played yet).
+  size_t PlayingSources() const;
 
   // One pump: reclaims the played blocks and queues up to two new ones.
   void Pump();

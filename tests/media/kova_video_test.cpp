@@ -304,28 +304,25 @@ TEST_F(VideoTest, AFadeOutGivesItsItemBackWhenItEndsOrTheVideoGoes) {
   Run(100);
 }
 
-TEST_F(VideoTest, TheEndQueuesOneEventPerEndOrScrapsTheVideo) {
+// The end is the sound's: the play-end event is queued in every update while the item reports its
+// end, but never a second one while one still waits (the events of a frame's update are taken,
+// here kept, in the next frame); an end that lasts raises it again after each is handled.
+TEST_F(VideoTest, TheEndQueuesThePlayEndEventWhileItLastsOneAtATimeOrScrapsTheVideo) {
   TKovaVideo* video = Video();
   video->SetOnPlayEnd("ended");
   video->SetPlayState(TKovaVideo::kPlay);
   FakeVideoItem* item = Item(video);
   item->end = true;
-  EXPECT_EQ(Run(160), (std::vector<std::string>{"v 43 ended"}));
+  EXPECT_TRUE(scene.Frame(16, true).empty());
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"v 43 ended"});
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"v 43 ended"});
+  // Each taken event is followed by the next while the end lasts.
+  EXPECT_EQ(Run(160), std::vector<std::string>(10, "v 43 ended"));
   item->end = false;
-  scene.Frame();
-  item->end = true;
-  EXPECT_EQ(Run(160), (std::vector<std::string>{"v 43 ended"}));
-  // An event still waiting (its handler not yet run) is not queued again.
-  item->end = false;
-  scene.Frame();
-  item->end = true;
-  scene.Frame(16, true);
-  item->end = false;
-  scene.Frame(16, true);
-  item->end = true;
-  scene.Frame(16, true);
-  EXPECT_EQ(scene.TakeEvents(), (std::vector<std::string>{"v 43 ended"}));
+  EXPECT_EQ(scene.Frame(), std::vector<std::string>{"v 43 ended"});
+  EXPECT_TRUE(Run(100).empty());
   // Repeating, the end raises nothing.
+  item->end = true;
   video->SetRepeat(true);
   EXPECT_TRUE(Run(100).empty());
   EXPECT_TRUE(video->GetPlaying());
@@ -567,6 +564,17 @@ class VideoSessionTest : public ::testing::Test {
   test::FrameDriver d{true};
   test::FakeVideoCodecs codecs;
 };
+
+// A 3 s clip: no end event before its end; after it the event comes again and again while the
+// script waits (one waiting at a time), as a sound's does, not once.
+TEST_F(VideoSessionTest, ThePlayEndEventComesAgainWhileTheEndLasts) {
+  Start("VID 8 4 30 100");
+  RunUntil(2900);
+  EXPECT_EQ(d.Int("ends"), 0);
+  RunUntil(5000);
+  EXPECT_GT(d.Int("ends"), 10);
+  EXPECT_TRUE(d.said.empty());
+}
 
 // The system has no room for the video's decoding thread: the video ends at once and its handler
 // runs, the system's error is said once, and the game goes on (the frame step does not fail).

@@ -37,6 +37,7 @@
 #include "platform/sdl/sdl_work_area.h"
 #include "platform/files/shell_open.h"
 #include "platform/text/text_codec.h"
+#include "platform/threads.h"
 #include "platform/window/wallpaper.h"
 #include "player/desktop.h"
 #include "player/program_backends.h"
@@ -65,6 +66,7 @@ class TSdlDesktop : public IDesktop {
     services_.wallpaper = &wallpaper_;
     services_.urls = &urls_;
     services_.audio = &audio_;
+    services_.threads = &plat::SystemThreads();
     backends_.Install(services_);
   }
 
@@ -158,6 +160,7 @@ std::string ProgramFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::LimitAllocatorArenas();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TCommandLine command_line = ParseCommandLine(args);
   if (!command_line.unknown_option.empty()) {

@@ -67,6 +67,7 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/text/text_codec.h"
+#include "platform/threads.h"
 #include "platform/files/instance.h"
 #include "player/program_backends.h"
 #include "player/session.h"
@@ -465,6 +466,7 @@ int Run(const TOptions& options, plat::TStopSignals& stops) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::LimitAllocatorArenas();
   TOptions options;
   if (const std::string wrong = ParseArgs(argc, argv, options); !wrong.empty()) {
     std::fprintf(stderr, "kovarun: %s\n", wrong.c_str());

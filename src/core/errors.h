@@ -43,6 +43,7 @@ KOVA_DECLARE_ERROR(EZCompressionError, EZlibError)
 KOVA_DECLARE_ERROR(EZDecompressionError, EZlibError)
 KOVA_DECLARE_ERROR(EListError, EKovaError)
 KOVA_DECLARE_ERROR(EOutOfMemory, EKovaError)
+KOVA_DECLARE_ERROR(EThreadError, EKovaError)
 
 #undef KOVA_DECLARE_ERROR
 

@@ -297,10 +297,8 @@ bool TKovaSound::Update() {
     ended_ = true;
     if (play_.repeat) {
       item->SetPosition(0);
-    } else if (play_.auto_scrap) {
-      finished = true;
-    } else if (!play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
-      QueueEvent(play_.on_play_end, PR_ONPLAYEND);
+    } else {
+      finished = AtPlayEnd();
     }
     item->SetEnded(false);
   }

@@ -94,7 +94,6 @@ void TKovaVideo::RemoveItem() {
   // A fader over the item goes first: it must never step an item that is gone.
   if (fader_ && !fading_) fader_.reset();
   item_ = nullptr;
-  end_seen_ = false;
   if (item) item->Owner().Remove(item);
 }
 
@@ -148,7 +147,6 @@ void TKovaVideo::SetPlayState(int32_t v) {
     item = manager->Add(play_.source, !overlay_);
     if (!item) return;
     item_ = item;
-    end_seen_ = false;
     item->SetAutoRepeat(play_.repeat);
     MakeFrameSurface(*item);
     SizeFromVideo();
@@ -223,7 +221,6 @@ void TKovaVideo::SetRepeat(bool v) {
   item->SetAutoRepeat(v);
   if (v && !play_.paused && int64_t(item->GetPosition()) >= int64_t(item->GetLen()) - 1) {
     item->SetPosition(0);
-    end_seen_ = false;
   }
 }
 
@@ -277,7 +274,6 @@ void TKovaVideo::SetIndex(int32_t v) {
   TVideoItem* item = Item();
   if (!item) return;
   item->SetPosition(v);
-  end_seen_ = false;
   if (Running() && !item->IsPlaying()) item->Play();
 }
 
@@ -318,7 +314,6 @@ void TKovaVideo::Rewind() {
   TVideoItem* item = Item();
   if (!item || !had_item) return;
   DropFader();
-  end_seen_ = false;
   if (play_.delay > 0) {
     item->Pause();
     item->SetVol(TKovaSound::kSilent);
@@ -392,17 +387,7 @@ bool TKovaVideo::Update() {
         Invalidate();
       }
     }
-    if (item->IsEnd() && !play_.repeat) {
-      const bool first = !end_seen_;
-      end_seen_ = true;
-      if (play_.auto_scrap) {
-        finished = true;
-      } else if (first && !play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
-        QueueEvent(play_.on_play_end, PR_ONPLAYEND);
-      }
-    } else {
-      end_seen_ = false;
-    }
+    if (item->IsEnd() && !play_.repeat && AtPlayEnd()) finished = true;
   }
   if (fading_) FadingItem();
   if (fader_ && fader_->Step(Clock())) {

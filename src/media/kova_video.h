@@ -5,9 +5,10 @@
 // pause, the end event and saved games follow the sound component. Main thread only.
 //
 // A zoom of 0 (a width or height set by hand) keeps the hand-set size, and the part of the
-// picture shown follows the picture's size over the control's size. The end event goes once per
-// end, as the sound's does. A fade-out keeps its item until the fade ends (or the component is
-// freed), then gives it back to the video manager.
+// picture shown follows the picture's size over the control's size. The end event is queued in
+// every update while the item reports its end, one waiting at a time, as the sound's is. A
+// fade-out keeps its item until the fade ends (or the component is freed), then gives it back to
+// the video manager.
 #pragma once
 
 #include <cstdint>
@@ -129,8 +130,6 @@ class TKovaVideo : public TMediaPlayer<TKovaCustomImage> {
   bool checked_ = false;
   // The picture check found a new picture for the next draw.
   bool new_picture_ = false;
-  // The item reported its end in the last update (the end event goes once per end).
-  bool end_seen_ = false;
 };
 
 // Registers KT_VIDEO: every video made plays through `media`'s video manager (which outlives the

@@ -19,20 +19,36 @@ class TMediaManager;
 // shows a failed command's error. Empty: nothing is said.
 using TMediaNotice = std::function<void(const std::string& message)>;
 
-// The bound on the sounds that live at once (each voice of the backend has a decoder thread of its
-// own; each source of the wave-out mixer is read and mixed in every block). At the bound a new
-// sound is refused and plays nothing; the first refusal is said, once in the holder's life.
-class TSoundLimit {
+// A notice said once in its holder's life (the first time its cause arises).
+class TNoticeOnce {
  public:
-  static constexpr size_t kMaxSounds = 128;
-
-  explicit TSoundLimit(TMediaNotice notice = {}) : notice_(std::move(notice)) {}
-  // Whether one more sound may live beside `living`.
-  bool Admit(size_t living);
+  explicit TNoticeOnce(TMediaNotice notice = {}) : notice_(std::move(notice)) {}
+  void Say(const std::string& message) {
+    if (said_) return;
+    said_ = true;
+    if (notice_) notice_(message);
+  }
 
  private:
   TMediaNotice notice_;
   bool said_ = false;
+};
+
+// The bound on the sounds that play at once, paused ones included (each voice of the backend has a
+// decoder thread of its own; each source of the wave-out mixer is read and mixed in every block).
+// A sound that has played to its end does not count: it gives its voice back. At the bound a new
+// sound, or an ended one played again, is refused and plays nothing; the first refusal is said,
+// once in the holder's life.
+class TSoundLimit {
+ public:
+  static constexpr size_t kMaxSounds = 128;
+
+  explicit TSoundLimit(TMediaNotice notice = {}) : said_(std::move(notice)) {}
+  // Whether one more sound may play beside `playing`.
+  bool Admit(size_t playing);
+
+ private:
+  TNoticeOnce said_;
 };
 
 class TDMediaItem {

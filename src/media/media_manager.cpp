@@ -7,10 +7,9 @@
 
 namespace kova {
 
-bool TSoundLimit::Admit(size_t living) {
-  if (living < kMaxSounds) return true;
-  if (!said_ && notice_) notice_(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
-  said_ = true;
+bool TSoundLimit::Admit(size_t playing) {
+  if (playing < kMaxSounds) return true;
+  said_.Say(Format(MsgText(TMsg::TooManySounds).c_str(), int(kMaxSounds)));
   return false;
 }
 

@@ -29,6 +29,7 @@ TMediaSubsystem::TMediaSubsystem(TMediaInputs inputs) : inputs_(std::move(inputs
     inputs_.midi = &no_midi_;
     warn_no_midi_ = false;  // a session that plays no MIDI at all
   }
+  if (!inputs_.threads) inputs_.threads = &plat::SystemThreads();
 }
 
 TMediaSubsystem::~TMediaSubsystem() { Stop(); }
@@ -58,7 +59,7 @@ void TMediaSubsystem::Start(const TGameStart& game) {
     bus_->Open(error);
   }
   caller_pulled_ = bus_->PulledByCaller();
-  backend_ = std::make_unique<TMediaBackend>(*bus_, BusVoiceDecoders(*inputs_.codecs), inputs_.notice);
+  backend_ = std::make_unique<TMediaBackend>(*bus_, BusVoiceDecoders(*inputs_.codecs), inputs_.notice, *inputs_.threads);
   wave_out_ = std::make_unique<TBusWaveOut>(*bus_);
   TSoundManagerParts parts;
   parts.files = inputs_.files;
@@ -70,6 +71,7 @@ void TMediaSubsystem::Start(const TGameStart& game) {
   parts.mixer_thread = !caller_pulled_;
   parts.use_direct_sound = settings.use_direct_sound;
   parts.notice = inputs_.notice;
+  parts.threads = inputs_.threads;
   TVideoManagerParts video;
   video.files = inputs_.files;
   video.codecs = inputs_.video_codecs;
@@ -80,11 +82,13 @@ void TMediaSubsystem::Start(const TGameStart& game) {
   video.max_pixels =
       std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * game.screen_width * game.screen_height);
   video.notice = inputs_.notice;
+  video.threads = inputs_.threads;
   layer_.Install(TMediaKind::Video, std::make_unique<TVideoManager>(std::move(video)));
   layer_.Install(TMediaKind::Wmp, std::make_unique<TWmpManager>(parts));
   layer_.Install(TMediaKind::Ogg, std::make_unique<TOggManager>(parts));
   layer_.Install(TMediaKind::Cdda,
-                 std::make_unique<TCddaManager>(TCddaParts{inputs_.cd_drives, backend_.get(), inputs_.cd_drive}));
+                 std::make_unique<TCddaManager>(
+                     TCddaParts{inputs_.cd_drives, backend_.get(), inputs_.cd_drive, inputs_.notice}));
 
   midi_devices_ = std::make_unique<TBusMidiDevices>(*inputs_.midi, *bus_);
   if (warn_no_midi_ && midi_devices_->Names().empty()) inputs_.warn("no MIDI output (no SoundFont was found): MIDI songs stay silent");
@@ -93,6 +97,7 @@ void TMediaSubsystem::Start(const TGameStart& game) {
   midi.devices = midi_devices_.get();
   midi.clock_ms = parts.clock_ms;
   midi.timer_thread = !caller_pulled_;
+  midi.threads = inputs_.threads;
   if (!caller_pulled_) {
     midi.sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   } else {

@@ -22,6 +22,7 @@
 #include "platform/cd_audio.h"
 #include "platform/midi_out.h"
 #include "platform/sound_codecs.h"
+#include "platform/threads.h"
 #include "platform/video_codecs.h"
 #include "script/ports/media_port.h"
 
@@ -57,8 +58,12 @@ struct TMediaInputs {
   // Where a line about a missing sound device goes (standard error by default).
   std::function<void(std::string_view)> warn;
   // Where a medium refused at one of the media bounds is said (the system's message; each cause
-  // once): too many sounds at once, a video's pictures too large. Empty: nothing is said.
+  // once): too many sounds at once, a video's pictures too large, a video or CD track left without
+  // a thread. Empty: nothing is said.
   TMediaNotice notice;
+  // Where the media threads come from (the voices' decoders, the mixer's pump, the sequencer's
+  // timer, the videos' decoders); nullptr: the system's.
+  plat::IThreadStarter* threads = nullptr;
 };
 
 class TMediaSubsystem : public TSubsystem, public TMediaPort {

@@ -16,7 +16,12 @@ THttpRequest::THttpRequest(THttpRequests& owner, TObjectHandle target, uint64_t 
   client_.SetProxyPort(settings.proxy_port);
   client_.SetReceiveStream(&body_);
   // The thread starts once the client is set.
-  worker_.emplace([this](TWorker<std::monostate>::TQueue&) { Run(); }, [this] { client_.Abort(); });
+  try {
+    worker_.emplace(owner.threads_, [this](TWorker<std::monostate>::TQueue&) { Run(); }, [this] { client_.Abort(); });
+  } catch (const EThreadError& e) {
+    start_failure_ = e;
+    Deliver();  // nothing arrived
+  }
 }
 
 THttpRequest::~THttpRequest() {
@@ -35,6 +40,10 @@ void THttpRequest::Run() {
     // A failed request ends like any other: the script reads what arrived.
   }
   if (client_.Aborted()) return;
+  Deliver();
+}
+
+void THttpRequest::Deliver() {
   std::string body(reinterpret_cast<const char*>(body_.Memory()), size_t(body_.Size()));
   owner_.mailbox_.PostFor(target_, [done = done_, serial = serial_, body = std::move(body)](
                                         TTimerList&, TKovaObject& target) mutable {

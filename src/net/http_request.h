@@ -7,6 +7,9 @@
 // session stops, ends them all (no result of theirs is delivered) and starts no more. A request
 // is owned by its component; freeing it ends it: its client is aborted (a stalled server holds
 // nothing) and its thread joined. The list and the mailbox must outlive every request.
+//
+// A request whose thread cannot be made ends at once as a failed request does (an empty body is
+// delivered in the next frame) and keeps the system's error, for its component to raise.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,12 @@
 #include <string>
 #include <variant>
 
+#include "core/errors.h"
 #include "core/object_handle.h"
 #include "core/streams/stream.h"
 #include "core/threads/worker.h"
 #include "net/http_client.h"
+#include "platform/threads.h"
 #include "script/interpreter/mailbox.h"
 
 namespace kova {
@@ -51,6 +56,10 @@ class THttpRequest {
   void Stop();
   // The number the list gave the request (its component tells its own result by it).
   uint64_t Serial() const { return serial_; }
+  // Raises the system's error when the request's thread could not be made.
+  void RaiseStartFailure() const {
+    if (start_failure_) throw *start_failure_;
+  }
 
  private:
   friend class THttpRequests;
@@ -58,6 +67,8 @@ class THttpRequest {
                TDone done);
   // The worker's body: the GET (its failure is the body's end like any other), then the delivery.
   void Run();
+  // Posts what arrived to the component.
+  void Deliver();
 
   THttpRequests& owner_;
   TObjectHandle target_;
@@ -65,15 +76,16 @@ class THttpRequest {
   TDone done_;
   TMemoryStream body_;
   THttpCli client_;
+  std::optional<EThreadError> start_failure_;
   // Last: started when the client is set, stopped first.
   std::optional<TWorker<std::monostate>> worker_;
 };
 
 class THttpRequests {
  public:
-  // `curl` (nullptr: none, every request fails) outlives the list.
-  THttpRequests(TMailbox& mailbox, plat::TCurlLibrary* curl, THttpLimits limits = {})
-      : mailbox_(mailbox), curl_(curl), limits_(limits) {}
+  // `curl` (nullptr: none, every request fails) and `threads` outlive the list.
+  THttpRequests(TMailbox& mailbox, plat::TCurlLibrary* curl, plat::IThreadStarter& threads, THttpLimits limits = {})
+      : mailbox_(mailbox), curl_(curl), threads_(threads), limits_(limits) {}
   ~THttpRequests() { StopAll(); }
   THttpRequests(const THttpRequests&) = delete;
   THttpRequests& operator=(const THttpRequests&) = delete;
@@ -89,6 +101,7 @@ class THttpRequests {
 
   TMailbox& mailbox_;
   plat::TCurlLibrary* curl_;
+  plat::IThreadStarter& threads_;
   THttpLimits limits_;
   std::set<THttpRequest*> live_;
   uint64_t next_serial_ = 1;

@@ -37,6 +37,8 @@ void TKovaHttp::SetSource(const std::string& v) {
                                  http->Complete(serial, std::move(body));
                                }
                              });
+  // A request without a thread ends as a failed one, with the event; the command is told why.
+  if (request_) request_->RaiseStartFailure();
 }
 
 void TKovaHttp::Complete(uint64_t serial, std::string body) {

@@ -14,10 +14,10 @@ namespace kova {
 
 class TNetSubsystem : public TSubsystem {
  public:
-  // `mailbox` and `curl` (nullptr: none, every request fails) must outlive the subsystem, and the
-  // subsystem every HTTP component.
-  TNetSubsystem(TMailbox& mailbox, plat::TCurlLibrary* curl, THttpLimits limits = {})
-      : requests_(mailbox, curl, limits) {}
+  // `mailbox`, `curl` (nullptr: none, every request fails) and `threads` (where the requests'
+  // threads come from) must outlive the subsystem, and the subsystem every HTTP component.
+  TNetSubsystem(TMailbox& mailbox, plat::TCurlLibrary* curl, plat::IThreadStarter& threads, THttpLimits limits = {})
+      : requests_(mailbox, curl, threads, limits) {}
 
   std::string_view Name() const override { return "net"; }
   void Register(TSubsystemRegistry& registry) override;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 namespace kova::plat {
 
 bool TRealTimeNullAudioDevice::Open(TPull pull, std::string& error) {
+  TPull unused;  // a pull given back is freed outside the lock
   std::lock_guard lock(mutex_);
   if (open_) {
     error = "the sound device is open already";
@@ -17,7 +19,14 @@ bool TRealTimeNullAudioDevice::Open(TPull pull, std::string& error) {
   paused_ = true;
   stop_ = false;
   pulled_frames_ = 0;
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = threads_.Start([this] { Run(); });
+  } catch (const std::system_error& e) {
+    open_ = false;
+    unused.swap(pull_);
+    error = "no thread for the sound device (" + e.code().message() + ")";
+    return false;
+  }
   return true;
 }
 
@@ -43,7 +52,7 @@ void TRealTimeNullAudioDevice::Close() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  thread_.Join();
   {
     std::lock_guard lock(mutex_);
     open_ = false;

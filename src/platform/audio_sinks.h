@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/threads.h"
 
 namespace kova::plat {
 
@@ -22,7 +22,10 @@ class TRealTimeNullAudioDevice : public IAudioDevice {
   // Frames in one pull at most.
   static constexpr size_t kChunkFrames = 441;
 
+  // The device's thread comes from `threads` (which outlives the device).
+  explicit TRealTimeNullAudioDevice(IThreadStarter& threads = SystemThreads()) : threads_(threads) {}
   ~TRealTimeNullAudioDevice() override { Close(); }
+  // False, with the system's words, when its thread cannot be made.
   bool Open(TPull pull, std::string& error) override;
   void Pause() override;
   void Resume() override;
@@ -35,6 +38,7 @@ class TRealTimeNullAudioDevice : public IAudioDevice {
  private:
   void Run();
 
+  IThreadStarter& threads_;
   mutable std::mutex mutex_;  // held through a pull: Pause and Close wait for it
   std::condition_variable wake_;
   TPull pull_;
@@ -42,7 +46,7 @@ class TRealTimeNullAudioDevice : public IAudioDevice {
   bool paused_ = true;
   bool stop_ = false;
   int64_t pulled_frames_ = 0;
-  std::thread thread_;
+  TThread thread_;
 };
 
 class TCaptureAudioDevice : public TNullAudioDevice {

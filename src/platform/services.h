@@ -22,6 +22,7 @@
 #include "platform/files/shell_open.h"
 #include "platform/window/wallpaper.h"
 #include "platform/window/work_area.h"
+#include "platform/threads.h"
 
 namespace kova::plat {
 
@@ -51,11 +52,14 @@ struct TServices {
   ICdDrives* cd_drives = nullptr;
   // libcurl for the HTTP components; nullptr: none (every request fails).
   TCurlLibrary* curl = nullptr;
+  // Where the session's threads come from (the decoders', the mixer's, the sequencer's, the HTTP
+  // requests').
+  IThreadStarter* threads = nullptr;
 };
 
 // The headless services: the system's clock, boxes answered from a script, a window that records its caption and its
 // close requests, no fonts (blank glyphs), no discs, a fixed work area, no wallpaper, addresses only recorded, the
-// null sound device, and no media back ends or libcurl.
+// null sound device, the system's threads, and no media back ends or libcurl.
 // Any member may be pointed elsewhere after construction (a test's fake, a real backend).
 class THeadlessServices : public TServices {
  public:
@@ -71,6 +75,7 @@ class THeadlessServices : public TServices {
     urls = &recorded_urls;
     file_calls = &SystemFileCalls();
     audio = &no_audio;
+    threads = &SystemThreads();
   }
   THeadlessServices(const THeadlessServices&) = delete;
   THeadlessServices& operator=(const THeadlessServices&) = delete;

@@ -14,6 +14,7 @@ namespace {
 
 plat::TServices WithWindow(plat::TServices services, plat::IMainWindow* window) {
   services.window = window;
+  if (!services.threads) services.threads = &plat::SystemThreads();
   return services;
 }
 
@@ -54,7 +55,8 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                     // Said as a failed command's error is.
                                     .notice = [this](const std::string& text) {
                                       if (error_sink_) error_sink_(text, {});
-                                    }}),
+                                    },
+                                    .threads = services_.threads}),
       screen_(screen ? screen : &scene_host_),
       scene_parts_(TSceneInputs{.host = screen_,
                                 .events = &events_,

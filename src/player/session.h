@@ -316,7 +316,7 @@ class TSession {
   TVideoOverlay video_overlay_{media_subsystem_.Layer()};
   // The HTTP components' requests: made before the scene and freed after it (each component ends
   // its own request), their results posted to the mailbox above.
-  TNetSubsystem net_subsystem_{mailbox_, services_.curl};
+  TNetSubsystem net_subsystem_{mailbox_, services_.curl, *services_.threads};
   // The text's fonts and glyph cache (blank glyphs when the platform gives no fonts).
   plat::TBlankGlyphFonts blank_glyphs_;
   TGlyphLayerFont text_font_{services_.glyphs ? *services_.glyphs : blank_glyphs_};

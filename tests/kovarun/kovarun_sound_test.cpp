@@ -253,5 +253,36 @@ TEST_F(KovarunSoundTest, ThousandsOfSoundsAtOncePlayUpToTheBoundWhichIsSaidOnce)
   }
 }
 
+// 130 sounds of a 0.2 s WAVE, each named anew and never freed, made in one frame (the bound's
+// worth play, the rest are refused and the bound is said); once they have ended a repeating sound
+// plays. What counts at the bound is what plays: the ended sounds gave their voices back, so the
+// music is heard. Through the voices and through the wave-out mixer.
+TEST_F(KovarunSoundTest, SoundsThatEndedLeaveRoomForTheNextSound) {
+  const std::string bound = Format(MsgTextUtf8(TMsg::TooManySounds), int(TSoundLimit::kMaxSounds));
+  ToneSpec tone = Tone();
+  tone.frames = 8820;  // 0.2 s
+  tone.amplitude = 0.01;
+  constexpr int32_t kMusicAt = 300;
+  for (const bool mixer : {false, true}) {
+    SCOPED_TRACE(mixer ? "wave-out mixer" : "voices");
+    const std::string folder = mixer ? "ended-mixed" : "ended-voices";
+    tree.WriteFile(folder + "/kova.kpb", TestGameProject().Build());
+    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
+    tree.WriteFile(folder + "/short.wav", WavTone(tone));
+    tree.WriteFile(folder + "/start.ksb", EndedSoundsThenMusicPage(130, "short.wav", kMusicAt, 500).Bytes());
+    if (mixer) tree.WriteFile(folder + "/game.ini", std::string("[Sound]\r\nDirectSound=0\r\nDelayTime=100\r\n"));
+    std::string err;
+    const std::vector<int16_t> played = Play(folder, &err);
+    EXPECT_EQ(err.find(bound), err.rfind(bound)) << "said once: " << err;
+    EXPECT_NE(err.find("terminated"), std::string::npos) << err;
+    // The music's samples, well after the ended sounds (and the mixer's delay) are over.
+    const size_t from = size_t((kMusicAt + 250) * 44.1) * 2, to = size_t((kMusicAt + 450) * 44.1) * 2;
+    ASSERT_GT(played.size(), to);
+    const auto loudest = std::max_element(played.begin() + ptrdiff_t(from), played.begin() + ptrdiff_t(to),
+                                          [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_GT(std::abs(int32_t(*loudest)), 200);
+  }
+}
+
 }  // namespace
 }  // namespace kova::test

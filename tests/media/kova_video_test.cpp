@@ -12,6 +12,7 @@
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 #include "media/media_layer.h"
+#include "media/video/fake_video_codecs.h"
 #include "media/video/fake_video_item.h"
 #include "media/video/video_items.h"
 #include "support/fake_script_host.h"
@@ -303,28 +304,25 @@ TEST_F(VideoTest, AFadeOutGivesItsItemBackWhenItEndsOrTheVideoGoes) {
   Run(100);
 }
 
-TEST_F(VideoTest, TheEndQueuesOneEventPerEndOrScrapsTheVideo) {
+// The end is the sound's: the play-end event is queued in every update while the item reports its
+// end, but never a second one while one still waits (the events of a frame's update are taken,
+// here kept, in the next frame); an end that lasts raises it again after each is handled.
+TEST_F(VideoTest, TheEndQueuesThePlayEndEventWhileItLastsOneAtATimeOrScrapsTheVideo) {
   TKovaVideo* video = Video();
   video->SetOnPlayEnd("ended");
   video->SetPlayState(TKovaVideo::kPlay);
   FakeVideoItem* item = Item(video);
   item->end = true;
-  EXPECT_EQ(Run(160), (std::vector<std::string>{"v 43 ended"}));
+  EXPECT_TRUE(scene.Frame(16, true).empty());
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"v 43 ended"});
+  EXPECT_EQ(scene.Frame(16, true), std::vector<std::string>{"v 43 ended"});
+  // Each taken event is followed by the next while the end lasts.
+  EXPECT_EQ(Run(160), std::vector<std::string>(10, "v 43 ended"));
   item->end = false;
-  scene.Frame();
-  item->end = true;
-  EXPECT_EQ(Run(160), (std::vector<std::string>{"v 43 ended"}));
-  // An event still waiting (its handler not yet run) is not queued again.
-  item->end = false;
-  scene.Frame();
-  item->end = true;
-  scene.Frame(16, true);
-  item->end = false;
-  scene.Frame(16, true);
-  item->end = true;
-  scene.Frame(16, true);
-  EXPECT_EQ(scene.TakeEvents(), (std::vector<std::string>{"v 43 ended"}));
+  EXPECT_EQ(scene.Frame(), std::vector<std::string>{"v 43 ended"});
+  EXPECT_TRUE(Run(100).empty());
   // Repeating, the end raises nothing.
+  item->end = true;
   video->SetRepeat(true);
   EXPECT_TRUE(Run(100).empty());
   EXPECT_TRUE(video->GetPlaying());
@@ -522,6 +520,72 @@ TEST(VideoCommandTest, TheMovieCommandPlaysTheVideo) {
   EXPECT_EQ(videos->added, std::vector<std::string>{"m.mpg surface"});
   ASSERT_NE(video->Item(), nullptr);
   EXPECT_TRUE(static_cast<FakeVideoItem*>(video->Item())->playing);
+}
+
+// ---- In a session: the video manager over fake decoders on the session's game clock ----
+
+// The Movie command plays "clip.avi" as "mv" through its surface; its play-end handler counts its
+// runs in "ends". The script then waits 5 s.
+class VideoSessionTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kMovie = 12;
+
+  VideoSessionTest() {
+    TVideoManagerParts parts;
+    parts.files = &d.session.Files();
+    parts.codecs = &codecs;
+    parts.clock_ms = [this] { return uint32_t(d.session.Clock().GameClock); };
+    parts.wait_for_pictures = true;
+    parts.notice = [this](const std::string& text) { d.said.push_back(text); };
+    parts.threads = &d.services.thread_faults;
+    d.session.Media().Layer().Install(TMediaKind::Video, std::make_unique<TVideoManager>(parts));
+  }
+
+  void Start(const std::string& clip) {
+    d.tree.WriteFile("clip.avi", clip);
+    test::PageWriter page;
+    page.Component(kMovie, {{PR_NAME, test::Value(test::S("mv"))},
+                            {PR_SOURCE, test::Value(test::S("clip.avi"))},
+                            {PR_OVERLAY, test::Value(test::I(0))},
+                            {PR_ONPLAYEND, test::Value(test::S("end.kss"))}});
+    page.Wait(test::NoResult(), test::Value(test::I(5000)));
+    test::PageWriter end;
+    end.Calc(test::Step("ends", test::ExprBuilder::Plus, test::I(1)));
+    d.SetInt("ends", 0);
+    d.AddPage("start.ksb", page);
+    d.AddPage("end.ksb", end);
+    d.callman.Start("start.ksb");
+  }
+  // Frames of 16 ms until `ms` of game time have passed since the start.
+  void RunUntil(int32_t ms) {
+    while (d.session.Clock().GameClock < ms) d.Frame();
+  }
+
+  test::FrameDriver d{true};
+  test::FakeVideoCodecs codecs;
+};
+
+// A 3 s clip: no end event before its end; after it the event comes again and again while the
+// script waits (one waiting at a time), as a sound's does, not once.
+TEST_F(VideoSessionTest, ThePlayEndEventComesAgainWhileTheEndLasts) {
+  Start("VID 8 4 30 100");
+  RunUntil(2900);
+  EXPECT_EQ(d.Int("ends"), 0);
+  RunUntil(5000);
+  EXPECT_GT(d.Int("ends"), 10);
+  EXPECT_TRUE(d.said.empty());
+}
+
+// The system has no room for the video's decoding thread: the video ends at once and its handler
+// runs, the system's error is said once, and the game goes on (the frame step does not fail).
+TEST_F(VideoSessionTest, AVideoWithoutAThreadEndsAtOnceAndTheGameGoesOn) {
+  d.services.thread_faults.refuse = true;
+  Start("VID 8 4 30 100 sound");
+  RunUntil(200);
+  EXPECT_GE(d.Int("ends"), 1);
+  EXPECT_EQ(d.said, std::vector<std::string>{MsgText(TMsg::ThreadCreateError)});
+  EXPECT_GT(d.services.thread_faults.refused, 0);
+  EXPECT_NE(d.session.SceneRoot().FindComponent("mv"), nullptr);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(MissingCdioLibrary, ThereAreNoDrivesAndTheyAreLookedForOnlyWhenACdTrackPlay
   plat::TNullAudioDevice device;
   TAudioBus bus(device);
   TMediaBackend backend(bus, TVoiceDecoders{});
-  TCddaManager cd(TCddaParts{drives.get(), &backend, {}});
+  TCddaManager cd(TCddaParts{drives.get(), &backend, {}, {}});
   cd.GainingAttention();
   cd.LostAttention();
   EXPECT_TRUE(reports.seen.empty());

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "core/vocabulary.h"
 #include "support/frame_driver.h"
 #include "support/loopback_http_server.h"
@@ -150,6 +152,29 @@ TEST_F(HttpComponentTest, OneRequestAtATime) {
   http->SetSource(server.Url("/third"));
   ASSERT_TRUE(StepUntilEvents(2));
   EXPECT_EQ(d.Str("text"), "/third");
+}
+
+// A request whose thread cannot be made ends as a failed one does: the end event comes with
+// nothing read, and the source's setting fails with the system's error. The game goes on: with
+// room again, the next request runs.
+TEST_F(HttpComponentTest, ARequestWithoutAThreadFailsWithTheSystemsErrorAndStillEnds) {
+  LoopbackHttpServer server(LoopbackHttpServer::Respond("HTTP/1.0 200 OK", {}, "body"));
+  TKovaHttp* http = Http("h");
+  d.services.thread_faults.refuse = true;
+  try {
+    http->SetSource(server.Url("/a"));
+    ADD_FAILURE() << "no error";
+  } catch (const EThreadError& e) {
+    EXPECT_EQ(e.Message(), MsgText(TMsg::ThreadCreateError));
+  }
+  ASSERT_TRUE(StepUntilEvents(1));
+  EXPECT_EQ(d.Str("text"), "");
+  EXPECT_FALSE(http->GetBusy());
+  EXPECT_EQ(server.ConnectionCount(), 0);
+  d.services.thread_faults.refuse = false;
+  http->SetSource(server.Url("/b"));
+  ASSERT_TRUE(StepUntilEvents(2));
+  EXPECT_EQ(d.Str("text"), "body");
 }
 
 TEST_F(HttpComponentTest, ABangSourceTakesTheUrlFromAnotherComponentsDocument) {

@@ -10,8 +10,25 @@
 #include <memory>
 #include <thread>
 
+#include "support/thread_faults.h"
+
 namespace kova::plat {
 namespace {
+
+// A device whose thread cannot be made does not open: Open says why, and the next Open, with room,
+// opens.
+TEST(RealTimeNullAudioDevice, WithoutAThreadItDoesNotOpen) {
+  test::ThreadFaults threads;
+  threads.refuse = true;
+  TRealTimeNullAudioDevice device(threads);
+  std::string error;
+  EXPECT_FALSE(device.Open([](std::span<int16_t>) {}, error));
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_NE(error.find(std::generic_category().message(EAGAIN)), std::string::npos) << error;
+  threads.refuse = false;
+  EXPECT_TRUE(device.Open([](std::span<int16_t>) {}, error));
+  device.Close();
+}
 
 TEST(RealTimeNullAudioDevice, PullsAtTheDevicesPace) {
   TRealTimeNullAudioDevice device;

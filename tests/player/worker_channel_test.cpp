@@ -26,7 +26,8 @@ using E = ExprBuilder;
 struct VoiceRig {
   explicit VoiceRig(bool hold = false)
       : hold_(hold),
-        voices([this](TCommandQueue<TTransportCommand>& commands) { Body(commands); }, [this] { Wake(); }) {
+        voices(plat::SystemThreads(), [this](TCommandQueue<TTransportCommand>& commands) { Body(commands); },
+               [this] { Wake(); }) {
     PageWriter main;
     main.Wait(NoResult(), Value(I(0)));
     PageWriter handler;

@@ -1,10 +1,11 @@
 // A frame driver for interpreter tests: a session over headless services (with libcurl, for the
-// HTTP components' loopback tests) and a private game folder, a fake scene, a fixed delta per frame on the session's clock, recorded input, and the captured
+// HTTP components' loopback tests, and threads a test can refuse) and a private game folder, a fake scene, a fixed delta per frame on the session's clock, recorded input, and the captured
 // debug-log lines. The tests start the interpreter on a page themselves (no project); a script
-// error a frame step catches is rethrown to the test. Header-only: only test programs that link
-// the player layer include it.
+// error a frame step catches is rethrown to the test, and what the media layer says is kept
+// (`said`). Header-only: only test programs that link the player layer include it.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "player/session.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
+#include "support/thread_faults.h"
 
 namespace kova::test {
 
@@ -73,7 +75,11 @@ class FrameDriver {
   // behaviours as a subsystem does.
   explicit FrameDriver(bool real_scene = false, std::function<void(TCommandTable&)> register_commands = {})
       : session(services,
-                TSessionOptions{.error_sink = [](std::string_view, std::string_view) { throw; },
+                TSessionOptions{.error_sink =
+                                    [this](std::string_view text, std::string_view) {
+                                      if (std::current_exception()) throw;
+                                      said.emplace_back(text);
+                                    },
                                 .frame_input =
                                     [this](int64_t frame, TSession& s) {
                                       for (const TInputEvent& event : input.Take(frame)) s.Input(event);
@@ -143,12 +149,18 @@ class FrameDriver {
     return item ? item->GetStr() : std::string();
   }
 
-  // The headless services with libcurl (opened when a test first fetches a document).
+  // The headless services with libcurl (opened when a test first fetches a document), and threads
+  // that a test can refuse.
   struct TServicesWithHttp : plat::THeadlessServices {
-    TServicesWithHttp() { curl = &curl_library; }
+    TServicesWithHttp() {
+      curl = &curl_library;
+      threads = &thread_faults;
+    }
     plat::TCurlLibrary curl_library{{}};
+    ThreadFaults thread_faults;
   };
 
+  std::vector<std::string> said;  // the media layer's notices (kept past the session)
   GameTree tree;
   FakeScene scene;
   TServicesWithHttp services;

@@ -14,6 +14,11 @@ namespace kova::test {
 // `wait_ms` and terminates.
 PageWriter ManySoundsPage(int32_t count, const std::string& source, int32_t wait_ms);
 
+// A page that makes `count` sounds "se0", "se1", ... of `source`, each played once and never
+// freed, waits `wait_ms` (they end meanwhile), then plays `source` as "bgm", repeating, waits
+// `music_ms` and terminates.
+PageWriter EndedSoundsThenMusicPage(int32_t count, const std::string& source, int32_t wait_ms, int32_t music_ms);
+
 // A page that plays the video `source` as "v" (drawn through its surface, overlay off), waits
 // `wait_ms` and terminates.
 PageWriter VideoPage(const std::string& source, int32_t wait_ms);

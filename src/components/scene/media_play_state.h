@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "core/vocabulary.h"
 #include "script/ports/play_state.h"
 
 namespace kova {
@@ -159,6 +160,16 @@ class TMediaPlayer : public Base, public TPlayState {
     if (saved == kFadeOut) this->SetPlayState(kPlay);
     play_.delay = delay;
     return saved;
+  }
+
+  // The end rule, run in every update in which a medium that does not repeat reports its end:
+  // true when the kind is to go (auto-scrap); else the play-end event is queued, one waiting at a
+  // time (a handler that leaves the medium at its end hears it again, but the queue never grows
+  // by one every frame).
+  bool AtPlayEnd() {
+    if (play_.auto_scrap) return true;
+    if (!play_.on_play_end.empty() && !this->EventQueued(PR_ONPLAYEND)) this->QueueEvent(play_.on_play_end, PR_ONPLAYEND);
+    return false;
   }
 
   TMediaPlayState play_;

@@ -6,10 +6,13 @@
 // Results go the other way through the session's mailbox (script/interpreter/mailbox.h), never
 // through the queue.
 //
-// TWorker is the one owner of such a thread: it starts the thread when made and, on Stop or when it
-// is freed, asks the body to stop, wakes it and joins it. No worker thread is ever detached. The
-// owner must be freed (or stopped) before everything its body uses: the mailbox it posts to, the
-// streams it reads. Declare it after them, so that C++ frees it first (docs/threads.md).
+// TWorker is the one owner of such a thread: it starts the thread when made, through the thread
+// starter it is given (platform/threads.h), and, on Stop or when it is freed, asks the body to stop,
+// wakes it and joins it. No worker thread is ever detached. A thread the system cannot make is the
+// system's error (EThreadError) out of the constructor, for whoever wanted the worker to turn into
+// the failure of its one item. The owner must be freed (or stopped) before everything its body
+// uses: the mailbox it posts to, the streams it reads. Declare it after them, so that C++ frees it
+// first (docs/threads.md).
 #pragma once
 
 #include <chrono>
@@ -20,11 +23,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/threads/main_thread.h"
+#include "platform/threads.h"
 
 namespace kova {
 
@@ -111,8 +116,15 @@ class TWorker {
   // the owner's thread after the stop was asked, it must make that wait return.
   using TWake = std::function<void()>;
 
-  explicit TWorker(TBody body, TWake wake = {}) : wake_(std::move(wake)) {
-    thread_ = std::thread([this, body = std::move(body)] { Run(body); });
+  // Starts the thread through `threads`. Raises EThreadError when the system cannot make it.
+  TWorker(plat::IThreadStarter& threads, TBody body, TWake wake = {}) : wake_(std::move(wake)) {
+    try {
+      thread_ = threads.Start([this, body = std::move(body)] { Run(body); });
+    } catch (const std::system_error& e) {
+      EThreadError error(MsgText(TMsg::ThreadCreateError));
+      error.SetDetail(std::string("no thread could be started: ") + e.code().message());
+      throw error;
+    }
   }
   ~TWorker() { Stop(); }
   TWorker(const TWorker&) = delete;
@@ -126,15 +138,15 @@ class TWorker {
   // nothing. Returns how many queued commands were dropped.
   size_t Stop() {
     owner_.Check("TWorker::Stop");
-    if (!thread_.joinable()) return 0;
+    if (!thread_.Joinable()) return 0;
     const size_t dropped = queue_.RequestStop();
     if (wake_) wake_();
-    thread_.join();
+    thread_.Join();
     return dropped;
   }
 
   // Whether the thread is still to be joined (Stop not called yet).
-  bool Running() const { return thread_.joinable(); }
+  bool Running() const { return thread_.Joinable(); }
   // After Stop: the message of the exception that ended the body, empty when it returned.
   const std::string& Failure() const { return failure_; }
 
@@ -153,7 +165,7 @@ class TWorker {
   TWake wake_;
   std::string failure_;  // written by the thread, read after the join
   TMainThread owner_;
-  std::thread thread_;  // last: started after everything above is made
+  plat::TThread thread_;  // last: started after everything above is made
 };
 
 }  // namespace kova

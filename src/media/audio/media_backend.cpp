@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <system_error>
 
 #include "core/errors.h"
 #include "core/streams/stream.h"
@@ -56,14 +55,15 @@ struct TVoiceSeek {
 // thread decodes outside the lock and appends under it.
 class TMediaBackend::TVoice : public IAudioInput {
  public:
-  TVoice(TVoiceHandle handle, TAudioBus& bus, std::unique_ptr<plat::IPcmDecoder> decoder)
+  TVoice(TVoiceHandle handle, TAudioBus& bus, std::unique_ptr<plat::IPcmDecoder> decoder,
+         plat::IThreadStarter& threads)
       : handle_(handle),
         bus_(bus),
         decoder_(std::move(decoder)),
         total_frames_(decoder_->TotalFrames()),
         ring_(kRingFrames * kChannels) {
-    worker_ = std::make_unique<TWorker<TVoiceSeek>>([this](TCommandQueue<TVoiceSeek>& q) { Decode(q); },
-                                                     [this] { WakeForStop(); });
+    worker_ = std::make_unique<TWorker<TVoiceSeek>>(
+        threads, [this](TCommandQueue<TVoiceSeek>& q) { Decode(q); }, [this] { WakeForStop(); });
     bus_.Attach(*this);
   }
 
@@ -301,8 +301,9 @@ class TMediaBackend::TVoice : public IAudioInput {
   std::unique_ptr<TWorker<TVoiceSeek>> worker_;  // stopped before anything above is freed
 };
 
-TMediaBackend::TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice)
-    : bus_(bus), decoders_(std::move(decoders)), limit_(std::move(notice)) {}
+TMediaBackend::TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice,
+                             plat::IThreadStarter& threads)
+    : bus_(bus), decoders_(std::move(decoders)), threads_(threads), limit_(std::move(notice)) {}
 
 TMediaBackend::~TMediaBackend() {
   while (!voices_.empty()) voices_.pop_back();
@@ -315,15 +316,14 @@ TMediaBackend::TVoice* TMediaBackend::Find(TVoiceHandle voice) const {
   return nullptr;
 }
 
+size_t TMediaBackend::PlayingVoices() const {
+  return size_t(std::count_if(voices_.begin(), voices_.end(), [](const auto& v) { return !v->IsEnd(); }));
+}
+
 TVoiceHandle TMediaBackend::Add(std::unique_ptr<plat::IPcmDecoder> decoder) {
   if (!decoder || !IsBusFormat(decoder->Format())) return 0;
   if (!Admit()) return 0;
-  std::unique_ptr<TVoice> voice;
-  try {
-    voice = std::make_unique<TVoice>(next_, bus_, std::move(decoder));
-  } catch (const std::system_error&) {
-    Raise<EOutOfMemory>(TMsg::OutOfMemory);  // no thread for its decoder
-  }
+  auto voice = std::make_unique<TVoice>(next_, bus_, std::move(decoder), threads_);  // EThreadError: no thread
   const TVoiceHandle handle = next_;
   next_ = next_ == INT32_MAX ? 1 : next_ + 1;
   voices_.push_back(std::move(voice));

@@ -1,7 +1,7 @@
 // Our companion media backend: the voices that play WMA/ASF sound and Ogg/WAV sound "through
-// DirectSound" on the session's audio bus. Each voice has a decoder thread of its own (a TWorker)
-// that owns the voice's stream and decoder and fills the voice's buffer; the bus's pull reads the
-// buffer. Everything else (volume, pan, repeat, position, the end) is answered on the main thread
+// DirectSound" on the session's audio bus. Each voice has a decoder thread of its own (a TWorker,
+// started through the backend's thread starter) that owns the voice's stream and decoder and fills
+// the voice's buffer; the bus's pull reads the buffer. Everything else (volume, pan, repeat, position, the end) is answered on the main thread
 // from the voice's shared state. Handles are the backend's own numbers, never 0.
 //
 // Volume and pan are hundredths of a decibel: gain = 10^(volume / 2000) (0 full, -10000 and below
@@ -16,6 +16,7 @@
 #include "media/media_item.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
+#include "platform/threads.h"
 
 namespace kova {
 
@@ -30,15 +31,17 @@ class IMediaBackend {
   // A WMA/ASF sound from its whole bytes (the backend keeps them); 0 when they cannot be decoded.
   virtual TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) = 0;
   // An Ogg Vorbis (`is_ogg`) or RIFF WAVE sound read from `source`, which the voice owns from now
-  // on and reads on its own thread; 0 when the data cannot be decoded.
+  // on and reads on its own thread; 0 when the data cannot be decoded. Every Add raises
+  // EThreadError when the voice's thread cannot be made (nothing is made then).
   virtual TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) = 0;
   // A voice over `decoder` (in the bus's format), which the voice owns from now on and reads on
   // its own thread; 0 when there is none or it is in another format. The base plays nothing.
   virtual TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder>) { return 0; }
   // Stops the voice and its thread and frees its stream; when it returns nothing reads it any more.
   virtual void Del(TVoiceHandle voice) = 0;
-  // Whether one more voice may be made now; false at the bound on living sounds (TSoundLimit),
-  // whose first refusal the backend says. The Add operations give 0 when it is false.
+  // Whether one more voice may be made now; false at the bound on sounds playing at once
+  // (TSoundLimit: the voices not yet at their end), whose first refusal the backend says. The Add
+  // operations give 0 when it is false.
   virtual bool Admit() { return true; }
 
   virtual bool GetAutoRepeat(TVoiceHandle voice) = 0;
@@ -74,20 +77,23 @@ TVoiceDecoders BusVoiceDecoders(plat::ISoundCodecs& codecs);
 
 class TMediaBackend : public IMediaBackend {
  public:
-  // The most voices that live at once (each has a thread of its own): beyond them Admit is false
-  // and a new voice is refused (0), the first refusal said through the notice. One whose thread
-  // the system cannot start is refused with "メモリが不足しています".
+  // The most voices that play at once, paused ones included (each has a thread of its own; a voice
+  // at its end does not count): beyond them Admit is false and a new voice is refused (0), the
+  // first refusal said through the notice.
   static constexpr size_t kMaxVoices = TSoundLimit::kMaxSounds;
 
-  // `bus` must outlive the backend. Every decoder must give the bus's format.
-  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice = {});
+  // `bus` and `threads` must outlive the backend. Every decoder must give the bus's format.
+  TMediaBackend(TAudioBus& bus, TVoiceDecoders decoders, TMediaNotice notice = {},
+                plat::IThreadStarter& threads = plat::SystemThreads());
   ~TMediaBackend() override;  // every voice is deleted first
 
   TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) override;
   TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) override;
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override { return Add(std::move(decoder)); }
   void Del(TVoiceHandle voice) override;
-  bool Admit() override { return limit_.Admit(voices_.size()); }
+  bool Admit() override { return limit_.Admit(PlayingVoices()); }
+  // The voices made and not deleted (each with its thread).
+  size_t VoiceCount() const { return voices_.size(); }
   bool GetAutoRepeat(TVoiceHandle voice) override;
   void SetAutoRepeat(TVoiceHandle voice, bool repeat) override;
   int32_t GetPan(TVoiceHandle voice) override;
@@ -107,11 +113,14 @@ class TMediaBackend : public IMediaBackend {
  private:
   class TVoice;
   TVoice* Find(TVoiceHandle voice) const;
+  // The voices not yet at their end.
+  size_t PlayingVoices() const;
   // A voice over `decoder` (0 when there is none or it is not in the bus's format).
   TVoiceHandle Add(std::unique_ptr<plat::IPcmDecoder> decoder);
 
   TAudioBus& bus_;
   TVoiceDecoders decoders_;
+  plat::IThreadStarter& threads_;
   std::vector<std::unique_ptr<TVoice>> voices_;
   TSoundLimit limit_;
   TVoiceHandle next_ = 1;

@@ -5,9 +5,15 @@
 //   TWmpManager, TOggManager (which owns the mixer) make them.
 // A name is read from the game's files (a range stream wherever the game keeps it); a name that
 // begins with a path delimiter is a disk file. Errors making an item (no such file, data that is
-// no sound: "サウンドデータが不正です") pass to the caller of the manager's Add. At the bound on
-// living sounds (TSoundLimit: the backend's voices, or the mixer's sources) Add makes nothing and
-// gives nullptr; the first such refusal is said through the notice.
+// no sound: "サウンドデータが不正です", no thread for its voice) pass to the caller of the
+// manager's Add. At the bound on sounds playing at once (TSoundLimit: the backend's voices, or the
+// mixer's sources, not yet at their end) Add makes nothing and gives nullptr; the first such
+// refusal is said through the notice.
+//
+// A sound that has played to its end gives back what playing took: its voice (with the voice's
+// thread, decoder and stream) or its mixer source (with its decoder and stream). It keeps its
+// settings, its length and its place at the end. Sought again (SetPosition), it opens its name
+// anew and plays on from there as it was playing or paused; at the bound it stays silent.
 #pragma once
 
 #include <functional>
@@ -35,6 +41,8 @@ struct TSoundManagerParts {
   bool use_direct_sound = true;
   // Where a refusal at the mixer's bound on sources is said.
   TMediaNotice notice;
+  // Where the mixer's pump thread comes from.
+  plat::IThreadStarter* threads = &plat::SystemThreads();
 };
 
 class TWmpManager : public TMediaManager {
@@ -55,6 +63,8 @@ class TOggManager : public TMediaManager {
   ~TOggManager() override;  // frees its items before its mixer
   void Restore() override;
   TWavOut& Mixer() { return *mixer_; }
+  // Whether one more source of the mixer may play (the bound on sounds playing at once).
+  bool AdmitSource();
 
  protected:
   std::unique_ptr<TDMediaItem> CreateItem(const std::string& name) override;

@@ -319,9 +319,10 @@ void TWavBuffer::Replay() {
 
 // ---- the mixer
 
-TWavOut::TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread)
+TWavOut::TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread,
+                 plat::IThreadStarter& threads)
     : device_(device), clock_ms_(std::move(clock_ms)), delay_time_(HeldDelay(delay_time)),
-      block_size_(delay_time_ * kOutBytesPerSecond / 1000 / 8 * 8), own_thread_(own_thread),
+      block_size_(delay_time_ * kOutBytesPerSecond / 1000 / 8 * 8), own_thread_(own_thread), threads_(threads),
       scratch_(kPieceValues) {}
 
 TWavOut::~TWavOut() { Close(); }
@@ -340,13 +341,23 @@ bool TWavOut::Open() {
   }
   if (own_thread_) {
     const auto interval = std::chrono::milliseconds(delay_time_ / 4);
-    pump_ = std::make_unique<TPumpWorker>([this, interval](TPumpWorker::TQueue& commands) {
-      std::vector<TPumpWake> woken;
-      while (commands.Wait(woken, interval)) {
-        if (woken.empty()) Pump();
-        woken.clear();
+    try {
+      pump_ = std::make_unique<TPumpWorker>(threads_, [this, interval](TPumpWorker::TQueue& commands) {
+        std::vector<TPumpWake> woken;
+        while (commands.Wait(woken, interval)) {
+          if (woken.empty()) Pump();
+          woken.clear();
+        }
+      });
+    } catch (...) {
+      // No pump: closed again, so that the next sound tries anew.
+      {
+        std::lock_guard lock(mutex_);
+        open_ = false;
       }
-    });
+      device_.Close();
+      throw;
+    }
   }
   return true;
 }
@@ -396,6 +407,11 @@ void TWavOut::RemoveBuffer(TWavBuffer* source) {
 size_t TWavOut::SourceCount() const {
   std::lock_guard lock(mutex_);
   return sources_.size();
+}
+
+size_t TWavOut::PlayingSources() const {
+  std::lock_guard lock(mutex_);
+  return size_t(std::count_if(sources_.begin(), sources_.end(), [](const auto& s) { return !s->IsEnd(); }));
 }
 
 TWavOut::TPoolEntry& TWavOut::TakeEntry() {

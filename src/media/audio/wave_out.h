@@ -120,15 +120,17 @@ class TWavOut {
  public:
   // `device` (not owned) must outlive the mixer. `clock_ms`: the mixer's clock in milliseconds.
   // `delay_time`: the sound delay (100 .. 500 ms), fixing the block size and the pump's interval.
-  // `own_thread`: the pump runs on a thread of its own; false: only when Pump is called. A delay
-  // outside 100 .. 500 is held to it.
-  TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread);
+  // `own_thread`: the pump runs on a thread of its own, started through `threads` (which outlives
+  // the mixer); false: only when Pump is called. A delay outside 100 .. 500 is held to it.
+  TWavOut(IWaveOutDevice& device, std::function<uint32_t()> clock_ms, int32_t delay_time, bool own_thread,
+          plat::IThreadStarter& threads = plat::SystemThreads());
   ~TWavOut();
   TWavOut(const TWavOut&) = delete;
   TWavOut& operator=(const TWavOut&) = delete;
 
   // False when the device is open already or cannot be opened (the mixer stays closed). Starts
-  // the pump thread; Open and Close are called on one thread.
+  // the pump thread; a pump thread the system cannot make raises EThreadError, and the mixer stays
+  // closed. Open and Close are called on one thread.
   bool Open();
   // Resets the device, stops the pump thread and frees every source (the pointers AddBuffer gave
   // are invalid after it) and every block. Nothing when closed.
@@ -145,6 +147,8 @@ class TWavOut {
   void RemoveBuffer(TWavBuffer* source);
   // The sources added and not removed.
   size_t SourceCount() const;
+  // The sources added, not removed and not at their end (playing, paused, or not played yet).
+  size_t PlayingSources() const;
 
   // One pump: reclaims the played blocks and queues up to two new ones.
   void Pump();
@@ -168,6 +172,7 @@ class TWavOut {
   const int32_t delay_time_;
   const int32_t block_size_;
   const bool own_thread_;
+  plat::IThreadStarter& threads_;
   mutable std::mutex mutex_;  // the mixer lock
   std::atomic<bool> open_{false};
   std::vector<std::unique_ptr<TWavBuffer>> sources_;  // all sources, in the order they were added

@@ -23,7 +23,7 @@ int32_t TrackOf(const std::string& name) {
 
 TCddaManager::TCddaManager(const TCddaParts& parts)
     : parts_(parts),
-      player_(parts.drives ? *parts.drives : no_drives_, parts.backend),
+      player_(parts.drives ? *parts.drives : no_drives_, parts.backend, parts.notice),
       mixer_(player_) {
   player_.OnMediaInserted = [this] { MediaInserted(); };
 }

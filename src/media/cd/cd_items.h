@@ -24,6 +24,8 @@ struct TCddaParts {
   IMediaBackend* backend = nullptr;
   // The drive the game's settings name ("CDDrive"), as stored; empty when none.
   std::function<std::string()> cd_drive;
+  // Where a track left silent without a thread is said.
+  TMediaNotice notice;
 };
 
 class TCddaManager : public TMediaManager {

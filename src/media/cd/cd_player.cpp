@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "core/errors.h"
 
 namespace kova {
 
@@ -65,8 +68,8 @@ std::unique_ptr<plat::IPcmDecoder> MakeCdRangeDecoder(plat::ICdDisc& disc, int32
   return std::make_unique<TCdRangeDecoder>(disc, first_sector, sectors, std::move(level));
 }
 
-TCDP::TCDP(plat::ICdDrives& drives, IMediaBackend* backend)
-    : drives_(drives), backend_(backend) {}
+TCDP::TCDP(plat::ICdDrives& drives, IMediaBackend* backend, TMediaNotice notice)
+    : drives_(drives), backend_(backend), said_no_thread_(std::move(notice)) {}
 
 const std::vector<std::string>& TCDP::Drives() const {
   if (!drives_listed_) {
@@ -143,8 +146,13 @@ void TCDP::PlayFrom(int32_t track, int32_t seconds) {
   stop_seconds_ = seconds;
   const int32_t sectors = (last - seconds) * plat::kCdSectorsPerSecond;
   if (!t->audio || sectors <= 0 || !backend_) return;
-  voice_ = backend_->PcmAdd(
-      MakeCdRangeDecoder(*disc_, t->first_sector + seconds * plat::kCdSectorsPerSecond, sectors, level_));
+  try {
+    voice_ = backend_->PcmAdd(
+        MakeCdRangeDecoder(*disc_, t->first_sector + seconds * plat::kCdSectorsPerSecond, sectors, level_));
+  } catch (const EThreadError& e) {
+    said_no_thread_.Say(e.Message());
+    return;
+  }
   if (voice_ != 0) backend_->Play(voice_);
 }
 
@@ -198,6 +206,10 @@ void TCDP::MediumTick() {
 void TCDP::Poll(uint32_t now_ms) {
   if (!polling_ || in_poll_) return;
   in_poll_ = true;
+  struct TLeave {
+    bool& in_poll;
+    ~TLeave() { in_poll = false; }
+  } leave{in_poll_};
   if (voice_ != 0 && backend_ && backend_->IsEnd(voice_)) EndOfRange();
   if (!tick_started_) {
     tick_started_ = true;
@@ -208,7 +220,6 @@ void TCDP::Poll(uint32_t now_ms) {
     next_tick_ms_ = n < 8 ? next_tick_ms_ + kPollMs : now_ms + kPollMs;
     MediumTick();
   }
-  in_poll_ = false;
 }
 
 }  // namespace kova

@@ -3,7 +3,8 @@
 // the voice's thread. Positions and lengths are whole seconds within a track (tracks count from
 // 1). The end of a played range and the 200 ms poll for the medium run on the main thread in
 // Poll, called every frame. The CD line's level (TCdLineLevel, set by the mixer) is the voice's
-// gain on the bus. Main thread only.
+// gain on the bus. A range whose voice gets no thread stays silent (stopped where it would have
+// started); the system's error is said once through the notice. Main thread only.
 #pragma once
 
 #include <atomic>
@@ -31,7 +32,7 @@ class TCDP {
   enum : int32_t { kPlaying = 0, kStopped = 1, kPaused = 2, kSeeking = 3, kNotReady = 4, kOpen = 5 };
 
   // `drives` and `backend` (nullptr: nothing sounds) outlive the player.
-  TCDP(plat::ICdDrives& drives, IMediaBackend* backend);
+  TCDP(plat::ICdDrives& drives, IMediaBackend* backend, TMediaNotice notice = {});
   ~TCDP();
   TCDP(const TCDP&) = delete;
   TCDP& operator=(const TCDP&) = delete;
@@ -76,6 +77,7 @@ class TCDP {
 
   plat::ICdDrives& drives_;
   IMediaBackend* backend_;
+  TNoticeOnce said_no_thread_;
   mutable std::vector<std::string> drives_list_;
   mutable bool drives_listed_ = false;
   std::unique_ptr<plat::ICdDisc> disc_;

@@ -16,7 +16,8 @@ TMidiManager::TMidiManager(const TMidiParts& parts) : parts_(parts) {
   if (parts_.devices) {
     for (std::string& name : parts_.devices->Names()) names_.push_back(std::move(name));
   }
-  sequencer_ = std::make_unique<TMidiPlayV>(parts_.devices, parts_.clock_ms, parts_.timer_thread, parts_.sleep);
+  sequencer_ = std::make_unique<TMidiPlayV>(parts_.devices, parts_.clock_ms, parts_.timer_thread, parts_.sleep,
+                                            parts_.threads ? *parts_.threads : plat::SystemThreads());
 }
 
 TMidiManager::~TMidiManager() {
@@ -51,7 +52,7 @@ void TMidiManager::SetDevice(int32_t index) {
 }
 
 void TMidiManager::Tick() {
-  if (!sequencer_->Timer().HasThread()) sequencer_->Tick();
+  if (!sequencer_->Timer().OwnThread()) sequencer_->Tick();
 }
 
 std::unique_ptr<TDMediaItem> TMidiManager::CreateItem(const std::string& name) {

@@ -15,6 +15,7 @@
 
 #include "media/media_manager.h"
 #include "platform/midi_out.h"
+#include "platform/threads.h"
 
 namespace kova {
 
@@ -28,6 +29,9 @@ struct TMidiParts {
   std::function<uint32_t()> clock_ms;     // the sequencer's clock (read on the timer's thread)
   bool timer_thread = true;               // false: the owner calls Tick once a frame
   std::function<void(uint32_t ms)> sleep;  // the pause after a GS reset while seeking
+  // Where the timer's thread comes from (started when a song first plays; a thread that cannot be
+  // made is the system's error of that Play).
+  plat::IThreadStarter* threads = &plat::SystemThreads();
 };
 
 class TMidiManager : public TMediaManager {

@@ -17,7 +17,7 @@ uint32_t Pack(uint32_t status, uint32_t data1, uint32_t data2) { return status |
 }  // namespace
 
 TMidiPlayV::TMidiPlayV(plat::IMidiDevices* devices, std::function<uint32_t()> clock_ms, bool own_thread,
-                       std::function<void(uint32_t)> sleep)
+                       std::function<void(uint32_t)> sleep, plat::IThreadStarter& threads)
     : devices_(devices), clock_ms_(std::move(clock_ms)), sleep_(std::move(sleep)) {
   for (auto& channel : scales_) channel.fill(100);
   if (!clock_ms_) {
@@ -27,7 +27,7 @@ TMidiPlayV::TMidiPlayV(plat::IMidiDevices* devices, std::function<uint32_t()> cl
     };
   }
   if (!sleep_) sleep_ = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  timer_ = std::make_unique<TMMTimer>([this] { OnTick(); }, own_thread);
+  timer_ = std::make_unique<TMMTimer>([this] { OnTick(); }, own_thread, threads);
 }
 
 TMidiPlayV::~TMidiPlayV() {
@@ -88,6 +88,7 @@ void TMidiPlayV::LoadEvents(std::vector<TEvent> events) {
 }
 
 void TMidiPlayV::PlayFrom(int32_t ms) {
+  timer_->Start();  // the timer's thread, when it has one, before anything is sent
   auto hold = timer_->Hold();
   timer_->SetEnabled(false);
   // The first event at `ms`, else the one before the first later event; 0 when even the first

@@ -40,9 +40,10 @@ class TMidiPlayV {
   };
 
   // `devices` may be null (no output opens). `clock_ms` is read by the tick: with `own_thread`, on
-  // the timer's thread. `sleep` waits the pause after a GS reset while seeking (null: a real wait).
+  // the timer's thread, started through `threads` at the first PlayFrom. `sleep` waits the pause
+  // after a GS reset while seeking (null: a real wait).
   TMidiPlayV(plat::IMidiDevices* devices, std::function<uint32_t()> clock_ms, bool own_thread,
-             std::function<void(uint32_t)> sleep = {});
+             std::function<void(uint32_t)> sleep = {}, plat::IThreadStarter& threads = plat::SystemThreads());
   ~TMidiPlayV();
   TMidiPlayV(const TMidiPlayV&) = delete;
   TMidiPlayV& operator=(const TMidiPlayV&) = delete;

@@ -6,9 +6,14 @@
 
 namespace kova {
 
-TMMTimer::TMMTimer(std::function<void()> on_tick, bool own_thread) : on_tick_(std::move(on_tick)) {
-  if (!own_thread) return;
-  worker_ = std::make_unique<TWorker<TWake>>([this](TCommandQueue<TWake>& commands) {
+TMMTimer::TMMTimer(std::function<void()> on_tick, bool own_thread, plat::IThreadStarter& threads)
+    : on_tick_(std::move(on_tick)), own_thread_(own_thread), threads_(threads) {}
+
+TMMTimer::~TMMTimer() { StopThread(); }
+
+void TMMTimer::Start() {
+  if (!own_thread_ || worker_ || stopped_) return;
+  worker_ = std::make_unique<TWorker<TWake>>(threads_, [this](TCommandQueue<TWake>& commands) {
     std::vector<TWake> wakes;
     // Nothing is ever posted: each wait ends after one interval, or at once when the stop is asked.
     while (commands.Wait(wakes, std::chrono::milliseconds(kInterval))) {
@@ -18,9 +23,8 @@ TMMTimer::TMMTimer(std::function<void()> on_tick, bool own_thread) : on_tick_(st
   });
 }
 
-TMMTimer::~TMMTimer() { StopThread(); }
-
 void TMMTimer::StopThread() {
+  stopped_ = true;
   if (worker_) worker_->Stop();
 }
 

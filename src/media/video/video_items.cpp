@@ -71,14 +71,25 @@ class TDecodedVideoItem : public TVideoItem {
     if (!parts.codecs) return;
     if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
     plat::TVideoSize too_large;
+    plat::IThreadStarter& threads = parts.threads ? *parts.threads : plat::SystemThreads();
     if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels, &too_large)) {
-      pictures_ = std::make_unique<TVideoPictures>(std::move(decoder));
-      end_at_ = pictures_->Length();
+      try {
+        pictures_ = std::make_unique<TVideoPictures>(std::move(decoder), threads);
+        end_at_ = pictures_->Length();
+      } catch (const EThreadError& e) {
+        owner.SayNoThread(e);  // no pictures: the video ends at once
+      }
     } else if (too_large.width > 0) {
       owner.SayTooLarge(name, too_large);
     }
     if (pictures_ && parts.backend) {
-      if (auto sound = parts.codecs->OpenVideoSound(source.Open(*parts.files))) voice_ = parts.backend->PcmAdd(std::move(sound));
+      if (auto sound = parts.codecs->OpenVideoSound(source.Open(*parts.files))) {
+        try {
+          voice_ = parts.backend->PcmAdd(std::move(sound));
+        } catch (const EThreadError& e) {
+          owner.SayNoThread(e);  // the pictures play without sound
+        }
+      }
     }
   }
   ~TDecodedVideoItem() override {
@@ -241,7 +252,10 @@ TRect DrawScaled(const plat::TVideoPicture& picture, TRect source, const TRect& 
 
 }  // namespace
 
-TVideoManager::TVideoManager(TVideoManagerParts parts) : TMediaManager(false), parts_(std::move(parts)) {}
+TVideoManager::TVideoManager(TVideoManagerParts parts)
+    : TMediaManager(false), parts_(std::move(parts)), said_no_thread_(parts_.notice) {}
+
+void TVideoManager::SayNoThread(const EKovaError& error) { said_no_thread_.Say(error.Message()); }
 
 TVideoManager::~TVideoManager() { Clear(); }
 

@@ -4,11 +4,12 @@
 // surface (not overlay) or places the item on the screen (overlay): the manager then draws the
 // item's current picture, scaled, into the presented picture after the scene.
 //
-// A video that cannot be decoded (damaged, truncated, of a kind the decoders do not know, or with
-// pictures far larger than the game's screen) still makes an item: it has no picture, a size of
-// 0 x 0, and reports its end at once, so the component's end rules run as for a video played to
-// its end. A video refused for the size of its pictures is said, once per name, through the
-// notice. Main thread only.
+// A video that cannot be decoded (damaged, truncated, of a kind the decoders do not know, with
+// pictures far larger than the game's screen, or whose decoding thread the system cannot make)
+// still makes an item: it has no picture, a size of 0 x 0, and reports its end at once, so the
+// component's end rules run as for a video played to its end. A video refused for the size of its
+// pictures is said, once per name, through the notice; a thread that could not be made, once. A
+// video whose sound track gets no thread plays without sound. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "core/types.h"
 #include "media/media_manager.h"
+#include "platform/threads.h"
 #include "platform/video_codecs.h"
 
 namespace kova {
@@ -76,8 +78,10 @@ struct TVideoManagerParts {
   bool wait_for_pictures = false;
   // The most pixels a picture may have; larger videos are refused (made as undecodable items).
   int64_t max_pixels = int64_t(1920) * 1080 * 4;
-  // Where a video refused for its size is said.
+  // Where a video refused for its size, or left without a thread, is said.
   TMediaNotice notice;
+  // Where the decoding threads come from.
+  plat::IThreadStarter* threads = &plat::SystemThreads();
 };
 
 class TVideoManager : public TMediaManager {
@@ -108,6 +112,8 @@ class TVideoManager : public TMediaManager {
   // first kMaxSaid names refused; a game that makes more says no more).
   void SayTooLarge(const std::string& name, const plat::TVideoSize& size);
   static constexpr size_t kMaxSaid = 64;
+  // Says that a thread for a video could not be made (the system's error; once).
+  void SayNoThread(const EKovaError& error);
   // The host path a decoded item's bytes are read through (empty when read from the game's files).
   static std::string HostPathOf(const TVideoItem& item);
 
@@ -120,6 +126,7 @@ class TVideoManager : public TMediaManager {
 
   TVideoManagerParts parts_;
   std::set<std::string> said_;
+  TNoticeOnce said_no_thread_;
   bool pending_not_overlay_ = false;
   bool video_suspended_ = false;
 };

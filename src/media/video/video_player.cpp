@@ -5,12 +5,14 @@
 
 namespace kova {
 
-TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder) : decoder_(std::move(decoder)) {
+TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads)
+    : decoder_(std::move(decoder)) {
   width_ = decoder_->Width();
   height_ = decoder_->Height();
   length_ = std::max<int64_t>(decoder_->DurationMs(), 0);
   spare_.resize(kAhead + 1);
   worker_ = std::make_unique<TWorker<TWake>>(
+      threads,
       [this](TCommandQueue<TWake>&) {
         try {
           Body();

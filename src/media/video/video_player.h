@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/threads/worker.h"
+#include "platform/threads.h"
 #include "platform/video_codecs.h"
 
 namespace kova {
@@ -24,8 +25,9 @@ class TVideoPictures {
   // The longest the main thread waits for a picture that is due but not decoded yet.
   static constexpr int kWaitLimitMs = 5000;
 
-  // `decoder` is read only by the worker from now on. The first pass starts at 0.
-  explicit TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder);
+  // `decoder` is read only by the worker from now on, a thread started through `threads`. The
+  // first pass starts at 0. Raises EThreadError when the thread cannot be made.
+  TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads);
   // Stops the worker (it wakes at once, between two pictures) and frees the decoder.
   ~TVideoPictures();
   TVideoPictures(const TVideoPictures&) = delete;

@@ -168,12 +168,7 @@ bool TKovaCinema::Update() {
   if (tick >= length) {
     if (!play_.repeat) {
       ended_ = true;
-      if (play_.auto_scrap) {
-        finished = true;
-      } else if (!play_.on_play_end.empty() && !EventQueued(PR_ONPLAYEND)) {
-        // Queued again in every update at the end, but never while one is still waiting.
-        QueueEvent(play_.on_play_end, PR_ONPLAYEND);
-      }
+      if (AtPlayEnd()) finished = true;
       tick = length - 1;
     } else {
       tick = int32_t(std::min(int64_t(tick % std::max(length, 1)) + film_->LoopStart, int64_t(length) - 1));

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
-
+#include <system_error>
 
 extern char** environ;
 
@@ -20,7 +20,20 @@ bool TRecordingUrlOpener::OpenUrl(const std::string& url) {
   return true;
 }
 
+TSpawnUrlOpener::~TSpawnUrlOpener() { ReapEnded(); }
+
+void TSpawnUrlOpener::ReapEnded() {
+  std::erase_if(unreaped_, [](pid_t pid) {
+    int status = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return got != 0;  // ended and reaped, or no child of ours any more
+  });
+}
+
 bool TSpawnUrlOpener::OpenUrl(const std::string& url) {
+  ReapEnded();
   if (program_.empty() || url.find('\0') != std::string::npos) return false;
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
@@ -35,11 +48,17 @@ bool TSpawnUrlOpener::OpenUrl(const std::string& url) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   // The handler usually hands the address on and ends at once; its exit status is not reported.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    threads_
+        .Start([pid] {
+          int status = 0;
+          while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+          }
+        })
+        .Detach();
+  } catch (const std::system_error&) {
+    unreaped_.push_back(pid);  // the address was handed over all the same
+  }
   return true;
 }
 

@@ -6,9 +6,13 @@
 // command line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace kova::plat {
 
@@ -32,14 +36,26 @@ class TRecordingUrlOpener : public IUrlOpener {
 
 // Starts `program` (looked up in PATH when it holds no "/") with the address as its single
 // argument: posix_spawn with an argument array, standard input from /dev/null. The child is
-// reaped by a detached waiter, so no zombie stays behind.
+// reaped by a detached waiter (a thread started through `threads`), so no zombie stays behind; a
+// child no waiter could be made for is reaped at the next address opened once it has ended, or
+// when the opener goes.
 class TSpawnUrlOpener : public IUrlOpener {
  public:
-  explicit TSpawnUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+  explicit TSpawnUrlOpener(std::string program = "xdg-open", IThreadStarter& threads = SystemThreads())
+      : program_(std::move(program)), threads_(threads) {}
+  ~TSpawnUrlOpener() override;
+  TSpawnUrlOpener(const TSpawnUrlOpener&) = delete;
+  TSpawnUrlOpener& operator=(const TSpawnUrlOpener&) = delete;
   bool OpenUrl(const std::string& url) override;
+  // The children left to reap here (no waiter could be made for them) that have not ended yet.
+  size_t Unreaped() const { return unreaped_.size(); }
 
  private:
+  void ReapEnded();
+
   std::string program_;
+  IThreadStarter& threads_;
+  std::vector<pid_t> unreaped_;
 };
 
 // The per-user data folder of the player, ending in "/": $XDG_DATA_HOME/kovaplayer when

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/messages.h"
+#include "support/thread_faults.h"
 #include "support/transport_commands.h"
 
 namespace kova {
@@ -53,7 +56,7 @@ TWorker<TTransportCommand>::TBody Recorder(Seen& seen) {
 TEST(Worker, CommandsReachTheBodyOnItsThreadInPostingOrder) {
   Seen seen;
   {
-    TWorker<TTransportCommand> worker(Recorder(seen));
+    TWorker<TTransportCommand> worker(plat::SystemThreads(), Recorder(seen));
     EXPECT_TRUE(worker.Post(TPlayCommand{1, 0}));
     EXPECT_TRUE(worker.Post(TVolumeCommand{1, 5000}));
     EXPECT_TRUE(worker.Post(TFadeCommand{1, 0, 750}));
@@ -89,7 +92,7 @@ TEST(Worker, AStopEndsAWaitingBody) {
     SCOPED_TRACE(timeout_ms);
     Seen seen;
     std::promise<void> handled;
-    TWorker<int> worker([&](TCommandQueue<int>& queue) {
+    TWorker<int> worker(plat::SystemThreads(), [&](TCommandQueue<int>& queue) {
       std::vector<int> got;
       while (queue.Wait(got, std::chrono::milliseconds(timeout_ms))) {
         if (!got.empty()) handled.set_value();
@@ -107,7 +110,7 @@ TEST(Worker, AStopEndsAWaitingBody) {
   }
   std::promise<void> started;
   {
-    TWorker<int> unstopped([&](TCommandQueue<int>& queue) {
+    TWorker<int> unstopped(plat::SystemThreads(), [&](TCommandQueue<int>& queue) {
       started.set_value();
       std::vector<int> got;
       while (queue.Wait(got)) got.clear();
@@ -125,6 +128,7 @@ TEST(Worker, AStopDropsTheQueuedCommandsAndWakesABlockedBody) {
   std::vector<int> ran;
   std::promise<void> busy;
   TWorker<int> worker(
+      plat::SystemThreads(),
       [&](TCommandQueue<int>& queue) {
         std::vector<int> got;
         while (queue.Wait(got)) {
@@ -153,7 +157,7 @@ TEST(Worker, AStopDropsTheQueuedCommandsAndWakesABlockedBody) {
 // An error that escapes the body ends its thread, not the program; the owner keeps its message.
 TEST(Worker, AnErrorEscapingTheBodyIsKept) {
   std::promise<void> throwing;
-  TWorker<int> worker([&](TCommandQueue<int>& queue) {
+  TWorker<int> worker(plat::SystemThreads(), [&](TCommandQueue<int>& queue) {
     std::vector<int> got;
     while (queue.Wait(got)) {
       if (got.empty()) continue;
@@ -165,6 +169,28 @@ TEST(Worker, AnErrorEscapingTheBodyIsKept) {
   throwing.get_future().wait();
   worker.Stop();
   EXPECT_EQ(worker.Failure(), "the stream ended early");
+}
+
+// A thread the system cannot make is the system's error out of the owner's constructor, with the
+// system's words beside it; nothing runs, and the next owner made when there is room runs.
+TEST(Worker, AThreadThatCannotBeMadeIsTheSystemsError) {
+  test::ThreadFaults threads;
+  threads.refuse = true;
+  bool ran = false;
+  const auto body = [&](TCommandQueue<int>&) { ran = true; };
+  try {
+    TWorker<int> worker(threads, body);
+    FAIL() << "made without a thread";
+  } catch (const EThreadError& e) {
+    EXPECT_EQ(e.Message(), MsgText(TMsg::ThreadCreateError));
+    EXPECT_NE(e.Detail().find(std::generic_category().message(EAGAIN)), std::string::npos) << e.Detail();
+  }
+  EXPECT_FALSE(ran);
+  threads.refuse = false;
+  {
+    TWorker<int> worker(threads, body);
+  }
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -471,5 +471,55 @@ TEST_F(SoundItemsTest, AtTheBoundOnSoundsNothingIsMadeAndTheBoundIsSaidOnce) {
   }
 }
 
+// What counts at the bound is what plays, paused sounds included, not what exists: a sound that
+// played to its end gives back its voice (or the mixer's source), so the bound's worth of sounds
+// played one after another leaves room for more. An ended sound sought again takes one anew: at
+// the bound it is refused (silent, the bound said once) until one goes.
+TEST_F(SoundItemsTest, OnlyTheSoundsThatPlayOrArePausedCountAtTheBound) {
+  for (const bool mixer : {false, true}) {
+    SCOPED_TRACE(mixer ? "mixer" : "voices");
+    std::vector<std::string> said;
+    TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
+    TSoundManagerParts parts = parts_;
+    parts.backend = &backend;
+    parts.use_direct_sound = !mixer;
+    parts.notice = [&](const std::string& text) { said.push_back(text); };
+    TOggManager ogg(parts);
+    const auto play_out = [&](size_t frames) {
+      if (mixer) ogg.Mixer().Pump();
+      std::vector<int16_t> out = Pull(frames);
+      now_ += 1000;  // the mixer's blocks have drained
+      return out;
+    };
+    std::vector<TDMediaItem*> ended;
+    for (size_t i = 0; i < TSoundLimit::kMaxSounds + 2; ++i) {
+      TDMediaItem* item = ogg.Add("short.ogg");
+      ASSERT_NE(item, nullptr) << i;
+      item->Play();
+      play_out(mixer ? 4410 : 442);  // the mixer's whole block; past a voice's end, which it waits for
+      ASSERT_TRUE(item->IsEnd()) << i;
+      ended.push_back(item);
+    }
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(mixer ? ogg.Mixer().SourceCount() : backend.VoiceCount(), 0u);  // all given back
+    std::vector<TDMediaItem*> paused;
+    for (size_t i = 0; i < TSoundLimit::kMaxSounds; ++i) {
+      paused.push_back(ogg.Add("music.ogg"));
+      ASSERT_NE(paused.back(), nullptr) << i;
+      paused.back()->Pause();
+    }
+    EXPECT_EQ(ogg.Add("music.ogg"), nullptr);
+    TDMediaItem* again = ended.front();
+    again->SetPosition(0);
+    EXPECT_FALSE(again->IsPlaying());
+    EXPECT_EQ(said.size(), 1u);
+    ogg.Remove(paused.back());
+    again->SetPosition(0);
+    EXPECT_TRUE(again->IsPlaying());
+    EXPECT_EQ(play_out(4410)[0], TFakeDecoder::RampAt(0));
+    EXPECT_EQ(said.size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace kova::test

@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/streams/stream.h"
 #include "platform/audio_sinks.h"
+#include "support/thread_faults.h"
 
 namespace kova {
 namespace {
@@ -501,6 +503,32 @@ TEST(WavOutThread, PumpsOnItsOwnAndStopsPromptly) {
   const size_t writes = device.Writes();
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(device.Writes(), writes);
+}
+
+// A pump thread that cannot be made is the system's error of the Open that wanted it: the mixer
+// and its device stay closed, and the next Open, with room, opens and pumps.
+TEST(WavOutThread, APumpThatCannotBeMadeLeavesTheMixerClosedForTheNextOpen) {
+  FakeWaveOut device;
+  device.done_on_write = true;
+  test::ThreadFaults threads;
+  threads.refuse = true;
+  TWavOut mixer(device, [] { return 0u; }, 100, true, threads);
+  EXPECT_THROW(mixer.Open(), EThreadError);
+  EXPECT_FALSE(mixer.IsOpen());
+  EXPECT_FALSE(device.open);
+  threads.refuse = false;
+  ASSERT_TRUE(mixer.Open());
+  EXPECT_TRUE(device.open);
+  TMemoryStream stream(std::vector<uint8_t>(40000, 1));
+  TWavBuffer* source = mixer.AddBuffer(kStereo16, stream);
+  source->SetLoop(true);
+  source->Play();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (device.Writes() == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(device.Writes(), 0u);
+  mixer.Close();
 }
 
 // ---- the bus's wave-out device

@@ -12,7 +12,9 @@
 #include "media/cd/cd_items.h"
 #include "media/cd/fake_cd.h"
 #include "media/media_layer.h"
+#include "core/messages.h"
 #include "platform/audio_device.h"
+#include "support/thread_faults.h"
 
 namespace kova::test {
 namespace {
@@ -27,7 +29,7 @@ class CdItemsTest : public ::testing::Test {
   // Makes the manager over the drives added so far, in a media layer.
   TCddaManager& Manager() {
     if (!layer_.Manager(TMediaKind::Cdda)) {
-      TCddaParts parts{&drives_, &backend_, [this] { return setting_; }};
+      TCddaParts parts{&drives_, &backend_, [this] { return setting_; }, [this](const std::string& text) { said_.push_back(text); }};
       layer_.Install(TMediaKind::Cdda, std::make_unique<TCddaManager>(parts));
     }
     return static_cast<TCddaManager&>(*layer_.Manager(TMediaKind::Cdda));
@@ -50,9 +52,11 @@ class CdItemsTest : public ::testing::Test {
 
   plat::TNullAudioDevice device_;
   TAudioBus bus_{device_};
-  TMediaBackend backend_{bus_, TVoiceDecoders{}};
+  test::ThreadFaults threads_;
+  TMediaBackend backend_{bus_, TVoiceDecoders{}, {}, threads_};
   TFakeCdDrives drives_;
   std::string setting_;
+  std::vector<std::string> said_;
   uint32_t now_ = 1000;
   TMediaLayer layer_;  // freed first: its items' voices go before the backend
 };
@@ -137,6 +141,30 @@ TEST_F(CdItemsTest, ATrackPlaysToOneSecondBeforeItsEndThenStopsOrRepeats) {
     EXPECT_EQ(Play(100).first, repeat ? CdToneLeft(2) : 0);
     Manager().Remove(&item);
   }
+}
+
+// A range whose voice gets no thread stays silent, as stopped (so a sound's end rules run), and
+// the system's error is said once, whether a play or the poll at the end of a range (the repeat)
+// wanted it; nothing is raised. With room again, a play sounds.
+TEST_F(CdItemsTest, ARangeWithoutAThreadIsSilentAndTheErrorIsSaidOnce) {
+  drives_.Add("D:", {3, 3});
+  TCddaItem& item = Add("CD_2");
+  item.SetAutoRepeat(true);
+  item.Play();
+  EXPECT_EQ(Play(1900).first, CdToneLeft(2));
+  threads_.refuse = true;
+  EXPECT_NO_THROW(Play(200));  // the range ended; the repeat gets no thread
+  EXPECT_FALSE(item.IsPlaying());
+  EXPECT_TRUE(item.IsEnd());
+  EXPECT_EQ(Play(100).first, 0);
+  EXPECT_NO_THROW(item.Play());
+  EXPECT_FALSE(item.IsPlaying());
+  EXPECT_EQ(said_, std::vector<std::string>{MsgText(TMsg::ThreadCreateError)});
+  EXPECT_EQ(threads_.refused, 2);
+  threads_.refuse = false;
+  item.Play();
+  EXPECT_EQ(Play(100).first, CdToneLeft(2));
+  Manager().Remove(&item);
 }
 
 TEST_F(CdItemsTest, PauseResumesOneSecondEarlier) {

@@ -30,7 +30,7 @@ class CdSoundTest : public ::testing::Test {
     EXPECT_TRUE(bus.Open(error)) << error;
     drives.Add("D:", {10, 10});
     RegisterSoundKind(scene.globals.Kinds(), media);
-    media.Install(TMediaKind::Cdda, std::make_unique<TCddaManager>(TCddaParts{&drives, &backend, {}}));
+    media.Install(TMediaKind::Cdda, std::make_unique<TCddaManager>(TCddaParts{&drives, &backend, {}, {}}));
   }
   ~CdSoundTest() override { media.Stop(); }
 

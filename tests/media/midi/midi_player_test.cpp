@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors.h"
 #include "media/midi/recording_midi_out.h"
 #include "support/midi_writer.h"
+#include "support/thread_faults.h"
 
 namespace kova::test {
 namespace {
@@ -244,6 +246,33 @@ TEST_F(MidiPlayerTest, TheDeviceOpensCloseAndTheFixedMessages) {
   EXPECT_FALSE(player.OpenDevice(3));
   EXPECT_TRUE(player.OpenDevice(0));
   EXPECT_EQ(devices.opened, (std::vector<int32_t>{-1, 3, 0}));
+}
+
+// The timer's thread is made when a song first plays, not before. One that cannot be made is the
+// system's error of that play: nothing is sent and the song does not play; the next play, with
+// room, makes the thread and plays.
+TEST(MidiPlayerThreadTest, ThePlayThatGetsNoThreadFailsAndTheNextTriesAgain) {
+  TMidiLog log;
+  TRecordingMidiDevices devices{log, {}};
+  test::ThreadFaults threads;
+  threads.refuse = true;
+  TMidiPlayV player{&devices, {}, /*own_thread=*/true, {}, threads};
+  EXPECT_EQ(threads.asked, 0);
+  ASSERT_TRUE(player.OpenDevice(-1));
+  player.LoadEvents(Events{Ev(0, {0xC0, 5}), End(20)});
+  log.Take();
+  EXPECT_THROW(player.PlayFrom(0), EThreadError);
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_TRUE(log.Take().empty());
+  threads.refuse = false;
+  player.PlayFrom(0);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!player.IsEnd() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(player.IsEnd());
+  player.PlayFrom(0);  // the thread it has serves again
+  EXPECT_EQ(threads.started, 1);
 }
 
 TEST(MidiPlayerThreadTest, ItsOwnThreadPlaysAShortSongAndStopsCleanly) {

@@ -23,6 +23,7 @@
 #include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 #include "support/game_tree.h"
+#include "support/thread_faults.h"
 #include "support/video_writer.h"
 
 namespace kova::test {
@@ -35,6 +36,7 @@ class RecordingBackend : public IMediaBackend {
   TVoiceHandle OggAdd(std::unique_ptr<TStream>, bool) override { return 0; }
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override {
     if (!decoder) return 0;
+    if (refuse_thread) throw EThreadError(MsgText(TMsg::ThreadCreateError));
     log.push_back("add");
     return ++last;
   }
@@ -57,6 +59,7 @@ class RecordingBackend : public IMediaBackend {
 
   std::vector<std::string> log;
   TVoiceHandle last = 0;
+  bool refuse_thread = false;  // a voice's thread cannot be made
 };
 
 class VideoItemsTest : public ::testing::Test {
@@ -82,6 +85,7 @@ class VideoItemsTest : public ::testing::Test {
       parts.wait_for_pictures = wait;
       parts.max_pixels = int64_t(1920) * 1080;
       parts.notice = [this](const std::string& text) { said.push_back(text); };
+      parts.threads = &threads;
       manager = std::make_unique<TVideoManager>(parts);
     }
     return *manager;
@@ -100,6 +104,7 @@ class VideoItemsTest : public ::testing::Test {
   uint32_t now = 1000;
   bool wait = true;
   std::vector<std::string> said;
+  ThreadFaults threads;
   std::unique_ptr<TVideoManager> manager;
 };
 
@@ -216,6 +221,31 @@ TEST_F(VideoItemsTest, AVideoThatCannotBeDecodedShowsNothingAndEndsAtOnce) {
   const std::string text = MsgText(TMsg::VideoTooLarge);
   EXPECT_EQ(said, (std::vector<std::string>{Format(text.c_str(), "huge.avi", 4000, 4000, 1920 * 1080),
                                             Format(text.c_str(), "wide.avi", 3000, 1000, 1920 * 1080)}));
+}
+
+// A video whose decoding thread cannot be made is one that cannot be decoded: it shows nothing
+// and ends at once, so the game goes on past it; one whose sound track gets no thread plays its
+// pictures without sound. The system's error is said once.
+TEST_F(VideoItemsTest, AVideoWithoutAThreadEndsAtOnceAndASoundTrackWithoutOneIsLeftOut) {
+  threads.refuse = true;
+  for (int i = 0; i < 2; ++i) {
+    TVideoItem& item = Add("clip.avi");
+    EXPECT_EQ(item.GetSourceWidth(), 0);
+    EXPECT_EQ(item.GetLen(), 0);
+    item.Play();
+    EXPECT_TRUE(item.IsEnd());
+    EXPECT_EQ(item.GetPicture(), nullptr);
+  }
+  EXPECT_TRUE(backend.log.empty());  // no sound track looked for
+  threads.refuse = false;
+  backend.refuse_thread = true;
+  TVideoItem& item = Add("clip.avi");
+  item.Play();
+  EXPECT_FALSE(item.IsEnd());
+  EXPECT_EQ(item.GetLen(), 500);
+  EXPECT_EQ(Shown(item), PictureColour(0));
+  EXPECT_TRUE(backend.log.empty());
+  EXPECT_EQ(said, std::vector<std::string>{MsgText(TMsg::ThreadCreateError)});
 }
 
 TEST_F(VideoItemsTest, TheSoundTrackIsAVoiceThatFollowsTheItem) {

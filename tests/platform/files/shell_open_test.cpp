@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/files/dirs.h"
+#include "support/thread_faults.h"
 
 namespace kova::plat {
 namespace {
@@ -52,6 +53,36 @@ TEST(SpawnUrlOpener, PassesTheAddressAsOneArgument) {
   EXPECT_EQ(got, "1|" + url);
   EXPECT_EQ(PathKind(dir.Path() + "/pwned"), TPathKind::Missing);
   EXPECT_FALSE(TSpawnUrlOpener(dir.Path() + "/missing").OpenUrl("http://x"));
+}
+
+// With no room for the waiter thread the address is handed over all the same; the child is
+// reaped later, once it has ended, when the next address is opened.
+TEST(SpawnUrlOpener, AChildWithoutAWaiterIsReapedLater) {
+  TempFolder dir;
+  const std::string script = dir.Path() + "/handler";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n";
+  }
+  ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
+  test::ThreadFaults threads;
+  threads.refuse = true;
+  TSpawnUrlOpener opener(script, threads);
+  ASSERT_TRUE(opener.OpenUrl("http://x/1"));
+  EXPECT_EQ(opener.Unreaped(), 1u);
+  std::string got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    got = ReadFile(script + ".out");
+  }
+  EXPECT_EQ(got, "http://x/1");
+  threads.refuse = false;
+  // The first child has ended (or ends soon): the next address reaps it.
+  for (int i = 0; i < 500 && opener.Unreaped() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(opener.OpenUrl("http://x/2"));
+  }
+  EXPECT_EQ(opener.Unreaped(), 0u);
 }
 
 // Restores an environment variable when the test ends.

@@ -50,10 +50,9 @@ TVrFileManager& FilesOf(const TSoundManagerParts& parts) {
   return *parts.files;
 }
 
-// The part of the WMA and Ogg items that a backend voice plays. The first-sound step of the
-// original (setting up the sound device when the first such item is made) has nothing to do
-// here: the media subsystem opened the bus at media start and keeps it open, so no item opens
-// or re-opens it, and sound that plays already is never cut.
+// The part of the WMA and Ogg items that a backend voice plays. Making the first such item sets
+// nothing up: the media subsystem opened the bus at media start and keeps it open, so no item
+// opens or re-opens it, and sound that plays already is never cut.
 class TVoiceItem : public TDMediaItem {
  public:
   TVoiceItem(TMediaManager& owner, IMediaBackend& backend, TVoiceHandle voice)
@@ -67,8 +66,9 @@ class TVoiceItem : public TDMediaItem {
   void SetPan(int32_t pan) override { backend_.SetPan(voice_, pan); }
   void SetVol(int32_t volume) override { backend_.SetVol(voice_, volume); }
   int32_t GetPosition() override { return backend_.GetPosition(voice_); }
-  // A negative position seeks to the start; either way the next end is reported again (the Ogg
-  // item of the original never cleared its latch, so a sound played again reported no end).
+  // A negative position seeks to the start; either way the end's latch is cleared, so a sound
+  // played again from a new position reports its next end too (a latch kept set would leave a
+  // repeated sound without its end).
   void SetPosition(int32_t ms) override {
     backend_.SetPosition(voice_, std::max(ms, 0));
     end_latched_ = false;

@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 # No source file includes a header of a higher layer.
 tools/check_layers.sh src
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON -DKOVA_BENCH=OFF
+# The benchmark programs are built too: the tests run each of their cases once (BenchSmoke.*).
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_WERROR=ON -DKOVA_BENCH=ON
 cmake --build build-test
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -104,4 +104,15 @@ function(kova_add_bench name)
   # One entry for all of them (bench/bench_main.cpp): the library's options and the programs' usage.
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(${name} PRIVATE kova_options ${ARG_LIBS} benchmark::benchmark)
+  # Where the tests are built too, the test suite runs every case once, as briefly as the library
+  # allows (BenchSmoke.NAME; benchmarks that fix their own runs make one, bench/bench_runs.h), so
+  # that a benchmark that no longer runs, or ends in an error, is seen; its timings there mean
+  # nothing. The comparisons with another kovarun run this one's. They start first among the
+  # tests run side by side (a high cost), being the longest.
+  if(KOVA_TESTS)
+    add_test(NAME BenchSmoke.${name} COMMAND ${name} --benchmark_min_time=0.000001)
+    set_tests_properties(BenchSmoke.${name} PROPERTIES
+                         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KOVA_BENCH_SMOKE=1;KOVA_BENCH_OTHER_KOVARUN=$<TARGET_FILE:kovarun>"
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" COST 1000 TIMEOUT 900)
+  endif()
 endfunction()

@@ -1298,6 +1298,7 @@ int main(int argc, char** argv) {
   // One folder; an option other than the help is refused, so that no folder is named after it.
   std::vector<std::string> folders;
   bool options_end = false;
+  std::string wrong;  // what is wrong with the command line
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!options_end && (arg == "--help" || arg == "-h")) {
@@ -1307,14 +1308,17 @@ int main(int argc, char** argv) {
     if (!options_end && arg == "--") {
       options_end = true;
     } else if (!options_end && arg.starts_with("-")) {
-      std::fprintf(stderr, "kovademo: unknown option %s\n", arg.c_str());
-      folders.clear();
+      wrong = "unknown option " + arg;
       break;
     } else {
       folders.push_back(arg);
     }
   }
-  if (folders.size() != 1) {
+  if (wrong.empty() && folders.size() != 1) {
+    wrong = folders.empty() ? "no output folder" : "one output folder only (a second one: " + folders[1] + ")";
+  }
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "kovademo: %s\n", wrong.c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }

@@ -1,7 +1,7 @@
 // kovaplayer: plays a game in a window.
 //
 //   kovaplayer [GAME_FOLDER [MORE_FOLDER ...]]
-//   kovaplayer --config [GAME_FOLDER]      (or /config) the sound settings dialog
+//   kovaplayer --config [GAME_FOLDER]      (or /config first) the sound settings dialog
 //   kovaplayer --help | -h                 this usage on standard output
 //
 // The player runs on the desktop: windows, pictures and input through SDL2 (a hardware renderer
@@ -94,6 +94,9 @@ class TSdlDesktop : public IDesktop {
     out.window = std::move(window);
     return true;
   }
+  void RouteBoxes(plat::IDialogs* dialogs, const plat::IMainWindow* window) override {
+    backends_.Boxes().Route(dialogs, window);
+  }
 
  private:
   // The message boxes' looks: the settings dialog's font and captions.
@@ -112,7 +115,7 @@ class TSdlDesktop : public IDesktop {
   plat::TFontconfigSource font_source_;
   plat::TFreeTypeFonts glyphs_;
   plat::TSdlDialogs dialogs_;  // drawn with glyphs_
-  TProgramBackends backends_;  // a missing library's box is one of dialogs_
+  TProgramBackends backends_;  // a missing library's box is one of dialogs_, or the player window's
   plat::TMountTableOpticalDrives optical_;
   plat::TSdlWorkArea work_area_;
   plat::TDesktopWallpaper wallpaper_;  // the running desktop's own service
@@ -126,7 +129,8 @@ void Usage(FILE* to) {
              "       kovaplayer --config [GAME_FOLDER]\n"
              "  plays the game in GAME_FOLDER (no folder: the game beside the program); the game.dat\n"
              "  of each MORE_FOLDER is read too, for the files GAME_FOLDER does not hold\n"
-             "  --config, /config  the sound settings dialog of that game\n"
+             "  --config           the sound settings dialog of that game (also /config, as the\n"
+             "                     first argument)\n"
              "  -h, --help         show this and end\n"
              "  \"--\" ends the options (for a folder whose name starts with \"-\")\n",
              to);

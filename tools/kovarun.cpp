@@ -30,7 +30,10 @@
 //
 // Exit status: 0 when the game ended by its Terminate command, was closed, or ran its N frames;
 // 1 when start-up failed (in any form: no game data, no project, a start page too old for this
-// player, ...) or the script stopped on an error; 2 for a bad command line; 4 when the run
+// player, ...), the script stopped on an error or a picture, the log or the sound could not be
+// written at the end; 2 for a bad command line: malformed, or naming a file that cannot be used
+// (an input file that cannot be read or is malformed, a picture, log or sound file that cannot be
+// written, each tried before the run); 4 when the run
 // otherwise ended well but a save of the game (its GameSave command) could not be written (each
 // failure's message is on standard error, and a last line counts them). Errors are written to
 // standard error in UTF-8. The log file is replaced when the run ends, never written through a
@@ -43,6 +46,7 @@
 // with the program's media back ends and libcurl (player/program_backends.h: each library opened
 // when the game first needs it; KOVA_SOUNDFONT names the SoundFont of MIDI, KOVA_CD_IMAGE a disc
 // image played as one more CD drive), opens the game and steps frames until the session stops.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,18 +334,45 @@ class TWaveFile {
   int64_t data_size_ = 0;
 };
 
+// Whether a picture can be written at `path` (a new file in its folder, or the file there
+// opened for writing), tried without changing what is there; false with errno set.
+bool CanWritePicture(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+  }
+  if (errno != EEXIST) return false;
+  fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 int Run(const TOptions& options, plat::TStopSignals& stops) {
+  // The files the command line names are tried before the run: one that cannot be used ends it
+  // at once, as a malformed command line does.
+  std::vector<std::string> shots;
+  if (!options.shot_file.empty()) shots.push_back(options.shot_file);
+  for (long frame : options.shot_frames) shots.push_back(ShotAtName(options.shot_file, frame));
+  for (const std::string& shot : shots) {
+    if (!CanWritePicture(shot)) {
+      std::fprintf(stderr, "kovarun: %s: %s\n", shot.c_str(), std::strerror(errno));
+      return 2;
+    }
+  }
   TLogFile log;
   if (!options.log_file.empty() && !log.Open(options.log_file)) {
     std::fprintf(stderr, "kovarun: %s: %s\n", options.log_file.c_str(), std::strerror(errno));
-    return 1;
+    return 2;
   }
   TSceneInputScript input;
   if (!options.input_file.empty()) {
     std::ifstream in(options.input_file, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "kovarun: %s: %s\n", options.input_file.c_str(), std::strerror(errno));
-      return 1;
+      return 2;
     }
     std::stringstream text;
     text << in.rdbuf();
@@ -354,7 +385,7 @@ int Run(const TOptions& options, plat::TStopSignals& stops) {
   TWaveFile audio;
   if (!options.audio_file.empty() && !audio.Open(options.audio_file)) {
     std::fprintf(stderr, "kovarun: %s: %s\n", options.audio_file.c_str(), std::strerror(errno));
-    return 1;
+    return 2;
   }
   TReportingDialogs dialogs;
   plat::THeadlessServices services;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -210,12 +211,31 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  try {
-    if (args.size() == 2 && args[0] == "list") return List(args[1]);
-    if (args.size() == 4 && args[0] == "extract") return Extract(args[1], args[2], args[3]);
-    if (args.size() == 3 && args[0] == "pack") return Pack(args[1], args[2]);
+  // Each command and what it takes after its name.
+  static constexpr struct {
+    std::string_view name, operands;
+    size_t count;
+  } kCommands[] = {{"list", "ARCHIVE", 1}, {"extract", "ARCHIVE NAME OUTFILE", 3}, {"pack", "OUT DIR", 2}};
+  const auto* command = args.empty() ? std::end(kCommands)
+                                     : std::find_if(std::begin(kCommands), std::end(kCommands),
+                                                    [&](const auto& c) { return c.name == args[0]; });
+  if (command == std::end(kCommands) || args.size() - 1 != command->count) {
+    if (args.empty()) {
+      std::fputs("kvarc: no command\n", stderr);
+    } else if (command == std::end(kCommands)) {
+      std::fprintf(stderr, "kvarc: unknown command %s\n", args[0].c_str());
+    } else {
+      std::fprintf(stderr, "kvarc: %s takes %s (%zu argument%s), not %zu\n", args[0].c_str(),
+                   std::string(command->operands).c_str(), command->count, command->count == 1 ? "" : "s",
+                   args.size() - 1);
+    }
     Usage(stderr);
     return 2;
+  }
+  try {
+    if (args[0] == "list") return List(args[1]);
+    if (args[0] == "extract") return Extract(args[1], args[2], args[3]);
+    return Pack(args[1], args[2]);
   } catch (const kova::EKovaError& e) {
     std::fprintf(stderr, "kvarc: %s\n", kova::plat::Cp932ToUtf8(e.Message()).c_str());
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/surfaces/dibx.h"
@@ -25,11 +26,11 @@ void FillNoise(TDIBX& s, uint32_t seed) {
   }
 }
 
-TDIBX& Surface(int32_t w, int32_t h, uint32_t seed) {
-  auto* s = new TDIBX;  // kept for the whole run
+std::unique_ptr<TDIBX> Surface(int32_t w, int32_t h, uint32_t seed) {
+  auto s = std::make_unique<TDIBX>();
   s->SetSize(w, h, 32);
   FillNoise(*s, seed);
-  return *s;
+  return s;
 }
 
 // pixman images over our own pixel memory (top row and a signed pitch are what pixman wants too,
@@ -112,8 +113,9 @@ constexpr int32_t kRotSize = 256, kRotDstW = 800, kRotDstH = 600, kAngle = 37, k
 constexpr int32_t kX = 400, kY = 300, kPivot = 128;
 
 void BM_DrawRotate(benchmark::State& state) {
-  TDIBX& src = Surface(kRotSize, kRotSize, 3);
-  TDIBX& dst = Surface(kRotDstW, kRotDstH, 4);
+  const std::unique_ptr<TDIBX> src_surface = Surface(kRotSize, kRotSize, 3), dst_surface = Surface(kRotDstW, kRotDstH, 4);
+  TDIBX& src = *src_surface;
+  TDIBX& dst = *dst_surface;
   const int32_t level = state.range(0) ? 128 : 255;
   for (auto _ : state) {
     dst.DrawRotate(kX, kY, kScale, kScale, src, src.BoundsRect(), kPivot, kPivot, kAngle, false, false, false, level);

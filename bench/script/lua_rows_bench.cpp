@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "core/vocabulary.h"
 #include "script/commands/command_table.h"
 #include "script/interpreter/call_man.h"
@@ -132,7 +133,7 @@ void RunLua(benchmark::State& state, const std::string& setup, const std::string
   }
 }
 
-#define KOVA_ROW(name) BENCHMARK(name)->UseManualTime()->Iterations(5)->Unit(benchmark::kNanosecond)
+#define KOVA_ROW(name) BENCHMARK(name)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kNanosecond)
 
 // ---- Loop ----
 

@@ -49,11 +49,12 @@ struct RecallRig {
     const std::vector<uint8_t> bytes = page.Bytes();
     folder.WriteFile("h.ksb", bytes);
     session.Files().SetFolder(folder.Root());
+    // The history's layout in the new form (its wrap width not 0): its count is in pixels.
     TKovaNewHistory& history = *session.SceneRoot().History();
-    history.Word.FontSize = 16;
-    history.Word.WrapWidth = 400;
-    history.Word.PageHeight = kEntryHeight;
-    history.Word.LineSpace = 4;
+    history.Layout.FontSize = 16;
+    history.Layout.WrapWidth = 400;
+    history.Layout.PageHeight = kEntryHeight;
+    history.Layout.LineSpace = 4;
     for (int32_t i = 0; i < entries; ++i) history.Entries.Add().AddText("h.ksb", 0, "", kEntryHeight, -1, 0);
     mes = static_cast<TKovaMes*>(session.Ports().scene.CreateComponent(KT_MES, "mes", ""));
     mes->SetBounds(0, 0, 400, 200);
@@ -69,6 +70,12 @@ struct RecallRig {
 void Recall(benchmark::State& state, RecallRig& rig, int32_t pixels) {
   TKovaNewHistory& history = *rig.session.SceneRoot().History();
   const int32_t first = history.GetCount() / 2 + kEntryHeight / 2;
+  // A recall that shows no rows measures nothing.
+  RecallHistory(history, first, pixels, *rig.mes);
+  if (rig.mes->Pages().empty() || rig.mes->Pages().front()->RowCount() == 0) {
+    state.SkipWithError("the recall showed no rows");
+    return;
+  }
   for (auto _ : state) {
     RecallHistory(history, first, pixels, *rig.mes);
     benchmark::DoNotOptimize(rig.mes->Pages().front()->RowCount());

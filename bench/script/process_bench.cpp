@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "script/process_run.h"
 #include "support/expr_builder.h"
 #include "support/install_set_builder.h"
@@ -102,7 +103,7 @@ void BM_Kovarun_WhileLoop(benchmark::State& state) {
   const std::string& folder = LoopGame().Folder();
   TimeProcess(state, {bench::ProgramFolder() + "/kovarun", folder, "--frames", "100000"});
 }
-BENCHMARK(BM_Kovarun_WhileLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kovarun_WhileLoop)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
 
 void BM_Kovarun_WhileLoop_Other(benchmark::State& state) {
   const char* other = std::getenv("KOVA_BENCH_OTHER_KOVARUN");
@@ -112,20 +113,20 @@ void BM_Kovarun_WhileLoop_Other(benchmark::State& state) {
   }
   TimeProcess(state, {other, LoopGame().Folder(), "--frames", "100000"});
 }
-BENCHMARK(BM_Kovarun_WhileLoop_Other)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kovarun_WhileLoop_Other)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
 
 const std::string kLuaLoop = std::to_string(kLoopCount);
 
 void BM_Lua_WhileLoop_Globals(benchmark::State& state) {
   TimeProcess(state, {"lua5.4", "-e", "i = 0 n = 0 while i < " + kLuaLoop + " do n = n + 1 i = i + 1 end"});
 }
-BENCHMARK(BM_Lua_WhileLoop_Globals)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_WhileLoop_Globals)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
 
 void BM_Lua_WhileLoop_Locals(benchmark::State& state) {
   TimeProcess(state,
               {"lua5.4", "-e", "local i = 0 local n = 0 while i < " + kLuaLoop + " do n = n + 1 i = i + 1 end"});
 }
-BENCHMARK(BM_Lua_WhileLoop_Locals)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_WhileLoop_Locals)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kova

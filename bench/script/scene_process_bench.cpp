@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "script/process_run.h"
 #include "support/expr_builder.h"
 #include "support/install_set_builder.h"
@@ -121,11 +122,14 @@ std::string OtherKovarun() {
 
 void BM_Kovarun_Boxes(benchmark::State& state) { TimeKovarun(state, OurKovarun(), kFewFrames); }
 void BM_Kovarun_Boxes_Other(benchmark::State& state) { TimeKovarun(state, OtherKovarun(), kFewFrames); }
-void BM_Kovarun_StaticFrames(benchmark::State& state) { TimeKovarun(state, OurKovarun(), kMoreFrames); }
-void BM_Kovarun_StaticFrames_Other(benchmark::State& state) { TimeKovarun(state, OtherKovarun(), kMoreFrames); }
+// A smoke run (bench/bench_runs.h) needs one frame more, not 200.
+int MoreFrames() { return bench::Smoke() ? kFewFrames + 1 : kMoreFrames; }
+void BM_Kovarun_StaticFrames(benchmark::State& state) { TimeKovarun(state, OurKovarun(), MoreFrames()); }
+void BM_Kovarun_StaticFrames_Other(benchmark::State& state) { TimeKovarun(state, OtherKovarun(), MoreFrames()); }
 
 #define KOVA_BOX_COUNTS(b) \
-  BENCHMARK(b)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(100000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond)
+  BENCHMARK(b)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(100000)->UseManualTime()->Iterations(bench::Runs(3)) \
+      ->Unit(benchmark::kMillisecond)
 KOVA_BOX_COUNTS(BM_Kovarun_Boxes);
 KOVA_BOX_COUNTS(BM_Kovarun_Boxes_Other);
 KOVA_BOX_COUNTS(BM_Kovarun_StaticFrames);

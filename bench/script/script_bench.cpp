@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_runs.h"
 #include "core/format.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
@@ -114,7 +115,7 @@ void BM_LuaLoop(benchmark::State& state) {
     state.SetIterationTime(std::atof(buf) / 1e6);
   }
 }
-BENCHMARK(BM_LuaLoop)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LuaLoop)->UseManualTime()->Iterations(bench::Runs(5));
 
 std::vector<std::string> FlagNames() {
   std::vector<std::string> names;

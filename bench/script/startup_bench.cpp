@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "script/process_run.h"
 #include "support/game_tree.h"
 #include "support/install_set_builder.h"
@@ -65,7 +66,7 @@ std::vector<std::string> KovarunFirstFrame(const std::string& program) {
 void BM_FirstFrame_Kovarun(benchmark::State& state) {
   TimeStartUp(state, KovarunFirstFrame(bench::ProgramFolder() + "/kovarun"));
 }
-BENCHMARK(BM_FirstFrame_Kovarun)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame_Kovarun)->UseManualTime()->Iterations(bench::Runs(30))->Unit(benchmark::kMillisecond);
 
 void BM_FirstFrame_KovarunOther(benchmark::State& state) {
   const char* other = std::getenv("KOVA_BENCH_OTHER_KOVARUN");
@@ -75,12 +76,12 @@ void BM_FirstFrame_KovarunOther(benchmark::State& state) {
   }
   TimeStartUp(state, KovarunFirstFrame(other));
 }
-BENCHMARK(BM_FirstFrame_KovarunOther)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame_KovarunOther)->UseManualTime()->Iterations(bench::Runs(30))->Unit(benchmark::kMillisecond);
 
 void BM_FirstFrame_PlainSdlProgram(benchmark::State& state) {
   TimeStartUp(state, {bench::ProgramFolder() + "/kova_plain_sdl_program"});
 }
-BENCHMARK(BM_FirstFrame_PlainSdlProgram)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame_PlainSdlProgram)->UseManualTime()->Iterations(bench::Runs(30))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kova

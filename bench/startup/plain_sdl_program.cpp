@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 // jpeglib.h needs FILE and size_t first.
@@ -73,9 +74,33 @@ bool TouchImageLibraries() {
   return true;
 }
 
+void Usage(FILE* to) {
+  std::fputs("usage: kova_plain_sdl_program\n"
+             "  opens a window, presents one frame, draws a glyph and touches zlib, libpng and libjpeg,\n"
+             "  then ends (the yardstick of the start-up benchmark)\n"
+             "  -h, --help  show this and end\n",
+             to);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The command line the other programs in bin/ share; this one takes no arguments.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--" && i == argc - 1) break;
+    std::fprintf(stderr, "kova_plain_sdl_program: %s %s\n", arg.starts_with("-") ? "unknown option" : "unexpected argument",
+                 argv[i]);
+    Usage(stderr);
+    return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("plain", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;

@@ -2,8 +2,9 @@
 // rate, bits), read in whole frames, seekable by frame. The decoders of compressed formats (Ogg
 // Vorbis over libvorbisfile, WMA/ASF over FFmpeg) and the rate converter live in platform/media;
 // the RIFF WAVE reader is the media layer's own. A decoder reads its bytes through a byte source
-// (the four stream calls the original library was given) and is used by one thread at a time:
-// the thread that owns it (a decoder worker), or the main thread before it hands it over.
+// (its size, a read, the position and a seek: all a decoding library asks of a stream) and is
+// used by one thread at a time: the thread that owns it (a decoder worker), or the main thread
+// before it hands it over.
 #pragma once
 
 #include <cstdint>

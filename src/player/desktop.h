@@ -38,6 +38,10 @@ class IDesktop {
   // the reason in `error`, when it cannot be made.
   virtual bool OpenWindow(std::string_view caption, plat::TSize client, plat::TSize game, bool resizable,
                           TDesktopWindow& out, std::string& error) = 0;
+  // While a player window runs, the boxes of the desktop's own parts (a back-end library that is
+  // missing) go through its `dialogs`, owned by `window`'s window; nullptr puts back the desktop's
+  // own boxes, owned by no window. Both outlive the route.
+  virtual void RouteBoxes(plat::IDialogs* dialogs, const plat::IMainWindow* window) = 0;
 };
 
 }  // namespace kova

@@ -95,9 +95,14 @@ TFormView::TFormView(IDesktop& desktop, TSoundSettings settings)
   services_.window = &main_window_;
   services_.dialogs = &dialogs_;
   main_window_.SetTitle(MsgText(TMsg::PlayerCaption));
+  // The desktop's own boxes (a missing library's) are this window's while it runs.
+  desktop_.RouteBoxes(&dialogs_, &main_window_);
 }
 
-TFormView::~TFormView() { Close(); }
+TFormView::~TFormView() {
+  Close();
+  desktop_.RouteBoxes(nullptr, nullptr);
+}
 
 bool TFormView::Create(const TLaunchInfo& launch, const std::string& program_file) {
   TSessionPorts ports;
@@ -266,6 +271,9 @@ void TFormView::Dispatch(const plat::TEvent& e) {
 }
 
 void TFormView::Activate() {
+  // A window given the focus by a click reports it twice (at the click and when the server says
+  // so): the media are resumed, and the user's CD level read, once.
+  if (active_) return;
   active_ = true;
   if (!session_) return;
   session_->RestartFrameTime();

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/window/headless_video.h"
 #include "player/desktop.h"
+#include "player/program_backends.h"
 
 namespace kova {
 
@@ -29,6 +30,9 @@ class THeadlessDesktop : public IDesktop {
   plat::IGlyphFonts& Glyphs() override { return *glyphs; }
   bool OpenWindow(std::string_view caption, plat::TSize client, plat::TSize game, bool resizable,
                   TDesktopWindow& out, std::string& error) override;
+  void RouteBoxes(plat::IDialogs* dialogs, const plat::IMainWindow* window) override {
+    library_boxes.Route(dialogs, window);
+  }
 
   // The events of the n-th window opened (from 0), to be scripted before or after it opens.
   plat::TScriptedEvents& Script(size_t n);
@@ -50,6 +54,8 @@ class THeadlessDesktop : public IDesktop {
   plat::THeadlessWindow::TFrame frame;
   // OpenWindow fails with this reason when it is not empty.
   std::string refuse_windows;
+  // Where a library's failure would be shown (LibraryFailureBox), routed as the player asks.
+  TLibraryBoxes library_boxes{services.headless_dialogs};
 
  private:
   std::deque<std::shared_ptr<plat::TScriptedEvents>> scripts_;

@@ -8,18 +8,26 @@
 
 namespace kova {
 
-plat::TLibraryReport LibraryFailureBox(plat::IDialogs& dialogs) {
-  return [&dialogs](const plat::TLibraryFailure& failure) {
-    // File names and the loader's words are ASCII: the same in code page 932.
-    const std::string text =
-        failure.symbol.empty()
-            ? Format(MsgText(TMsg::LibraryMissing).c_str(), failure.library.c_str(), failure.detail.c_str())
-            : Format(MsgText(TMsg::LibraryVersionMismatch).c_str(), failure.library.c_str(), failure.detail.c_str());
-    plat::TMessageBox box;
-    box.title = MsgText(TMsg::CaptionError);
-    box.text = text;
-    dialogs.ShowMessage(box);
-  };
+void TLibraryBoxes::Route(plat::IDialogs* dialogs, const plat::IMainWindow* window) {
+  routed_ = dialogs;
+  owner_ = dialogs ? window : nullptr;
+}
+
+void TLibraryBoxes::Show(const plat::TLibraryFailure& failure) const {
+  // File names and the loader's words are ASCII: the same in code page 932.
+  const std::string text =
+      failure.symbol.empty()
+          ? Format(MsgText(TMsg::LibraryMissing).c_str(), failure.library.c_str(), failure.detail.c_str())
+          : Format(MsgText(TMsg::LibraryVersionMismatch).c_str(), failure.library.c_str(), failure.detail.c_str());
+  plat::TMessageBox box;
+  box.owner = owner_ ? owner_->DialogOwner() : nullptr;
+  box.title = MsgText(TMsg::CaptionError);
+  box.text = text;
+  (routed_ ? *routed_ : own_).ShowMessage(box);
+}
+
+plat::TLibraryReport LibraryFailureBox(const TLibraryBoxes& boxes) {
+  return [&boxes](const plat::TLibraryFailure& failure) { boxes.Show(failure); };
 }
 
 TProgramBackends::TSettings TProgramBackends::TSettings::FromEnvironment() {
@@ -32,10 +40,11 @@ TProgramBackends::TSettings TProgramBackends::TSettings::FromEnvironment() {
 }
 
 TProgramBackends::TProgramBackends(plat::IDialogs& dialogs, const TSettings& settings)
-    : ffmpeg_(LibraryFailureBox(dialogs)),
-      synth_(LibraryFailureBox(dialogs)),
-      cdio_(LibraryFailureBox(dialogs)),
-      curl_(LibraryFailureBox(dialogs)),
+    : boxes_(dialogs),
+      ffmpeg_(LibraryFailureBox(boxes_)),
+      synth_(LibraryFailureBox(boxes_)),
+      cdio_(LibraryFailureBox(boxes_)),
+      curl_(LibraryFailureBox(boxes_)),
       midi_(synth_, settings.soundfont),
       cd_drives_(plat::MakeCdioDrives(cdio_, settings.cd_image)) {}
 

@@ -28,8 +28,26 @@
 
 namespace kova {
 
-// The report that shows a library's failure in a box of `dialogs` (which outlives the report).
-plat::TLibraryReport LibraryFailureBox(plat::IDialogs& dialogs);
+// Where the box of a library's failure goes: the program's own boxes, owned by no window, until a
+// player window routes them through its own (which also write the text to standard error), owned
+// by that window, so that the focus goes back to the game when the box closes.
+class TLibraryBoxes {
+ public:
+  // `dialogs` outlives this.
+  explicit TLibraryBoxes(plat::IDialogs& dialogs) : own_(dialogs) {}
+  // From now on the boxes go through `dialogs`, owned by `window`'s window; with nullptr, through
+  // the program's own boxes again. Both outlive the route.
+  void Route(plat::IDialogs* dialogs, const plat::IMainWindow* window);
+  void Show(const plat::TLibraryFailure& failure) const;
+
+ private:
+  plat::IDialogs& own_;
+  plat::IDialogs* routed_ = nullptr;
+  const plat::IMainWindow* owner_ = nullptr;
+};
+
+// The report that shows a library's failure in a box through `boxes` (which outlive the report).
+plat::TLibraryReport LibraryFailureBox(const TLibraryBoxes& boxes);
 
 class TProgramBackends {
  public:
@@ -40,7 +58,7 @@ class TProgramBackends {
     static TSettings FromEnvironment();
   };
 
-  // `dialogs` shows the failures; it outlives the back ends.
+  // `dialogs` shows the failures until Boxes() is routed elsewhere; it outlives the back ends.
   TProgramBackends(plat::IDialogs& dialogs, const TSettings& settings);
   TProgramBackends(const TProgramBackends&) = delete;
   TProgramBackends& operator=(const TProgramBackends&) = delete;
@@ -48,8 +66,11 @@ class TProgramBackends {
   // Points the services' media back ends and libcurl at these (which outlive every session that
   // uses them).
   void Install(plat::TServices& services);
+  // Where the libraries' failures are shown.
+  TLibraryBoxes& Boxes() { return boxes_; }
 
  private:
+  TLibraryBoxes boxes_;
   plat::TFfmpegLibrary ffmpeg_;
   plat::TSynthLibrary synth_;
   plat::TCdioLibrary cdio_;

@@ -37,10 +37,12 @@ bool OnOpticalDisc(const std::string& file, plat::IOpticalDrives* drives) {
 TCommandLine ParseCommandLine(std::span<const std::string> args) {
   TCommandLine line;
   bool options_end = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options_end) {
       line.params.push_back(arg);
-    } else if (arg == "--config" || (!line.config && SameAsciiText(arg, "/config"))) {
+    } else if (arg == "--config" || (i == 0 && SameAsciiText(arg, "/config"))) {
+      // "/config" is the switch only as the first argument: further on it is a folder's path.
       line.config = true;
     } else if (arg == "--") {
       options_end = true;

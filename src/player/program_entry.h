@@ -3,7 +3,7 @@
 //
 //   kovaplayer [GAME_FOLDER ...]          plays the game (no folder: the game beside the program)
 //   kovaplayer --config [GAME_FOLDER]     the sound settings dialog of that game ("/config", in any
-//                                         case, is the same switch)
+//                                         case, is the same switch as the first argument)
 //
 // One instance per instance name (platform/files/instance.h): the first game folder's, or the program's
 // folder when none is given, made from the folder's canonical path; the settings dialog has the
@@ -26,8 +26,8 @@ struct TCommandLine {
   std::vector<std::string> params;  // the game's folders, in order
 };
 
-// Reads the arguments after the program's name: the first "/config" (any case) or "--config"
-// selects the settings dialog, "--help" or "-h" asks for the usage; "--" ends the options; any
+// Reads the arguments after the program's name: "/config" (any case) as the first argument, or
+// "--config" anywhere before "--", selects the settings dialog, "--help" or "-h" asks for the usage; "--" ends the options; any
 // other argument starting with "-" before it is an unknown option; every other argument is a game
 // folder (host bytes).
 TCommandLine ParseCommandLine(std::span<const std::string> args);

@@ -243,8 +243,13 @@ std::string TProject::LookedIn(std::string_view name) const {
   std::vector<std::string> places;
   // A folder: "FOLDER: no NAME", with "and no game.dat" for a game folder without its archive.
   const auto folder = [&](const std::string& path, std::string_view what, bool lacks_name) {
-    std::string place = path + std::string(what) + ": ";
-    if (plat::PathKind(path) != plat::TPathKind::Directory) {
+    // (A path ending in "/" names no file: the kind is asked of the path without it.)
+    const std::string bare = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    const plat::TPathKind kind = plat::PathKind(bare);
+    std::string place = (kind == plat::TPathKind::File ? bare : path) + std::string(what) + ": ";
+    if (kind == plat::TPathKind::File) {
+      place += "a file, not a folder";
+    } else if (kind != plat::TPathKind::Directory) {
       place += "no such folder";
     } else {
       const bool no_archive = !HostFileExists(names, path, "game.dat");
@@ -655,9 +660,7 @@ bool TProject::DoSave(int32_t slot, const std::string& page, const std::string& 
     WriteStatus(status);
     PutEntry(save, kStatusEntryName, status);
   }
-  const std::string path = SaveWritePath();
-  if (path.empty()) Raise<EFCreateError>(TMsg::FileCreateError, std::string(kSaveFileName).c_str());
-  WriteSaveArchive(save, path);
+  WriteSaveArchive(save, SaveWritePath());
   // Listed only once the file holds it.
   SetSaveCaption(slot, caption);
   return true;
@@ -720,10 +723,24 @@ bool TProject::SaveStatus() {
 }
 
 void TProject::WriteSaveArchive(TVrFileCollection& save, const std::string& path) {
-  // What saves killed before their rename left beside the file goes first.
-  RemoveStaleReplacements(path);
-  // Entries that cannot be carried over are left out, the old file kept aside.
-  save.SaveKeepingUnreadable(path, services_.file_calls);
+  if (path.empty()) {
+    EFCreateError error(Format(MsgText(TMsg::FileCreateError).c_str(), std::string(kSaveFileName).c_str()));
+    error.SetDetail(user_folder_.Folder().empty()
+                        ? "nowhere to write the save file: the game's folder cannot be written and there is no "
+                          "per-user data folder (XDG_DATA_HOME or HOME)"
+                        : "the save file's folder " + user_folder_.Folder() + " cannot be made");
+    throw error;
+  }
+  try {
+    // What saves killed before their rename left beside the file goes first.
+    RemoveStaleReplacements(path);
+    // Entries that cannot be carried over are left out, the old file kept aside.
+    save.SaveKeepingUnreadable(path, services_.file_calls);
+  } catch (EKovaError& e) {
+    // The box says what failed; standard error also where (a full disk names no file).
+    if (e.Detail().empty()) e.SetDetail("while writing the save file " + path);
+    throw;
+  }
 }
 
 bool TProject::LoadGame(int32_t slot) {

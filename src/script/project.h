@@ -251,7 +251,8 @@ class TProject {
   static void PutEntry(TVrFileCollection& save, std::string_view name, const TMemoryStream& contents);
   // Writes `save` (opened by OpenSaveArchive) to the save file `path`: stale new files of killed
   // saves beside it are removed first; entries whose old bytes cannot be read any more are left
-  // out, the old file kept as "save.dat.bad".
+  // out, the old file kept as "save.dat.bad". Raises when the file cannot be written (an empty
+  // `path`: there is nowhere to write it), the error's detail saying where it was to go.
   void WriteSaveArchive(TVrFileCollection& save, const std::string& path);
   bool StatusWritable() const;
   void FailLoad();

@@ -310,7 +310,8 @@ TEST_F(KovarunTest, ShotHoldsTheLayerColourAndInputFilesAreChecked) {
   const RunResult bad = Run({tree.Path("colour"), "--input", tree.Path("bad_input.txt")});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("line 1: wrong number of arguments"), std::string::npos) << bad.err;
-  EXPECT_EQ(Run({tree.Path("colour"), "--input", tree.Path("missing.txt")}).status, 1);
+  // A file that cannot be read is a command line that cannot be used, as a malformed one.
+  EXPECT_EQ(Run({tree.Path("colour"), "--input", tree.Path("missing.txt")}).status, 2);
 }
 
 // Recorded input types into an edit and a memo as a player would: a click gives each the

@@ -205,13 +205,23 @@ TEST_P(X11MessageBoxTest, EscapeCancelsAndTheOwnersEventsWaitForTheBox) {
   box.title = title;
   box.text = text;
   box.buttons = TMessageButtons::OkCancel;
+  TEvent e;
+  while (events_->Wait(e, 200)) {  // the owner's own start
+  }
   EXPECT_EQ(dialogs.ShowMessage(box), TMessageAnswer::Cancel);
   ASSERT_TRUE(shown);
   EXPECT_TRUE(watch.drawn) << "the screen never showed the box's picture";
-  bool clicked = false;
-  TEvent e;
-  while (!clicked && events_->Wait(e, 500)) clicked = e.kind == TEventKind::MouseDown;
+  bool clicked = false, activated = false;
+  while (!clicked && events_->Wait(e, 500)) {
+    clicked = e.kind == TEventKind::MouseDown;
+    activated = activated || e.kind == TEventKind::Activate;
+  }
   EXPECT_TRUE(clicked) << "the owner's click was lost";
+  // On a bare server the box gave the owner its focus back: the click held meanwhile is no click
+  // that takes the focus (the owner hears of its focus from the server, after the click).
+  if (!GetParam()) {
+    EXPECT_FALSE(activated) << "the held click took the focus";
+  }
 }
 
 // Once the box is answered its owner has the keyboard focus again: on a bare server nobody else

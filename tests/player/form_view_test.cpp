@@ -146,6 +146,13 @@ TEST_F(FormViewTest, AnInactiveWindowWaitsAndForgetsItsKeys) {
   EXPECT_FALSE(view->Idle());
   EXPECT_EQ(view->Steps(), steps + 1);
   EXPECT_EQ(Clock().GameClock, game_clock);
+  // Told again that it has the focus (a click gave it, then the server says so), the window
+  // counts its time on.
+  const int32_t before = Clock().GameClock;
+  desktop.clock.Advance(5);
+  view->Dispatch(Ev(TEventKind::Activate));
+  EXPECT_FALSE(view->Idle());
+  EXPECT_GE(Clock().GameClock, before + 5);
 }
 
 // The sound pauses while the window does not have the user's attention and plays on after.
@@ -427,6 +434,31 @@ TEST_F(FormViewTest, TheCloseRequestEndsTheGame) {
   EXPECT_EQ(view->Session(), nullptr);
   EXPECT_EQ(view->Window(), nullptr);
   EXPECT_TRUE(view->Idle());
+}
+
+// A back-end library that turns out missing while the game runs is the window's box: owned by the
+// game's window (which gets the focus back when it closes) and written to standard error like the
+// player's other boxes. Without a player window it is the desktop's own box.
+TEST_F(FormViewTest, AMissingLibrarysBoxIsTheGameWindowsAndGoesToStandardError) {
+  const plat::TLibraryReport report = LibraryFailureBox(desktop.library_boxes);
+  const plat::TLibraryFailure failure{"libkova-gone.so.1", "", "cannot open shared object file"};
+  const auto& boxes = desktop.services.headless_dialogs.Log();
+  ASSERT_TRUE(Open(EndlessPage()));
+  testing::internal::CaptureStderr();
+  report(failure);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kovaplayer: libkova-gone.so.1\r\n"), std::string::npos) << err;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, Window().NativeHandle());
+  EXPECT_NE(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].title, MsgText(TMsg::CaptionError));
+
+  view.reset();
+  testing::internal::CaptureStderr();
+  report(failure);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].owner, nullptr);
 }
 
 // A game that cannot start shows why and leaves nothing running: a missing folder (the project's

@@ -24,6 +24,7 @@
 #include "components/scene/prop_dispatch.h"
 #include "components/text/kova_history.h"
 #include "core/archive/archive.h"
+#include "core/format.h"
 #include "core/messages.h"
 #include "core/streams/replace_file.h"
 #include "core/streams/stream_records.h"
@@ -31,6 +32,7 @@
 #include "platform/files/file_calls.h"
 #include "platform/files/instance.h"
 #include "player/session.h"
+#include "player_test_util.h"
 #include "script/interpreter/page.h"
 #include "script/ports/history_state.h"
 #include "script/ports/read_marks.h"
@@ -121,7 +123,11 @@ class GameSaveTest : public ::testing::Test {
   // A fresh engine on the game; script errors fail the test.
   std::unique_ptr<TSession> Open() {
     auto session = std::make_unique<TSession>(
-        platform.Services(), TSessionOptions{.error_sink = [this](std::string_view text, std::string_view) { errors.emplace_back(text); }},
+        platform.Services(), TSessionOptions{.error_sink =
+                                                 [this](std::string_view text, std::string_view detail) {
+                                                   errors.emplace_back(text);
+                                                   details.emplace_back(detail);
+                                                 }},
         TVrFileManagerOptions{{}, std::vector<std::string>{}});
     session->Log().SetWriter([this](std::string_view line) { trace.emplace_back(line.substr(11)); });
     EXPECT_TRUE(session->Open(launch));
@@ -217,6 +223,7 @@ class GameSaveTest : public ::testing::Test {
   std::string game;
   TLaunchInfo launch;
   std::vector<std::string> errors;
+  std::vector<std::string> details;  // each error's line for standard error
   std::vector<std::string> trace;
 };
 
@@ -740,11 +747,14 @@ TEST_F(GameSaveTest, ASaveFailingAtAnyStepLeavesTheOldFile) {
     tree.WriteFile("game/save.dat", old);
     s->Project()->ListSaves();
     errors.clear();
+    details.clear();
     platform.file_calls.Arm(step, n);
     s->Project()->RequestSave(2, "", "second", 0);
     s->Step(16);
     EXPECT_TRUE(platform.file_calls.Fired());
-    EXPECT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    // Where it was to be written, whatever failed (a full disk names no file of its own).
+    EXPECT_EQ(details[0], "while writing the save file " + SavePath());
     EXPECT_EQ(SaveFile(), old);
     EXPECT_EQ(FolderNames().size(), names.size());
     EXPECT_EQ(s->Project()->GetSaveCaption(2), "");
@@ -825,6 +835,35 @@ TEST_F(GameSaveTest, AReadOnlyGameFindsItsSavesHoweverItsFolderIsNamed) {
     EXPECT_EQ(s->Project()->GetSaveCaption(2), "new");
   }
   ::unsetenv("XDG_DATA_HOME");
+}
+
+// A game whose folder cannot be written, and no per-user folder to save in: the save fails, saying
+// why there was nowhere to write it.
+TEST_F(GameSaveTest, ASaveWithNowhereToGoSaysWhy) {
+  const std::string blocked = tree.WriteFile("blocked", "a file where the data folder would be");
+  const struct {
+    const char* data;  // XDG_DATA_HOME (HOME is unset)
+    std::string said;
+  } cases[] = {
+      {nullptr, "nowhere to write the save file: the game's folder cannot be written and there is no per-user "
+                "data folder (XDG_DATA_HOME or HOME)"},
+      {blocked.c_str(), "the save file's folder " + blocked + "/kovaplayer/games/"},
+  };
+  launch.GameFolderWritable = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ScopedEnv data("XDG_DATA_HOME", c.data), no_home("HOME", nullptr);
+    errors.clear();
+    details.clear();
+    auto s = Open();
+    s->Project()->RequestSave(1, "", "lost", 0);
+    s->Step(16);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], Format(MsgText(TMsg::FileCreateError).c_str(), "save.dat"));
+    EXPECT_TRUE(details[0].starts_with(c.said)) << details[0];
+    EXPECT_EQ(s->Project()->FailedSaves(), 1);
+    EXPECT_TRUE(s->Running());
+  }
 }
 
 // A save file that is no archive any more is kept aside as "save.dat.bad" before a new one is

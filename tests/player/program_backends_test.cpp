@@ -35,7 +35,8 @@ TEST(ProgramBackends, AMissingLibraryIsOneBoxAndItsSoundsAreMissingFiles) {
   tree.WriteFile("game/music.ogg", OggTone(ToneSpec{}));
 
   plat::THeadlessServices services;
-  plat::TFfmpegLibrary ffmpeg(LibraryFailureBox(services.headless_dialogs), {.codec = kNoSuchLibrary});
+  TLibraryBoxes library_boxes(services.headless_dialogs);
+  plat::TFfmpegLibrary ffmpeg(LibraryFailureBox(library_boxes), {.codec = kNoSuchLibrary});
   plat::TMediaCodecs codecs(ffmpeg);
   services.sound_codecs = &codecs;
   std::vector<std::string> errors;

@@ -159,6 +159,10 @@ TEST(CommandLine, TheSettingsSwitchInAnyCaseTheHelpUnknownOptionsAndTheGameFolde
       {{"--bogus", "g", "-x"}, false, {"g"}, false, "--bogus"},
       {{"-"}, false, {}, false, "-"},
       {{"--config", "--config"}, true, {}},
+      // "/config" is the switch as the first argument only; further on it is a folder.
+      {{"/games/story", "/config"}, false, {"/games/story", "/config"}},
+      {{"/config", "/CONFIG"}, true, {"/CONFIG"}},
+      {{"--config", "/config"}, true, {"/config"}},
       // After "--" everything is a folder, a name like an option too.
       {{"--", "--help", "-g", "/config"}, false, {"--help", "-g", "/config"}},
   };

@@ -46,6 +46,9 @@ class ProgramOptionsTest : public ::testing::Test {
 #ifdef BENCH_PATH
     programs.push_back({BENCH_PATH, {}});
 #endif
+#ifdef PLAIN_SDL_PATH
+    programs.push_back({PLAIN_SDL_PATH, {}});
+#endif
     return programs;
   }
 
@@ -91,7 +94,8 @@ TEST_F(ProgramOptionsTest, AnUnknownOptionIsRefusedWithTheUsageOnStandardError) 
   }
 }
 
-// A malformed command line of kovarun and kovalogo is refused with what is wrong in it.
+// A malformed command line of kovarun, kovalogo, kovademo and kvarc is refused with what is wrong
+// in it.
 TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
   const struct {
     std::string program;
@@ -106,6 +110,12 @@ TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
       {KOVARUN_PATH, {}, "kovarun: no game folder\n"},
       {KOVALOGO_PATH, {}, "kovalogo: no output file\n"},
       {KOVALOGO_PATH, {"a.cpp", "b.cpp"}, "kovalogo: one output file only\n"},
+      {KOVADEMO_PATH, {}, "kovademo: no output folder\n"},
+      {KOVADEMO_PATH, {"a", "b"}, "kovademo: one output folder only (a second one: b)\n"},
+      {KVARC_PATH, {}, "kvarc: no command\n"},
+      {KVARC_PATH, {"unpack", "a.dat"}, "kvarc: unknown command unpack\n"},
+      {KVARC_PATH, {"list"}, "kvarc: list takes ARCHIVE (1 argument), not 0\n"},
+      {KVARC_PATH, {"extract", "a.dat", "x"}, "kvarc: extract takes ARCHIVE NAME OUTFILE (3 arguments), not 2\n"},
   };
   for (const auto& c : cases) {
     const RunResult r = RunIn(dir_, c.program, c.args);
@@ -114,6 +124,35 @@ TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
     EXPECT_TRUE(r.err.starts_with(c.said)) << what << "\n" << r.err;
     EXPECT_NE(r.err.find("usage: "), std::string::npos) << what;
     EXPECT_TRUE(Written().empty()) << what;
+  }
+}
+
+// The files kovarun's command line names are tried before the game runs: one that cannot be read
+// (--input) or written (--shot, --shot-at, --log, --audio) ends it at once, as a malformed command
+// line does, naming the file and why; the trial leaves nothing behind.
+TEST_F(ProgramOptionsTest, KovarunTriesTheFilesItIsGivenBeforeTheRun) {
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"--input", "missing.input"}, "missing.input"},
+      {{"--shot", "no-folder/shot.png"}, "no-folder/shot.png"},
+      {{"--shot", "shot.png", "--shot-at", "2", "--shot-at", "3"}, ""},  // (writable: the game's failure)
+      {{"--log", "no-folder/trace.log"}, "no-folder/trace.log"},
+      {{"--audio", "no-folder/play.wav"}, "no-folder/play.wav"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> line{"no-such-game"};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunIn(dir_, KOVARUN_PATH, line);
+    const std::string what = testing::PrintToString(line);
+    if (c.file.empty()) {
+      EXPECT_EQ(r.status, 1) << what << "\n" << r.err;  // the game that is not there
+    } else {
+      EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
+      EXPECT_TRUE(r.err.starts_with("kovarun: " + c.file + ": No such file or directory\n")) << what << "\n" << r.err;
+    }
+    EXPECT_TRUE(Written().empty()) << what << ": wrote " << testing::PrintToString(Written());
   }
 }
 

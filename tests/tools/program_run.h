@@ -35,8 +35,8 @@ inline const std::vector<std::string> kHeadlessEnvironment{"SDL_VIDEODRIVER=dumm
 
 // Runs `program` with `args` in `folder`, its output kept beside the folder. The environment is
 // the test's own without its display and SDL's drivers, plus `env` (the dummy drivers unless
-// given; its entries replace the test's own of the same names) and a runtime folder beside
-// `folder`.
+// given; its entries replace the test's own of the same names, and an entry without "=" leaves
+// that name out) and a runtime folder beside `folder` (unless `env` leaves XDG_RUNTIME_DIR out).
 inline RunResult RunIn(const std::string& folder, const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = kHeadlessEnvironment) {
   std::vector<std::string> all{program};
@@ -44,15 +44,23 @@ inline RunResult RunIn(const std::string& folder, const std::string& program, co
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = env;
-  env_text.push_back("XDG_RUNTIME_DIR=" + folder + ".run");
+  std::vector<std::string> env_text;
+  bool runtime = true;
+  for (const std::string& given : env) {
+    if (given.find('=') != std::string::npos) env_text.push_back(given);
+    if (given == "XDG_RUNTIME_DIR") runtime = false;
+  }
+  if (runtime) env_text.push_back("XDG_RUNTIME_DIR=" + folder + ".run");
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     bool kept = true;
     for (const char* name : {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
       kept = kept && !entry.starts_with(name);
     }
-    for (const std::string& given : env) kept = kept && !entry.starts_with(given.substr(0, given.find('=') + 1));
+    for (const std::string& given : env) {
+      const size_t equals = given.find('=');
+      kept = kept && !entry.starts_with(equals == std::string::npos ? given + "=" : given.substr(0, equals + 1));
+    }
     if (kept) env_text.push_back(entry);
   }
   std::vector<char*> envp;

@@ -4,6 +4,7 @@
 // lines of the sound library's.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ TEST_F(StartMessagesTest, AFailedStartSaysWhereItLookedAndWhatWasMissing) {
   for (size_t i = 2; i < bad.size(); ++i) bad[i] ^= 0x5A;
   damaged.OverrideData(1, bad);
   tree.WriteArchive("damaged/game.dat", damaged);
+  tree.WriteFile("a-file", TestGameInstallSet());
 
   const std::string reinstall = MsgTextUtf8(TMsg::ReinstallGame);
   const struct {
@@ -55,6 +57,7 @@ TEST_F(StartMessagesTest, AFailedStartSaysWhereItLookedAndWhatWasMissing) {
   } cases[] = {
       {"nowhere", reinstall, "looked in " + tree.Path("nowhere/") + ": no such folder"},
       {"empty", reinstall, "looked in " + tree.Path("empty/") + ": no install.dat and no game.dat"},
+      {"a-file", reinstall, "looked in " + tree.Path("a-file") + ": a file, not a folder"},
       {"no-install", reinstall,
        "looked in " + tree.Path("no-install/") + ": no install.dat; in " + tree.Path("no-install/game.dat") +
            ": no install.dat"},
@@ -94,6 +97,9 @@ TEST_F(StartMessagesTest, WithoutADisplayThePlayerSaysWhichOneItTried) {
   } cases[] = {
       {{"DISPLAY=:4097", kNoLeakReports}, "the X display :4097 cannot be opened"},
       {{kNoLeakReports}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      // libwayland has words of its own for a missing runtime folder: they stay off.
+      {{"WAYLAND_DISPLAY=kova-no-such-display", "XDG_RUNTIME_DIR", kNoLeakReports},
+       "the Wayland display kova-no-such-display cannot be opened"},
   };
   for (const auto& c : cases) {
     const RunResult r = RunIn(tree.MakeDir("run"), KOVAPLAYER_PATH, {game}, c.env);
@@ -108,12 +114,23 @@ TEST_F(StartMessagesTest, WithoutADisplayThePlayerSaysWhichOneItTried) {
 }
 
 // With SDL's own choice of sound device (there may be none) the game plays to its end, and the
-// sound library writes nothing of its own to standard error.
+// sound libraries write nothing of their own to standard error: neither ALSA's lines nor, with no
+// runtime folder and a home that cannot be written, PulseAudio's. What is there is the player's.
 TEST_F(StartMessagesTest, TheSoundLibrarysChatterStaysOffStandardError) {
   const std::string game = WriteTestGame(tree, "game", false);
-  const RunResult r = RunIn(tree.MakeDir("run"), KOVAPLAYER_PATH, {game}, {"SDL_VIDEODRIVER=dummy", kNoLeakReports});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+  const std::vector<std::string> cases[] = {
+      {"SDL_VIDEODRIVER=dummy", kNoLeakReports},
+      {"SDL_VIDEODRIVER=dummy", "XDG_RUNTIME_DIR", "HOME=/proc/kova-no-home", kNoLeakReports},
+  };
+  for (const std::vector<std::string>& env : cases) {
+    SCOPED_TRACE(testing::PrintToString(env));
+    const RunResult r = RunIn(tree.MakeDir("run"), KOVAPLAYER_PATH, {game}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.starts_with("kovaplayer: ") || line.starts_with("no sound device")) << r.err;
+    }
+  }
 }
 #endif
 

@@ -55,10 +55,9 @@ TVrFileManager& FilesOf(TVrFileManager* files) {
   return *files;
 }
 
-// The part of the WMA and Ogg items that a backend voice plays. The first-sound step of the
-// original (setting up the sound device when the first such item is made) has nothing to do
-// here: the media subsystem opened the bus at media start and keeps it open, so no item opens
-// or re-opens it, and sound that plays already is never cut.
+// The part of the WMA and Ogg items that a backend voice plays. Making the first such item sets
+// nothing up: the media subsystem opened the bus at media start and keeps it open, so no item
+// opens or re-opens it, and sound that plays already is never cut.
 //
 // The voice is given back when its end is reported (the thread, the decoder and the stream go with
 // it); the item then answers from what it kept, and a seek makes a voice anew with its settings.
@@ -90,8 +89,9 @@ class TVoiceItem : public TDMediaItem {
     if (voice_) backend_.SetVol(voice_, volume);
   }
   int32_t GetPosition() override { return voice_ ? backend_.GetPosition(voice_) : end_position_; }
-  // A negative position seeks to the start; either way the next end is reported again (the Ogg
-  // item of the original never cleared its latch, so a sound played again reported no end).
+  // A negative position seeks to the start; either way the end's latch is cleared, so a sound
+  // played again from a new position reports its next end too (a latch kept set would leave a
+  // repeated sound without its end).
   void SetPosition(int32_t ms) override {
     end_latched_ = false;
     if (!voice_) {

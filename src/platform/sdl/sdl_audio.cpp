@@ -1,7 +1,10 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +26,38 @@ void QuietAlsaErrors() {
   if (auto set = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
 }
 
+// Standard error pointed at /dev/null for as long as it lives. While SDL looks for a sound
+// device, the sound libraries it tries write lines of their own there that no handler of theirs
+// can stop (PulseAudio's when it cannot make its folder in a home that cannot be written, a sound
+// server's that is not running); the player says in one line of its own when it has no device.
+// Only the main thread writes to standard error then (the device opens at media start, before
+// any worker runs).
+class TQuietStandardError {
+ public:
+  TQuietStandardError() {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0 && ::dup2(null, 2) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+    ::close(null);
+  }
+  ~TQuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+  TQuietStandardError(const TQuietStandardError&) = delete;
+  TQuietStandardError& operator=(const TQuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 bool TSdlAudioDevice::Open(TPull pull, std::string& error) {
@@ -31,6 +66,7 @@ bool TSdlAudioDevice::Open(TPull pull, std::string& error) {
     return false;
   }
   QuietAlsaErrors();
+  const TQuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -1,7 +1,11 @@
 #include "platform/sdl/sdl_video.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sdl/sdl_keys.h"
@@ -35,6 +39,23 @@ TEvent EventOf(TEventKind kind) {
   return e;
 }
 
+void SilentWaylandLog(const char*, va_list) {}
+
+// Where a Wayland display is named, SDL tries it through libwayland, whose own lines ("error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment.") would reach standard error when it
+// cannot be used; the player says in one line of its own when no display opens. SDL opens the
+// library by name, so opening it here first reaches the same copy, whose log is then set to write
+// nothing. It stays loaded (SDL holds it too).
+void QuietWaylandLog() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) return;
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!wayland) return;
+  using TLogHandler = void (*)(const char*, va_list);
+  using TSetHandler = void (*)(TLogHandler);
+  if (auto set = reinterpret_cast<TSetHandler>(dlsym(wayland, "wl_log_set_handler_client"))) set(&SilentWaylandLog);
+}
+
 }  // namespace
 
 // ---- TSdlVideo ----
@@ -43,6 +64,7 @@ std::unique_ptr<TSdlVideo> TSdlVideo::Open(std::string* error) {
   // A click that brings the window to the front also counts as a click, as it does for the game's
   // own platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  QuietWaylandLog();
   if (SDL_InitSubSystem(kVideoSystems) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -130,6 +152,18 @@ void TSdlWindow::Show() {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
+}
+
+bool TSdlWindow::TakeFocusOnPress() {
+  // A window given the focus a moment ago (a box it owned handed it back) is told so shortly; a
+  // press held while that box was up is then no press that takes the focus.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0 || HasWindowManager(window_) ||
+      ServerFocusIs(window_)) {
+    return false;
+  }
+  SDL_RaiseWindow(window_);
+  SDL_SetWindowInputFocus(window_);
+  return true;
 }
 
 bool TSdlWindow::Visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
@@ -506,10 +540,12 @@ void TSdlEvents::Translate(const SDL_Event& e) {
       if (e.motion.windowID == id && mouse_.Move(window_.Viewport(), TPoint{e.motion.x, e.motion.y}, out)) Push(out);
       return;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.windowID == id &&
-          mouse_.Down(window_.Viewport(), button_of(e.button.button), TPoint{e.button.x, e.button.y}, out)) {
-        Push(out);
-      }
+      if (e.button.windowID != id) return;
+      // A window that lost the focus to another program's window that went away (a settings
+      // dialog, a box) has it back at a click, with a window manager or without; the click that
+      // gave it counts, as under a manager.
+      if (window_.TakeFocusOnPress()) Push(EventOf(TEventKind::Activate));
+      if (mouse_.Down(window_.Viewport(), button_of(e.button.button), TPoint{e.button.x, e.button.y}, out)) Push(out);
       return;
     case SDL_MOUSEBUTTONUP:
       if (e.button.windowID == id &&

@@ -88,6 +88,10 @@ class TSdlWindow : public IWindow {
   void* NativeHandle() const override { return window_; }
 
   SDL_Window* Handle() const { return window_; }
+  // A press in the window while it has no focus, on an X server without a window manager (where
+  // nobody gives a clicked window the focus): the window takes the focus itself; true when it did
+  // (not when the server has just given it the focus).
+  bool TakeFocusOnPress();
   int32_t TopStrip() const { return top_strip_; }
   // The boxes that ShowWarning shows (owned by this window); without them, SDL's own box.
   void SetDialogs(IDialogs* dialogs) { dialogs_ = dialogs; }

@@ -57,6 +57,21 @@ bool HasWindowManager(SDL_Window* window) {
 #endif
 }
 
+bool ServerFocusIs(SDL_Window* window) {
+#if defined(KOVA_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == info.info.x11.window;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 void SetLegacyTitle(SDL_Window* window, const char* utf8_title) {
 #if defined(KOVA_HAVE_X11)
   SDL_SysWMinfo info;

@@ -73,7 +73,8 @@ class THeadlessWindow : public IWindow {
   void ShowWarning(std::string_view title, std::string_view text) override;
   void BeginTextInput(const TScreenRect& field) override;
   void EndTextInput() override { text_input_ = false; }
-  void* NativeHandle() const override { return nullptr; }
+  // A handle that names this window (the owner of its boxes); nothing reads through it.
+  void* NativeHandle() const override { return const_cast<THeadlessWindow*>(this); }
 
   // Test controls and records.
   void SetFrame(const TFrame& frame) { frame_ = frame; }

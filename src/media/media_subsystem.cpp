@@ -76,6 +76,7 @@ void TMediaSubsystem::Start(const TMediaSettings& settings) {
   video.wait_for_pictures = caller_pulled_;
   video.max_pixels = inputs_.max_video_pixels;
   video.notice = inputs_.notice;
+  video.memory = inputs_.memory;
   layer_.Install(TMediaKind::Video, std::make_unique<TVideoManager>(std::move(video)));
   layer_.Install(TMediaKind::Wmp, std::make_unique<TWmpManager>(parts));
   layer_.Install(TMediaKind::Ogg, std::make_unique<TOggManager>(parts));

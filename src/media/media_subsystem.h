@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/subsystem.h"
 #include "media/audio/audio_bus.h"
 #include "media/media_layer.h"
@@ -59,6 +60,8 @@ struct TMediaInputs {
   // Where a medium refused at one of the media bounds is said (the system's message; each cause
   // once): too many sounds at once, a video's pictures too large. Empty: nothing is said.
   TMediaNotice notice;
+  // The memory budget the videos are counted in (nullptr: none).
+  TMemoryBudget* memory = nullptr;
 };
 
 class TMediaSubsystem : public TSubsystem, public TMediaPort {

@@ -7,6 +7,7 @@
 
 #include "core/streams/stream.h"
 #include "graphics/bitmaps/dib_surface.h"
+#include "graphics/pictures/picture_budget.h"
 
 namespace kova {
 
@@ -23,7 +24,8 @@ struct TPngInfo {
 bool IsPngStream(TStream& stream);
 
 // Decodes a PNG file from the stream's position into `surface`. Damaged or truncated files and
-// pictures beyond 32767 pixels a side raise EDIBError; `surface` is then left empty.
-TPngInfo ReadPng(TStream& stream, TDIBSurface& surface);
+// pictures beyond 32767 pixels a side, or whose buffers would take more than `byte_limit` bytes,
+// raise EDIBError; `surface` is then left empty.
+TPngInfo ReadPng(TStream& stream, TDIBSurface& surface, uint64_t byte_limit = kMaxPictureLoadBytes);
 
 }  // namespace kova

@@ -37,7 +37,7 @@ uint64_t HeldBytes(const TDIBSurface& s) { return s.Size() + (s.Alpha() ? s.Alph
 
 class TWexaReader {
  public:
-  TWexaReader(TWexaFrameList& list, TStream& stream) : list_(list), s_(stream) {}
+  TWexaReader(TWexaFrameList& list, TStream& stream) : list_(list), s_(stream), budget_(list.ByteLimit) {}
 
   void Run(bool first_only) {
     list_.Clear();

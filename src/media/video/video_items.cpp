@@ -71,12 +71,22 @@ class TDecodedVideoItem : public TVideoItem {
     host_path_ = source.host_path;
     if (!parts.codecs) return;
     if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
+    // A video is opened only when its pictures fit both the bound of one video and the room the
+    // memory budget has left for videos; it is counted there while it lives.
+    const int64_t room = parts.memory ? parts.memory->Room(TMemoryKind::Videos) / TMemoryBudget::kVideoBytesPerPixel
+                                      : parts.max_pixels;
     plat::TVideoSize too_large;
-    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels, &too_large)) {
+    const int64_t most = std::max<int64_t>(1, std::min(parts.max_pixels, room));
+    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), most, &too_large)) {
+      charge_.Settle(int64_t(decoder->Width()) * decoder->Height() * TMemoryBudget::kVideoBytesPerPixel);
       pictures_ = std::make_unique<TVideoPictures>(std::move(decoder));
       end_at_ = pictures_->Length();
     } else if (too_large.width > 0) {
-      owner.SayTooLarge(name, too_large);
+      if (int64_t(too_large.width) * too_large.height > parts.max_pixels) {
+        owner.SayTooLarge(name, too_large);
+      } else {
+        owner.SayNoRoom(name);
+      }
     }
     if (pictures_ && parts.backend) {
       if (auto sound = parts.codecs->OpenVideoSound(source.Open(*parts.files))) voice_ = parts.backend->PcmAdd(std::move(sound));
@@ -184,6 +194,8 @@ class TDecodedVideoItem : public TVideoItem {
 
   const TVideoManagerParts& parts_;
   std::string host_path_;
+  // What the video's pictures and decoder are counted at in the memory budget (freed after them).
+  TMemoryCharge charge_{TMemoryKind::Videos, parts_.memory};
   std::unique_ptr<TVideoPictures> pictures_;
   TVoiceHandle voice_ = 0;
   bool repeat_ = false;
@@ -245,6 +257,15 @@ TRect DrawScaled(const plat::TVideoPicture& picture, TRect source, const TRect& 
 TVideoManager::TVideoManager(TVideoManagerParts parts) : TMediaManager(false), parts_(std::move(parts)) {}
 
 TVideoManager::~TVideoManager() { Clear(); }
+
+void TVideoManager::SayNoRoom(const std::string& name) {
+  if (!parts_.notice || !parts_.memory || said_.size() >= kMaxSaid || !said_.insert(name).second) return;
+  try {
+    parts_.memory->Refuse(TMemoryKind::Videos);
+  } catch (const EMemoryLimit& e) {
+    parts_.notice(e.Message());
+  }
+}
 
 void TVideoManager::SayTooLarge(const std::string& name, const plat::TVideoSize& size) {
   if (!parts_.notice || said_.size() >= kMaxSaid || !said_.insert(name).second) return;

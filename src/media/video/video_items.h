@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/types.h"
 #include "media/media_manager.h"
 #include "platform/video_codecs.h"
@@ -78,6 +79,9 @@ struct TVideoManagerParts {
   int64_t max_pixels = int64_t(1920) * 1080 * 4;
   // Where a video refused for its size is said.
   TMediaNotice notice;
+  // The memory budget videos are counted in (nullptr: none); a video that does not fit the room
+  // left is refused as a too large one is.
+  TMemoryBudget* memory = nullptr;
 };
 
 class TVideoManager : public TMediaManager {
@@ -107,6 +111,9 @@ class TVideoManager : public TMediaManager {
   // Says that the video `name` was refused for its pictures' `size`: once for each name (of the
   // first kMaxSaid names refused; a game that makes more says no more).
   void SayTooLarge(const std::string& name, const plat::TVideoSize& size);
+  // Says that the video `name` was refused for the room left in the memory budget (once for each
+  // name, as above).
+  void SayNoRoom(const std::string& name);
   static constexpr size_t kMaxSaid = 64;
   // The host path a decoded item's bytes are read through (empty when read from the game's files).
   static std::string HostPathOf(const TVideoItem& item);

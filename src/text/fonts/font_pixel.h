@@ -154,9 +154,6 @@ class TFontPixelManager {
  public:
   static constexpr size_t kMaxGlyphs = 256;
   static constexpr size_t kMaxCoverageBytes = size_t(16) << 20;
-  // Taller glyphs are never made: a glyph of a height past this is blank and advances half its
-  // height (text/text_limits.h refuses such heights where a script sets them).
-  static constexpr int32_t kMaxHeight = 512;
 
   // `font` must outlive the manager.
   explicit TFontPixelManager(TTextFont& font);

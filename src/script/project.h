@@ -93,7 +93,7 @@ inline constexpr std::string_view kSaveFileName = "save.dat";
 // The game entry's data version written, and the oldest read.
 inline constexpr int32_t kGameSaveVersion = 129;
 // The most bytes one game entry (a slot) of the save file may take. The budgets of what a game
-// holds keep a slot well under it (the script data at most 32 MiB, the scene's texts at most 32 MiB
+// holds keep a slot well under it (the script data at most 32 MiB, the scene's texts at most 24 MiB
 // and its component records a few more, core/budget/memory_budget.h); a save that would pass it is
 // refused with "セーブデータが大きすぎます" before the save file is touched.
 inline constexpr int64_t kMaxSaveSlotBytes = int64_t(128) << 20;

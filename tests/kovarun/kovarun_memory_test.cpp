@@ -44,7 +44,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // The message of a kind's refusal, as standard error shows it.
 std::string Refusal(TMsg msg, TMemoryKind kind) {
-  return Format(MsgTextUtf8(msg), static_cast<int32_t>(TMemoryBudget::kLimits[size_t(kind)]));
+  return Format(MsgTextUtf8(msg), static_cast<int32_t>(TMemoryBudget().Bound(kind)));
 }
 
 class KovarunMemoryTest : public ::testing::Test {
@@ -110,8 +110,8 @@ TEST_F(KovarunMemoryTest, MessageWindowsPastTheGlyphBudgetAreRefused) {
   EXPECT_EQ(p.status, 0) << p.err.substr(0, 2000);
   const size_t refused = Occurrences(p.err, Refusal(TMsg::MemoryGlyphsFull, TMemoryKind::Glyphs));
   // Each window holds 20,500 glyphs twice (the compiled text it reads, kept for a rebuild, and
-  // its own document), 10.5 MB: six fit.
-  EXPECT_EQ(refused, 24u) << p.err.substr(0, 2000);
+  // its own document), 10.5 MB: four fit.
+  EXPECT_EQ(refused, 26u) << p.err.substr(0, 2000);
   EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err.substr(0, 2000);
 }
 
@@ -125,7 +125,7 @@ TEST_F(KovarunMemoryTest, PicturesPastTheSceneBudgetAreRefused) {
   const Played p = Play("images", ImagesPage(kCount, 16), kCount + 20);
   EXPECT_EQ(p.status, 0) << p.err;
   const int64_t each = int64_t(2000) * 2000 * 4;  // at the screen's 32 bits
-  const int64_t fit = TMemoryBudget::kLimits[size_t(TMemoryKind::Pictures)] / each;
+  const int64_t fit = TMemoryBudget().Bound(TMemoryKind::Pictures) / each;
   EXPECT_EQ(Occurrences(p.err, Refusal(TMsg::MemoryPicturesFull, TMemoryKind::Pictures)), size_t(kCount - fit))
       << p.err;
   EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err;

@@ -6,8 +6,7 @@ void TMemoryBudget::Refuse(TMemoryKind kind) const {
   static constexpr std::array<TMsg, kMemoryKinds> kMessages = {
       TMsg::MemoryComponentsFull, TMsg::MemoryTextsFull,  TMsg::MemoryGlyphsFull,
       TMsg::MemoryPicturesFull,   TMsg::MemoryVideosFull, TMsg::MemoryFilmsFull};
-  const int64_t limit = std::min(Limit(kind), total_limit_);
-  Raise<EMemoryLimit>(kMessages[Index(kind)], static_cast<int32_t>(std::min<int64_t>(limit, INT32_MAX)));
+  Raise<EMemoryLimit>(kMessages[Index(kind)], static_cast<int32_t>(std::min<int64_t>(Bound(kind), INT32_MAX)));
 }
 
 }  // namespace kova

@@ -8,39 +8,45 @@
 // media at construction (a film player inside the scene shares its scene's). Main thread only,
 // like what it counts.
 //
-// Each kind has a bound of its own, and all kinds together have one more, kMaxTotal: a kind cannot
-// take the room of all the others, and their sum stays what the player can afford. The figures,
-// and why:
+// Each kind has a bound of its own, so that no kind takes the room of another; the pictures and
+// the videos, the two large kinds, also share one pool (kMediaPool), so that their sum stays what
+// the player can afford. The figures, and why:
 // - Components, 32 MiB: a component is counted at kComponentBytes, what a control costs with its
 //   name, its handle, its places in the scene's lists and its event names (a box measures about
-//   1.2 KB): some 21,000 of them fit. The scene's own bound of 1,000,000 components would
+//   1.2 KB, a message window about 2.5 KB): some 21,800 of them fit, the 20,000 boxes or film
+//   sprites a large scene may hold among them. The scene's own bound of 1,000,000 components would
 //   otherwise let a page of a few hundred bytes take gigabytes. Real games hold a few hundred.
-// - Texts, 32 MiB: the bytes of the captions, list items, message window markup, edit and memo
-//   texts and the history's texts, counted as the heap holds them. A game shows a few hundred
-//   kilobytes of text at most; 546 captions of 60,000 bytes fit.
-// - Glyphs, 64 MiB: the glyph lists of message windows and the history (kGlyphBytes a glyph, the
-//   glyph object with its share of rows and pages) and the surfaces rendered text is kept in (the
-//   label's colour and coverage surfaces, a message window's work surfaces: five bytes a pixel at
-//   32 bits). A full-screen message window on a 1280 x 720 screen costs 4.6 MB, a page of 2,000
-//   characters 0.6 MB.
-// - Pictures, 160 MiB: every picture the picture cache holds, once however many components show
-//   it, pending ones included; a load may hold at most the room left for its work (so a load
-//   costs at most twice the room while it runs). 160 MiB holds 40 pictures of 1024 x 1024 at 32
-//   bits, or twenty backgrounds of 1920 x 1080.
-// - Videos, 160 MiB: a video is counted at kVideoBytesPerPixel bytes a pixel of its pictures
-//   (the pictures decoded ahead, the one shown, the component's surface and the decoder's own
-//   frames), 41 MB for 1920 x 1080: three such videos play at once; one of 3840 x 2160 fits
-//   alone.
-// - Films, 32 MiB: a film is counted at kFilmBytesPerFileByte bytes for each byte of its file (its
-//   tracks and keys as read), so a film of up to 4 MB loads; real films are a few kilobytes.
-// - All together, kMaxTotal, 192 MiB.
+// - Texts, 24 MiB: the bytes of the captions, list items, message window markup, the pages the
+//   message windows keep to rebuild their text, and the history's entries, counted as the heap
+//   holds them. A game shows a few hundred kilobytes of text at most; 418 captions of 60,000 bytes
+//   fit.
+// - Glyphs, 48 MiB: the glyph lists of message windows, of the compiled texts they keep and of the
+//   history (kGlyphBytes a glyph: the glyph object with its share of rows and pages), and the
+//   surfaces rendered text is kept in (a label's colour and coverage surfaces, a message window's
+//   work surfaces: five bytes a pixel at 32 bits). A full-screen message window on a 1280 x 720
+//   screen costs 4.6 MB, a page of 2,000 characters 1 MB (the window's list and the compiled
+//   text's).
+// - Films, 16 MiB: a film is counted at kFilmBytesPerFileByte bytes for each byte of its file (its
+//   tracks and keys as read: a box track of about a hundred bytes in the file takes 288 in
+//   memory), so films of up to 4 MB load, twenty thousand box tracks among them; real films are
+//   a few kilobytes.
+// - Pictures, at most the pool: every picture the picture cache holds, once however many
+//   components show it, pending ones included; a load works within the room left (so a load
+//   holds at most twice that room while it runs). 128 MiB holds 32 pictures of 1024 x 1024 at 32
+//   bits, or sixteen backgrounds of 1920 x 1080.
+// - Videos, at most the pool: a video is counted at kVideoBytesPerPixel bytes a pixel of its
+//   pictures (the pictures decoded ahead, the one shown, the component's surface and the
+//   decoder's own frames; 1920 x 1080 measures about 22), 41 MB for 1920 x 1080: three such videos
+//   play at once. A video of 3840 x 2160 (166 MB) does not fit.
+// - kMediaPool, 128 MiB: the pictures and the videos together.
 //
-// The sum: the player's code and libraries take about 60 MB; a screen of the largest size allowed
+// The sum: the player's code and libraries take about 20 MB; a screen of the largest size allowed
 // 128 MiB (script/project.h); the script data 32 MiB; the effects about 40 MB
 // (components/scene/effect_budget.h); the glyph cache at most 16 MiB (text/fonts/font_pixel.h);
-// and this budget 192 MiB: about 470 MB with every bound at once, within the player's 512 MB. A
-// save is written from what these bounds allow (the texts, the component records and the script
-// data), well under the bound of one slot, kMaxSaveSlotBytes (script/project.h).
+// and this budget 248 MiB: about 505 MB with every bound at once, within the player's 512 MB (a
+// save written at that moment holds its slot twice over while it is written). A save is written
+// from what these bounds allow (the texts, the component records and the script data), well under
+// the bound of one slot, kMaxSaveSlotBytes (script/project.h).
 //
 // Font heights are bounded too (text/text_limits.h, kMaxFontHeight): a glyph's bitmap costs the
 // square of its height to make, and a height of thousands of pixels costs milliseconds and
@@ -71,9 +77,11 @@ class EMemoryLimit : public EKovaError {
 class TMemoryBudget {
  public:
   static constexpr int64_t kMiB = int64_t(1) << 20;
-  static constexpr std::array<int64_t, kMemoryKinds> kLimits = {32 * kMiB, 32 * kMiB, 64 * kMiB,
-                                                                160 * kMiB, 160 * kMiB, 32 * kMiB};
-  static constexpr int64_t kMaxTotal = 192 * kMiB;
+  // By kind: components, texts, glyphs, pictures, videos, films.
+  static constexpr std::array<int64_t, kMemoryKinds> kLimits = {32 * kMiB, 24 * kMiB,  48 * kMiB,
+                                                                128 * kMiB, 128 * kMiB, 16 * kMiB};
+  // The pictures and the videos together.
+  static constexpr int64_t kMediaPool = 128 * kMiB;
   // What one component costs: its object, name, handle, list places and event names.
   static constexpr int64_t kComponentBytes = 1536;
   // What one glyph of a document costs: the glyph object and its share of rows and pages.
@@ -81,19 +89,21 @@ class TMemoryBudget {
   // What a video costs for each pixel of its pictures.
   static constexpr int64_t kVideoBytesPerPixel = 20;
   // What a film costs for each byte of its file.
-  static constexpr int64_t kFilmBytesPerFileByte = 8;
+  static constexpr int64_t kFilmBytesPerFileByte = 4;
 
-  TMemoryBudget() : limits_(kLimits), total_limit_(kMaxTotal) {}
+  TMemoryBudget() : limits_(kLimits), pool_limit_(kMediaPool) {}
   TMemoryBudget(const TMemoryBudget&) = delete;
   TMemoryBudget& operator=(const TMemoryBudget&) = delete;
 
   int64_t Used(TMemoryKind kind) const { return used_[Index(kind)]; }
   int64_t Limit(TMemoryKind kind) const { return limits_[Index(kind)]; }
+  // Every kind together.
   int64_t Total() const { return total_; }
-  int64_t TotalLimit() const { return total_limit_; }
   // The bytes of `kind` that may still be taken.
   int64_t Room(TMemoryKind kind) const {
-    return std::max<int64_t>(0, std::min(Limit(kind) - Used(kind), total_limit_ - total_));
+    int64_t room = Limit(kind) - Used(kind);
+    if (Pooled(kind)) room = std::min(room, pool_limit_ - Used(TMemoryKind::Pictures) - Used(TMemoryKind::Videos));
+    return std::max<int64_t>(0, room);
   }
   // True when `bytes` more of `kind` fit.
   bool Fits(TMemoryKind kind, int64_t bytes) const { return bytes <= Room(kind); }
@@ -109,15 +119,18 @@ class TMemoryBudget {
   }
   [[noreturn]] void Refuse(TMemoryKind kind) const;
 
-  // Smaller bounds (tests): the kind's, and all kinds together.
+  // Smaller bounds (tests): the kind's, and the pool of the pictures and the videos.
   void SetLimit(TMemoryKind kind, int64_t bytes) { limits_[Index(kind)] = bytes; }
-  void SetTotalLimit(int64_t bytes) { total_limit_ = bytes; }
+  void SetPoolLimit(int64_t bytes) { pool_limit_ = bytes; }
+  // The largest figure a refusal of `kind` names.
+  int64_t Bound(TMemoryKind kind) const { return Pooled(kind) ? std::min(Limit(kind), pool_limit_) : Limit(kind); }
 
  private:
   static size_t Index(TMemoryKind kind) { return static_cast<size_t>(kind); }
+  static bool Pooled(TMemoryKind kind) { return kind == TMemoryKind::Pictures || kind == TMemoryKind::Videos; }
 
   std::array<int64_t, kMemoryKinds> limits_;
-  int64_t total_limit_;
+  int64_t pool_limit_;
   std::array<int64_t, kMemoryKinds> used_{};
   int64_t total_ = 0;
 };

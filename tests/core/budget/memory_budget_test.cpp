@@ -11,20 +11,22 @@
 namespace kova {
 namespace {
 
-TEST(MemoryBudget, EachKindStaysWithinItsBoundAndAllWithinTheTotal) {
+TEST(MemoryBudget, EachKindStaysWithinItsBoundAndPicturesAndVideosWithinTheirPool) {
   TMemoryBudget budget;
   budget.SetLimit(TMemoryKind::Texts, 100);
   budget.SetLimit(TMemoryKind::Pictures, 300);
-  budget.SetTotalLimit(350);
+  budget.SetLimit(TMemoryKind::Videos, 300);
+  budget.SetPoolLimit(350);
   EXPECT_TRUE(budget.Fits(TMemoryKind::Texts, 100));
   EXPECT_FALSE(budget.Fits(TMemoryKind::Texts, 101));
   budget.Count(TMemoryKind::Pictures, 300);
-  // The pictures' bound is reached; the texts have their own room, less what the total leaves.
+  // The pictures' bound is reached; the videos have the pool's rest, the texts all their own.
   EXPECT_EQ(budget.Room(TMemoryKind::Pictures), 0);
-  EXPECT_EQ(budget.Room(TMemoryKind::Texts), 50);
-  EXPECT_THROW(budget.Check(TMemoryKind::Texts, 51), EMemoryLimit);
-  budget.Count(TMemoryKind::Pictures, -300);
+  EXPECT_EQ(budget.Room(TMemoryKind::Videos), 50);
+  EXPECT_THROW(budget.Check(TMemoryKind::Videos, 51), EMemoryLimit);
   EXPECT_EQ(budget.Room(TMemoryKind::Texts), 100);
+  budget.Count(TMemoryKind::Pictures, -300);
+  EXPECT_EQ(budget.Room(TMemoryKind::Videos), 300);
   EXPECT_EQ(budget.Total(), 0);
 }
 
@@ -34,8 +36,7 @@ TEST(MemoryBudget, TheRefusalNamesTheKindAndItsBound) {
     budget.Refuse(TMemoryKind::Videos);
     FAIL();
   } catch (const EMemoryLimit& e) {
-    EXPECT_EQ(e.Message(), Format(MsgText(TMsg::MemoryVideosFull).c_str(),
-                                  int32_t(TMemoryBudget::kLimits[size_t(TMemoryKind::Videos)])));
+    EXPECT_EQ(e.Message(), Format(MsgText(TMsg::MemoryVideosFull).c_str(), int32_t(TMemoryBudget::kMediaPool)));
   }
 }
 

@@ -288,8 +288,10 @@ std::unique_ptr<TWexaFrameList> TWexaCollection::NewFrameList(int64_t own) {
   auto list = std::make_unique<TWexaFrameList>(source_ ? source_->PictureSeed() : 0);
   if (cache_mode_ == 1) list->TargetBitCount = ScreenBitCount();
   if (memory_) {
+    // The load's work and the frames' copies in the screen's depth fit the room left together.
     const int64_t room = memory_->Room(TMemoryKind::Pictures) + own;
     list->ByteLimit = std::min<uint64_t>(list->ByteLimit, uint64_t(room));
+    list->CopyBitCount = ScreenBitCount();
   }
   return list;
 }

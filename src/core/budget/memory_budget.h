@@ -31,8 +31,9 @@
 //   memory), so films of up to 4 MB load, twenty thousand box tracks among them; real films are
 //   a few kilobytes.
 // - Pictures, at most the pool: every picture the picture cache holds, once however many
-//   components show it, pending ones included; a load works within the room left (so a load
-//   holds at most twice that room while it runs). 128 MiB holds 32 pictures of 1024 x 1024 at 32
+//   components show it, pending ones included; a load works within the room left, the copies of
+//   its frames in the screen's depth included, so that a picture that cannot fit is refused
+//   before it is decoded. 128 MiB holds 32 pictures of 1024 x 1024 at 32
 //   bits, or sixteen backgrounds of 1920 x 1080.
 // - Videos, at most the pool: a video is counted at kVideoBytesPerPixel bytes a pixel of its
 //   pictures (the pictures decoded ahead, the one shown, the component's surface and the

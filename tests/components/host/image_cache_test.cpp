@@ -269,11 +269,12 @@ namespace kova {
 namespace {
 
 // Pictures are counted in the memory budget once, however many hold them, pending ones included.
-// A picture that does not fit the room left makes the pending ones go first, then is refused with
-// the budget's error, leaving no item behind; what goes gives its bytes back.
+// A load needs room for its work and its copies together (a 10 x 10 picture: 320 bytes at 24
+// bits and 400 at 32). A picture that does not fit the room left makes the pending ones go first,
+// then is refused with the budget's error, leaving no item behind; what goes gives its bytes back.
 TEST_F(ImageCacheTest, PicturesAreCountedOnceInTheMemoryBudget) {
   TMemoryBudget memory;
-  memory.SetLimit(TMemoryKind::Pictures, 800);
+  memory.SetLimit(TMemoryKind::Pictures, 1120);
   {
     TWexaCollection counted{&host, &files, &memory};
     for (const char* name : {"a.wxa", "b.wxa", "c.wxa"}) files.Add(name, LayeredPicture(10, 10, {{Solid(10, 10, 1)}}));

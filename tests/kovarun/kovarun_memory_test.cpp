@@ -116,7 +116,8 @@ TEST_F(KovarunMemoryTest, MessageWindowsPastTheGlyphBudgetAreRefused) {
 }
 
 // Image components each showing its own copy of a picture of a hundred bytes that decodes to
-// 16 MB: the scene holds the pictures that fit the pictures' budget, the others are refused.
+// 16 MB: the scene holds the pictures that fit the pictures' budget, the others are refused
+// before they are decoded.
 TEST_F(KovarunMemoryTest, PicturesPastTheSceneBudgetAreRefused) {
   const std::vector<uint8_t> picture = BlankLayeredPicture(2000, 2000);
   ASSERT_LT(picture.size(), 200u);
@@ -124,8 +125,11 @@ TEST_F(KovarunMemoryTest, PicturesPastTheSceneBudgetAreRefused) {
   for (int32_t i = 0; i < kCount; ++i) tree.WriteFile("images/p" + std::to_string(i) + ".wxa", picture);
   const Played p = Play("images", ImagesPage(kCount, 16), kCount + 20);
   EXPECT_EQ(p.status, 0) << p.err;
-  const int64_t each = int64_t(2000) * 2000 * 4;  // at the screen's 32 bits
-  const int64_t fit = TMemoryBudget().Bound(TMemoryKind::Pictures) / each;
+  // A load needs room for the frame as stored (24 bits) and its copy at the screen's 32 bits;
+  // the copy stays.
+  const int64_t stored = int64_t(2000) * 2000 * 3, copy = int64_t(2000) * 2000 * 4;
+  int64_t fit = 0;
+  for (int64_t held = 0; held + stored + copy <= TMemoryBudget().Bound(TMemoryKind::Pictures); held += copy) ++fit;
   EXPECT_EQ(Occurrences(p.err, Refusal(TMsg::MemoryPicturesFull, TMemoryKind::Pictures)), size_t(kCount - fit))
       << p.err;
   EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err;

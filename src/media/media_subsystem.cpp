@@ -83,6 +83,7 @@ void TMediaSubsystem::Start(const TGameStart& game) {
       std::max<int64_t>(int64_t(1920) * 1080, int64_t(4) * game.screen_width * game.screen_height);
   video.notice = inputs_.notice;
   video.threads = inputs_.threads;
+  video.memory = inputs_.memory;
   layer_.Install(TMediaKind::Video, std::make_unique<TVideoManager>(std::move(video)));
   layer_.Install(TMediaKind::Wmp, std::make_unique<TWmpManager>(parts));
   layer_.Install(TMediaKind::Ogg, std::make_unique<TOggManager>(parts));

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/subsystem.h"
 #include "media/audio/audio_bus.h"
 #include "media/media_layer.h"
@@ -64,6 +65,8 @@ struct TMediaInputs {
   // Where the media threads come from (the voices' decoders, the mixer's pump, the sequencer's
   // timer, the videos' decoders); nullptr: the system's.
   plat::IThreadStarter* threads = nullptr;
+  // The memory budget the videos are counted in (nullptr: none).
+  TMemoryBudget* memory = nullptr;
 };
 
 class TMediaSubsystem : public TSubsystem, public TMediaPort {

@@ -56,14 +56,17 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                     .notice = [this](const std::string& text) {
                                       if (error_sink_) error_sink_(text, {});
                                     },
-                                    .threads = services_.threads}),
+                                    .threads = services_.threads,
+
+                                    .memory = &memory_}),
       screen_(screen ? screen : &scene_host_),
       scene_parts_(TSceneInputs{.host = screen_,
                                 .events = &events_,
                                 .store = &store_,
                                 .files = &game_files_,
                                 .glyph_cache = &glyph_cache_,
-                                .pictures = &picture_files_}),
+                                .pictures = &picture_files_,
+                                .memory = &memory_}),
       // The subsystems' commands work on the session's own scene: a driver that gives the script a
       // stand-in scene registers the behaviours it wants itself.
       registry_{.kinds = &scene_parts_.Kinds(), .commands = ports.scene ? nullptr : &commands_},

@@ -210,6 +210,8 @@ class TSession {
   THeadlessSceneHost& SceneHost() { return scene_host_; }
   // The glyph cache of the scene's text, over the platform's outline fonts.
   TFontPixelManager& GlyphCache() { return glyph_cache_; }
+  // The memory budget of what the game makes.
+  TMemoryBudget& Memory() { return memory_; }
 
   // ---- The opening logo ----
   // A program that carries the logo archive (the resource "MADEWITH" of type "DATA") plays its
@@ -309,6 +311,9 @@ class TSession {
   TMailbox mailbox_;
   // The settings file "CDDrive" is read from.
   const plat::TIniFile* settings_ini_ = nullptr;
+  // The memory budget of what the game makes (components, texts, glyphs, pictures, videos, films):
+  // made before the media and the scene that charge it, freed after them.
+  TMemoryBudget memory_;
   // The sound, over the platform's media back ends: made before the scene and freed after it, so
   // that the sound components, freed with the scene, find the media layer still there (stopped,
   // with no managers left).

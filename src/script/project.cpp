@@ -652,6 +652,9 @@ bool TProject::DoSave(int32_t slot, const std::string& page, const std::string& 
   if (caption.empty() || load_failed_) return false;
   TMemoryStream game;
   SaveGame(game, caption, page, index);
+  // A slot past its bound is refused before the save file is opened: the file and its other
+  // slots stay as they were.
+  if (game.Size() > slot_limit_) Raise<EWriteError>(TMsg::SaveTooLarge, static_cast<int32_t>(slot_limit_));
   TVrFileCollection save;
   OpenSaveArchive(save);
   PutEntry(save, GameEntryName(slot), game);

@@ -94,6 +94,11 @@ inline constexpr std::string_view kGameEntryPrefix = "GAMESAVEDATA";
 inline constexpr std::string_view kSaveFileName = "save.dat";
 // The game entry's data version written, and the oldest read.
 inline constexpr int32_t kGameSaveVersion = 129;
+// The most bytes one game entry (a slot) of the save file may take. The budgets of what a game
+// holds keep a slot well under it (the script data at most 32 MiB, the scene's texts at most 24 MiB
+// and its component records a few more, core/budget/memory_budget.h); a save that would pass it is
+// refused with "セーブデータが大きすぎます" before the save file is touched.
+inline constexpr int64_t kMaxSaveSlotBytes = int64_t(128) << 20;
 inline constexpr int32_t kGameSaveOldestVersion = 107;
 // The status entry's version written.
 inline constexpr int32_t kStatusSaveVersion = 103;
@@ -146,6 +151,8 @@ class TProject {
   bool ServeRequests();
   // The number of the game's save requests that failed so far.
   int32_t FailedSaves() const { return failed_saves_; }
+  // A smaller bound of one slot than kMaxSaveSlotBytes (tests).
+  void SetSlotLimit(int64_t bytes) { slot_limit_ = bytes; }
   // Writes the game into the slot's entry and, with status saving on, the status entry, in one
   // safe replacement of the save file (core/archive/archive.h SaveToFile); the slot list shows the caption
   // once the file is written. An empty caption saves nothing (false). Raises when the file cannot
@@ -281,6 +288,7 @@ class TProject {
   // the status.
   bool load_failed_ = false;
   int32_t failed_saves_ = 0;
+  int64_t slot_limit_ = kMaxSaveSlotBytes;
   std::string open_error_;
   std::string open_detail_;
   int32_t version_ = 0;

@@ -117,6 +117,16 @@ void TXrWord::Parse(const TStringList& lines) {
 void TXrWord::Parse(std::string_view text) {
   CheckTextBytes(text.size(), kMaxTextBytes);
   Clear();
+  try {
+    ParseTokens(text);
+  } catch (const EMemoryLimit&) {
+    // A text past the memory budget leaves the document empty, as one past the glyph bound does.
+    Clear();
+    throw;
+  }
+}
+
+void TXrWord::ParseTokens(std::string_view text) {
   const std::vector<TTextToken> tokens = NormalizeText(JoinLines(text));
   TTagValList st(ScriptTextDelay());
   // A text of more glyphs than a document may hold leaves the document empty.

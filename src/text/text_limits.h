@@ -22,6 +22,15 @@ inline constexpr size_t kMaxTextGlyphs = size_t(1) << 18;
 inline constexpr size_t kMaxCaptionBytes = size_t(1) << 16;
 inline constexpr size_t kMaxListItems = size_t(1) << 14;
 
+// The tallest font a script may set (a label's, a message window's, a list's); the glyph layer
+// makes no glyph taller than its own clamp of 1024 pixels whatever a text asks for.
+inline constexpr int32_t kMaxFontHeight = 512;
+
+// Raises ETextError (TMsg::FontTooLarge) for a font height past kMaxFontHeight.
+inline void CheckFontHeight(int32_t height) {
+  if (height > kMaxFontHeight) Raise<ETextError>(TMsg::FontTooLarge, int(kMaxFontHeight));
+}
+
 // Raises ETextError (TMsg::TextTooLong) when `bytes` passes `limit`.
 inline void CheckTextBytes(size_t bytes, size_t limit) {
   if (bytes > limit) Raise<ETextError>(TMsg::TextTooLong, int(limit));

@@ -150,8 +150,12 @@ void TWdPage::Render(bool hide) {
   if (w > 0 && int64_t(w) * h > kMaxWorkArea) h = int32_t(kMaxWorkArea / w);
   const int32_t bits = doc.ScreenBits == 16 || doc.ScreenBits == 32 ? doc.ScreenBits : 15;
   if (color.Width() != w || color.Height() != h || color.BitCount() != bits) {
-    color.SetSize(w, h, bits);
-    cover.SetSize(w, h, 8);
+    // Work surfaces past the memory budget are not made: the page draws nothing.
+    const int64_t bytes = PixelBytes(w, h, bits) + PixelBytes(w, h, 8);
+    const bool fits = doc.surface_charge_.Fits(bytes);
+    color.SetSize(fits ? w : 0, fits ? h : 0, bits);
+    cover.SetSize(fits ? w : 0, fits ? h : 0, 8);
+    doc.surface_charge_.Settle(fits ? bytes : 0);
     if (color.IsEmpty()) return;
     color.Fill(0);
     cover.Fill(0);

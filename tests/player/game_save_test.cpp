@@ -768,6 +768,29 @@ TEST_F(GameSaveTest, ASaveFailingAtAnyStepLeavesTheOldFile) {
   EXPECT_EQ(fresh->Store().FindParam("count")->GetInt(), 10);
 }
 
+// A slot past the bound of one slot is refused with the system's error before the save file is
+// touched: the file and its other slots stay whole, and the game goes on.
+TEST_F(GameSaveTest, ASlotPastItsBoundIsRefusedAndTheFileStaysWhole) {
+  auto s = Open();
+  PlayAndSave(*s);
+  ASSERT_TRUE(errors.empty());
+  const std::vector<uint8_t> old = SaveFile();
+  const int64_t slot = int64_t(Entry("GAMESAVEDATA1").size());
+  s->Project()->SetSlotLimit(slot / 2);
+  s->Project()->RequestSave(2, "", "second", 0);
+  s->Step(16);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], Format(MsgText(TMsg::SaveTooLarge).c_str(), int32_t(slot / 2)));
+  EXPECT_EQ(SaveFile(), old);
+  EXPECT_EQ(s->Project()->GetSaveCaption(2), "");
+  EXPECT_EQ(s->Project()->FailedSaves(), 1);
+  EXPECT_TRUE(s->Running());
+  // Within the bound the same save is written.
+  s->Project()->SetSlotLimit(kMaxSaveSlotBytes);
+  EXPECT_TRUE(s->Project()->DoSave(2, "", "second", 0));
+  EXPECT_EQ(s->Project()->GetSaveCaption(2), "second");
+}
+
 // A game whose folder cannot be written keeps its saves in the per-user data folder under its
 // instance name, and loads them from there.
 TEST_F(GameSaveTest, AReadOnlyGameSavesInThePerUserFolder) {

@@ -132,6 +132,7 @@ struct SceneWiring {
   IGameFiles* files = nullptr;
   TFontPixelManager* glyph_cache = nullptr;
   IPictureSource* pictures = nullptr;
+  TMemoryBudget* memory = nullptr;
 };
 
 class SceneDriver {
@@ -144,7 +145,8 @@ class SceneDriver {
             .store = wiring.store,
             .files = wiring.files,
             .glyph_cache = wiring.glyph_cache,
-            .pictures = wiring.pictures}),
+            .pictures = wiring.pictures,
+            .memory = wiring.memory}),
         root(globals.Root()) {
     host.SetScreenSize(width, height);
     globals.BuildColorTables();

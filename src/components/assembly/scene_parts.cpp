@@ -3,7 +3,9 @@
 namespace kova {
 
 TSceneParts::TSceneParts(const TSceneInputs& inputs)
-    : host_(inputs.host), image_cache_(inputs.host, inputs.pictures), history_(inputs.store, inputs.files) {
+    : host_(inputs.host),
+      image_cache_(inputs.host, inputs.pictures, inputs.memory),
+      history_(inputs.store, inputs.files, inputs.memory) {
   CreateWorkSurfaces();
   root_ = std::make_unique<TKovaBaseList>(TSceneRootParts{.host = inputs.host,
                                                           .kinds = &kinds_,
@@ -16,7 +18,8 @@ TSceneParts::TSceneParts(const TSceneInputs& inputs)
                                                           .history = &history_,
                                                           .read_marks = &read_marks_,
                                                           .pattern = &pattern_,
-                                                          .makers = &makers_});
+                                                          .makers = &makers_,
+                                                          .memory = inputs.memory});
   BuildColorTables();
 }
 

@@ -45,6 +45,8 @@ struct TSceneInputs {
   TFontPixelManager* glyph_cache = nullptr;
   // Where the picture cache reads pictures (nullptr: every picture is missing).
   IPictureSource* pictures = nullptr;
+  // The memory budget the scene, its pictures and the history charge (nullptr: none).
+  TMemoryBudget* memory = nullptr;
 };
 
 class TSceneParts {

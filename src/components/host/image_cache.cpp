@@ -6,6 +6,7 @@
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
 #include "core/streams/stream_records.h"
+#include "graphics/pictures/picture_budget.h"
 #include "graphics/pictures/picture_loader.h"
 #include "graphics/pictures/wexa_frame.h"
 #include "graphics/pictures/wexa_frame_list.h"
@@ -176,6 +177,7 @@ void TWexaItem::CopyFrame(TWexaItemFrame& frame, TWexaFrame& source, int32_t key
 
 void TWexaItem::Load() {
   TWexaCollection& cache = Cache();
+  charge_.SetBudget(cache.memory_);
   bool mask = false, trim = false;
   const std::string file = SplitKey(Name(), mask, trim);
   frames_.clear();
@@ -195,11 +197,38 @@ void TWexaItem::Load() {
       m.Fill(0);
     }
     frames_.push_back(std::move(blank));
+    charge_.Settle(MemorySize());
     return;
   }
-  std::unique_ptr<TWexaFrameList> list = cache.NewFrameList();
-  const bool single = ReadFrames(*source, file, *list);
-  if (mask) list->MakeMasks();
+  // A picture is read within the room the memory budget leaves for pictures, and its frames are
+  // copied only when they fit it (the list holds what they take in the final depth, so the check
+  // is made before the copies). One that does not fit first makes the pending pictures (nobody
+  // shows them) go and is read again; then it is refused with the budget's error.
+  std::unique_ptr<TWexaFrameList> list;
+  bool single = false;
+  for (bool retried = false;; retried = true) {
+    list = cache.NewFrameList();
+    const bool limited = list->ByteLimit < kMaxPictureLoadBytes;
+    bool refused = false;
+    try {
+      single = ReadFrames(*source, file, *list);
+    } catch (const EPictureTooLarge&) {
+      if (!limited) throw;
+      list->Clear();
+      refused = true;
+    }
+    if (mask) list->MakeMasks();
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const TWexaFrame& f = list->GetFrame(i);
+      bytes += PixelBytes(f.Surface.Width(), f.Surface.Height(), depth) +
+               ((f.HasAlpha() || mask) ? PixelBytes(f.Surface.Width(), f.Surface.Height(), 8) : 0);
+    }
+    if (!refused && charge_.Fits(bytes)) break;
+    list.reset();
+    if (retried || cache.PendingCount() == 0) cache.memory_->Refuse(TMemoryKind::Pictures);
+    cache.DropPending();
+  }
   if (list->Count() == 0) return;
   Width = list->GetFrame(0).Surface.Width();
   Height = list->GetFrame(0).Surface.Height();
@@ -214,6 +243,7 @@ void TWexaItem::Load() {
     TotalDuration += frame->Duration;
     frames_.push_back(std::move(frame));
   }
+  charge_.Settle(MemorySize());
 }
 
 void TWexaItem::Reload(bool recreate) {
@@ -222,7 +252,8 @@ void TWexaItem::Reload(bool recreate) {
   const std::string file = SplitKey(Name(), mask, trim);
   IPictureSource* source = cache.Source();
   if (!source || !source->PictureExists(file)) return;
-  std::unique_ptr<TWexaFrameList> list = cache.NewFrameList();
+  // The frames read again take the place of the item's own.
+  std::unique_ptr<TWexaFrameList> list = cache.NewFrameList(charge_.Charged());
   const bool single = ReadFrames(*source, file, *list);
   if (mask) list->MakeMasks();
   const int32_t depth = cache.ScreenBitCount();
@@ -238,11 +269,13 @@ void TWexaItem::Reload(bool recreate) {
     const bool opaque = key < 0 && !source_frame.HasAlpha();
     CopyFrame(frame, source_frame, key, mask, trim && !opaque);
   }
+  charge_.Settle(MemorySize());
 }
 
 // ---- TWexaCollection ----
 
-TWexaCollection::TWexaCollection(TSceneHost* host, IPictureSource* source) : host_(host), source_(source) {}
+TWexaCollection::TWexaCollection(TSceneHost* host, IPictureSource* source, TMemoryBudget* memory)
+    : host_(host), source_(source), memory_(memory) {}
 
 TWexaCollection::~TWexaCollection() {
   pending_.clear();
@@ -251,10 +284,24 @@ TWexaCollection::~TWexaCollection() {
 
 int32_t TWexaCollection::ScreenBitCount() const { return host_ ? host_->ScreenBitCount() : 15; }
 
-std::unique_ptr<TWexaFrameList> TWexaCollection::NewFrameList() const {
+std::unique_ptr<TWexaFrameList> TWexaCollection::NewFrameList(int64_t own) {
   auto list = std::make_unique<TWexaFrameList>(source_ ? source_->PictureSeed() : 0);
   if (cache_mode_ == 1) list->TargetBitCount = ScreenBitCount();
+  if (memory_) {
+    // The load's work and the frames' copies in the screen's depth fit the room left together.
+    const int64_t room = memory_->Room(TMemoryKind::Pictures) + own;
+    list->ByteLimit = std::min<uint64_t>(list->ByteLimit, uint64_t(room));
+    list->CopyBitCount = ScreenBitCount();
+  }
   return list;
+}
+
+void TWexaCollection::DropPending() {
+  while (!pending_.empty()) {
+    TWexaItem* oldest = pending_.front();
+    RemovePending(oldest);
+    Delete(oldest->Index());
+  }
 }
 
 TWexaItem* TWexaCollection::Acquire(const void* owner, std::string_view file_name, bool mask, bool trim) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/names/hash.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
@@ -123,6 +124,8 @@ class TWexaItem : public THashCollectionItem {
 
   std::vector<const void*> owners_;
   std::vector<std::unique_ptr<TWexaItemFrame>> frames_;
+  // The frames' bytes as counted in the memory budget (given back when the item goes).
+  TMemoryCharge charge_{TMemoryKind::Pictures};
   bool pending_ = false;
   std::list<TWexaItem*>::iterator pending_at_;
 };
@@ -133,8 +136,12 @@ class TWexaCollection : public THashCollectionOf<TWexaItem> {
   static constexpr int64_t kPendingBudget = 5'760'000;
 
   // `host` gives the screen's depth (nullptr: 15 bits); `source` is where pictures are read from
-  // (not owned; nullptr: every picture is missing).
-  explicit TWexaCollection(TSceneHost* host = nullptr, IPictureSource* source = nullptr);
+  // (not owned; nullptr: every picture is missing). Every item's frames, held or pending, are
+  // counted once in `memory` (nullptr: none): a load that does not fit the room left for pictures
+  // (after the pending items have gone) raises the budget's error, and a load's work may take at
+  // most that room.
+  explicit TWexaCollection(TSceneHost* host = nullptr, IPictureSource* source = nullptr,
+                           TMemoryBudget* memory = nullptr);
   ~TWexaCollection() override;
 
   IPictureSource* Source() const { return source_; }
@@ -170,11 +177,15 @@ class TWexaCollection : public THashCollectionOf<TWexaItem> {
   static void TransferMode(IO& io, R& r);
   void AddPending(TWexaItem* item);
   void RemovePending(TWexaItem* item);
-  // A frame list set up for the current mode and seed.
-  std::unique_ptr<TWexaFrameList> NewFrameList() const;
+  // A frame list set up for the current mode and seed, its work within the room the memory
+  // budget leaves for pictures and the `own` bytes of the item it reads again.
+  std::unique_ptr<TWexaFrameList> NewFrameList(int64_t own = 0);
+  // Frees every pending item.
+  void DropPending();
 
   TSceneHost* host_;
   IPictureSource* source_ = nullptr;
+  TMemoryBudget* memory_ = nullptr;
   uint8_t cache_mode_ = 0;
   std::list<TWexaItem*> pending_;
   int64_t pending_size_ = 0;

@@ -187,6 +187,7 @@ int32_t TKovaBaseList::IndexOfComponent(const TKovaObject* c) const {
 
 void TKovaBaseList::CheckComponentRoom() const {
   if (GetComponentCount() >= component_limit_) Raise<EListError>(TMsg::TooManyComponents, int(component_limit_));
+  if (parts_.memory) parts_.memory->Check(TMemoryKind::Components, TMemoryBudget::kComponentBytes);
 }
 
 TKovaObject* TKovaBaseList::CreateComponent(uint8_t code) {
@@ -296,12 +297,14 @@ int32_t TKovaBaseList::AddChild(TKovaObject* c) {
   live_.Insert(c);
   c->handle_ = handles_.Issue(c);
   names_index_.Add(c, c->root_serial_, c->GetName());
+  if (parts_.memory) parts_.memory->Count(TMemoryKind::Components, TMemoryBudget::kComponentBytes);
   if (c->NeedsUpdate()) JoinUpdates(c);
   return int32_t(c->root_slot_);
 }
 
 void TKovaBaseList::RemoveChild(TKovaObject* c) {
   if (!live_.Erase(c)) return;
+  if (parts_.memory) parts_.memory->Count(TMemoryKind::Components, -TMemoryBudget::kComponentBytes);
   names_index_.Remove(c, c->root_serial_, c->GetName());
   LeaveUpdates(c);
   components_[c->root_slot_] = nullptr;

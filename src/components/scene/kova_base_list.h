@@ -21,6 +21,7 @@
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_list.h"
 #include "components/scene/kova_object.h"
+#include "core/budget/memory_budget.h"
 #include "core/run_random.h"
 #include "script/interpreter/event_queue.h"
 #include "script/ports/scene_port.h"
@@ -78,6 +79,9 @@ struct TSceneRootParts {
   // The particles and fire cells the scene may hold, shared with the film players inside it
   // (nullptr: the root's own).
   TEffectBudget* effects = nullptr;
+  // The memory budget of what the game makes, shared with the film players inside the scene and
+  // with the text, pictures and media (nullptr: nothing is counted).
+  TMemoryBudget* memory = nullptr;
 };
 
 // A component that holds parts of itself outside the component list (a particle field keeps its
@@ -141,6 +145,8 @@ class TKovaBaseList : public TKovaComponent {
   void PlacementChanged() { ++placement_epoch_; }
   // The particles in flight and the fire cells of the whole scene (film players included).
   TEffectBudget& Effects() const { return parts_.effects ? *parts_.effects : own_effects_; }
+  // The memory budget the scene's components charge (nullptr: none).
+  TMemoryBudget* Memory() const { return parts_.memory; }
 
   // ---- Size and surfaces ----
   int32_t GetWidth() const override { return width_; }
@@ -186,8 +192,9 @@ class TKovaBaseList : public TKovaComponent {
   // At most this many components live at once; creating one more raises EListError.
   static constexpr int32_t kMaxComponents = 1000000;
   void SetComponentLimit(int32_t limit) { component_limit_ = limit; }
-  // Raises EListError when the scene already holds its limit of components (the check of
-  // CreateComponent, for kinds that make their parts themselves).
+  // Raises EListError when the scene already holds its limit of components, and the memory
+  // budget's error when one more does not fit it (the check of CreateComponent, for kinds that
+  // make their parts themselves). Every listed component is counted in the budget.
   void CheckComponentRoom() const;
   int32_t ComponentLimit() const { return component_limit_; }
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }

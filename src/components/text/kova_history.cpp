@@ -18,8 +18,10 @@
 
 namespace kova {
 
-TKovaNewHistory::TKovaNewHistory(TParamCollection* store, IGameFiles* files)
+TKovaNewHistory::TKovaNewHistory(TParamCollection* store, IGameFiles* files, TMemoryBudget* memory)
     : store_(store), files_(files), script_(store ? std::make_unique<TStoreTextPort>(*store) : nullptr) {
+  Word.SetBudget(memory);
+  charge_.SetBudget(memory);
   Word.Paging = 1;
   Word.Script = script_.get();
   // A history that was never given a layout keeps its document's font size.
@@ -53,9 +55,29 @@ void TKovaNewHistory::Commit(std::string_view mes_name) {
     CommitNew();
     return;
   }
+  const int64_t bytes = charge_.Charged() + SegmentBytes(PageFile, {});
+  charge_.Check(bytes);
   LegacyEntries.Add(PageFile, CommandIndex, PageIndex, Size);
+  charge_.Settle(bytes);
   TrimToLimit();
   PageFile.clear();
+}
+
+int64_t TKovaNewHistory::SegmentBytes(std::string_view page_file, std::string_view var_text) {
+  return 96 + int64_t(page_file.size()) + int64_t(var_text.size());
+}
+
+int64_t TKovaNewHistory::EntryBytes(const TKovaHistData& entry) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < entry.Count(); ++i) n += SegmentBytes(entry.PageFile[size_t(i)], entry.VarText[size_t(i)]);
+  return n;
+}
+
+void TKovaNewHistory::RecountEntries() {
+  int64_t n = 0;
+  for (const TKovaHistData& entry : Entries) n += EntryBytes(entry);
+  for (const THistoryOldData& entry : LegacyEntries) n += SegmentBytes(entry.PageFile, {});
+  charge_.Settle(n);
 }
 
 const TPage* TKovaNewHistory::PendingPage(std::unique_ptr<TPage>& loaded) const {
@@ -114,6 +136,10 @@ void TKovaNewHistory::CommitNew() {
     if (cached_vars_) Word.ExpandVars(first, last);
     Pages.clear();
     Word.Layout(Pages, first, Last);
+    // The segments are added only when they all fit the memory budget.
+    const int64_t bytes = charge_.Charged() + int64_t(Pages.size()) * SegmentBytes(PageFile, VarText);
+    charge_.Check(bytes);
+    charge_.Settle(bytes);
     for (const auto& laid : Pages) {
       const int32_t height = static_cast<int32_t>(
           std::clamp<int64_t>(int64_t(laid->H) + Word.LineSpace, 0, std::numeric_limits<int32_t>::max()));
@@ -140,9 +166,15 @@ void TKovaNewHistory::CommitNew() {
 void TKovaNewHistory::TrimToLimit() {
   if (Limit < 1) return;
   if (NewForm()) {
-    while (Entries.Count() > Limit) Entries.DeleteFirst();
+    while (Entries.Count() > Limit) {
+      charge_.Settle(charge_.Charged() - EntryBytes(Entries.Items(0)));
+      Entries.DeleteFirst();
+    }
   } else {
-    while (LegacyEntries.Count() > Limit) LegacyEntries.DeleteFirst();
+    while (LegacyEntries.Count() > Limit) {
+      charge_.Settle(charge_.Charged() - SegmentBytes(LegacyEntries.Items(0).PageFile, {}));
+      LegacyEntries.DeleteFirst();
+    }
   }
 }
 
@@ -150,6 +182,7 @@ void TKovaNewHistory::Clear() {
   Pages.clear();
   Entries.Clear();
   LegacyEntries.Clear();
+  charge_.Release();
   PageFile.clear();
   VarText.clear();
   ForgetCachedText();
@@ -171,6 +204,7 @@ int32_t TKovaNewHistory::EntryCount() const { return NewForm() ? Entries.Count()
 
 void TKovaNewHistory::LoadFromStream(TStream& stream, int32_t version) {
   THistoryState::LoadFromStream(stream, version);
+  RecountEntries();
   Pages.clear();
   ForgetCachedText();
 }

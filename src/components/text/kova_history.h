@@ -37,7 +37,10 @@ class TKovaNewHistory : public THistoryState {
   // current variable values for VAR tags, and the interpreter's page cache. `files` (not owned;
   // may be nullptr): the game's files the pages are read from. Without both nothing is ever
   // committed in the new form.
-  explicit TKovaNewHistory(TParamCollection* store = nullptr, IGameFiles* files = nullptr);
+  // `memory` (not owned; may be nullptr): the budget the history's entries (as texts) and its
+  // document's glyphs are counted in; a commit past it raises the budget's error and adds nothing.
+  explicit TKovaNewHistory(TParamCollection* store = nullptr, IGameFiles* files = nullptr,
+                           TMemoryBudget* memory = nullptr);
   ~TKovaNewHistory();
   TKovaNewHistory(const TKovaNewHistory&) = delete;
   TKovaNewHistory& operator=(const TKovaNewHistory&) = delete;
@@ -83,6 +86,11 @@ class TKovaNewHistory : public THistoryState {
   // Lays the pending page out again and adds it to the entries (new form).
   void CommitNew();
   void TrimToLimit();
+  // What the memory budget counts for the entries: a segment or legacy entry and its texts.
+  static int64_t SegmentBytes(std::string_view page_file, std::string_view var_text);
+  static int64_t EntryBytes(const TKovaHistData& entry);
+  // Counts every entry anew (after a load).
+  void RecountEntries();
   // The page of the pending note: from the interpreter's page cache, else loaded into `loaded`.
   const TPage* PendingPage(std::unique_ptr<TPage>& loaded) const;
   void ForgetCachedText();
@@ -98,6 +106,7 @@ class TKovaNewHistory : public THistoryState {
   int32_t cached_command_ = -1;
   std::string cached_text_;
   bool cached_vars_ = false;  // the kept text holds VAR glyphs
+  TMemoryCharge charge_{TMemoryKind::Texts};
 };
 
 }  // namespace kova

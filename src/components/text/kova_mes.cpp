@@ -66,6 +66,8 @@ void TKovaMes::Connect() {
   word_.GlyphCache = root->GlyphCache();
   word_.Images = root->TextPictures();
   word_.ScreenBits = root->SceneHost().ScreenBitCount();
+  word_.SetBudget(root->Memory());
+  text_charge_.SetBudget(root->Memory());
   if (root->Store() && !script_) script_ = std::make_unique<TStoreTextPort>(*root->Store());
   word_.Script = script_.get();
 }
@@ -85,9 +87,11 @@ void TKovaMes::SetText(const std::string& v) {
   // A text longer than a document may hold is refused before the window changes.
   CheckTextBytes(v.size(), kMaxTextBytes);
   Connect();
+  text_charge_.Check(HeldTextBytes(v.size()));
   Invalidate();
   mes_data_->Segments.Clear();
   text_ = v;
+  text_charge_.Settle(HeldTextBytes(text_.capacity()));
   CommitHistory();
   start_offset_ = 0;
   FreePages();
@@ -95,8 +99,17 @@ void TKovaMes::SetText(const std::string& v) {
   scroll_ = 0;
   TStringList lines;
   lines.SetText(v);
-  word_.Parse(lines);
-  word_.ExpandVars(0, -1);
+  try {
+    word_.Parse(lines);
+    word_.ExpandVars(0, -1);
+  } catch (const EMemoryLimit&) {
+    // The glyphs past the budget are not made: the window is left without text.
+    word_.Clear();
+    text_.clear();
+  text_charge_.Release();
+    text_charge_.Release();
+    throw;
+  }
   word_.Layout(pages_, 0, -1);
   if (!pages_.empty()) {
     render_needed_ = full_render_ = true;
@@ -112,7 +125,16 @@ void TKovaMes::InsertText(bool start_event) {
   FreePages();
   index_ = -1;
   TKovaBaseList* root = Root();
-  mes_data_->Build(word_, pages_, history_flag_ != 0, start_offset_, root ? root->Files() : nullptr);
+  mes_data_->Cache.Memory = root ? root->Memory() : nullptr;
+  try {
+    mes_data_->Build(word_, pages_, history_flag_ != 0, start_offset_, root ? root->Files() : nullptr);
+  } catch (const EMemoryLimit&) {
+    // What was read for a text past the budget goes: the window is left without text.
+    mes_data_->Cache.Clear();
+    FreePages();
+    word_.Clear();
+    throw;
+  }
   if (!pages_.empty()) {
     if (start_event) RaisePlayStart();
     render_needed_ = full_render_ = true;
@@ -197,11 +219,18 @@ void TKovaMes::StyleChanged(bool invalidate_first) {
     word_.field = v;                       \
     StyleChanged();                        \
   }
-KOVA_MES_SIZE_SETTER(FontHeight, FontSize)
 KOVA_MES_SIZE_SETTER(LineSpace, LineSpace)
 KOVA_MES_SIZE_SETTER(FontBorder, BorderWidth)
 KOVA_MES_SIZE_SETTER(FontShadow, ShadowWidth)
 #undef KOVA_MES_SIZE_SETTER
+
+void TKovaMes::SetFontHeight(int32_t v) {
+  if (v == word_.FontSize) return;
+  CheckFontHeight(v);
+  Invalidate();
+  word_.FontSize = v;
+  StyleChanged();
+}
 
 #define KOVA_MES_COLOR_SETTER(Name, field) \
   void TKovaMes::Set##Name(int32_t v) {    \

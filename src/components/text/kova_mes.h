@@ -171,6 +171,8 @@ class TKovaMes : public TKovaControl {
   std::string page_file_;
   std::unique_ptr<TKovaNewMesData> mes_data_;
   std::string text_;
+  // The markup's bytes as the memory budget counts them (the glyphs count in the document).
+  TMemoryCharge text_charge_{TMemoryKind::Texts};
   int32_t start_wait_ = 0;
   std::string on_idle_;
   uint8_t history_flag_ = 0;

@@ -32,6 +32,22 @@ int GlyphIndexOfTextPos(const TXrWord& word, int32_t pos) {
   return before < 0 ? word.GlyphCount() : before + 1;
 }
 
+namespace {
+
+// What the memory budget counts for a cached page: its compiled texts and 256 bytes a command.
+int64_t PageBytes(const TPage& page) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < page.Count(); ++i) {
+    n += 256;
+    if (page.Command(i)->ComType() == TCommandKind::TextIns) {
+      n += int64_t(static_cast<const TComTextIns*>(page.Command(i))->Text.size());
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script) {
   auto it = std::find_if(Words.begin(), Words.end(),
                          [&](const TMesDataCacheWord& w) { return w.CommandIndex == command_index; });
@@ -41,6 +57,7 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script)
   }
   if (!Page) return nullptr;
   auto word = std::make_unique<TXrWord>();
+  word->SetBudget(Memory);
   word->Script = script;
   if (!LoadCommandText(*Page, command_index, *word)) return nullptr;
   Words.insert(Words.begin(), TMesDataCacheWord{command_index, std::move(word)});
@@ -58,6 +75,9 @@ TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_
     auto cache = std::make_unique<TMesDataCache>();
     cache->Page = std::make_unique<TPage>();
     cache->Page->LoadFromFile(files, page_file);
+    cache->Memory = Memory;
+    cache->PageCharge.SetBudget(Memory);
+    cache->PageCharge.Take(PageBytes(*cache->Page));
     items_.insert(items_.begin(), std::move(cache));
     if (items_.size() > kPageLimit) items_.resize(kPageLimit);
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
 #include "script/interpreter/page.h"
@@ -44,6 +45,10 @@ class TMesDataCache {
   static constexpr size_t kWordLimit = 16;
   std::unique_ptr<TPage> Page;
   std::vector<TMesDataCacheWord> Words;
+  // The page as the memory budget counts it (its texts, and a little for each command); the
+  // words count their glyphs themselves. Set by the list.
+  TMemoryCharge PageCharge{TMemoryKind::Texts};
+  TMemoryBudget* Memory = nullptr;
   // The compiled text of command `command_index`, moved to the front; loaded when absent (its
   // document given the script port `script`, through which old VAR glyphs read their
   // expressions); nullptr when the index is out of range or names another kind of command.
@@ -63,6 +68,9 @@ class TMesDataCacheList {
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TMesDataCache& Items(int32_t i) const { return *items_[static_cast<size_t>(i)]; }
   void Clear() { items_.clear(); }
+  // The budget the pages and compiled texts cached from now on are counted in (nullptr: none): a
+  // page or text that does not fit raises the budget's error and is not kept.
+  TMemoryBudget* Memory = nullptr;
 
  private:
   std::vector<std::unique_ptr<TMesDataCache>> items_;

@@ -21,7 +21,19 @@ constexpr int64_t kFar = int64_t(1) << 24;
 
 }  // namespace
 
-TKovaCGLabel::TKovaCGLabel(TKovaObject* owner) : TKovaControl(owner) {}
+namespace {
+
+// What the memory budget counts for the label's texts: both texts, and a cell of the rows (four
+// bytes) for each byte of the text.
+int64_t TextsBytes(const std::string& text, const std::string& map) {
+  return 5 * int64_t(text.size()) + int64_t(map.size());
+}
+
+}  // namespace
+
+TKovaCGLabel::TKovaCGLabel(TKovaObject* owner) : TKovaControl(owner) {
+  if (TKovaBaseList* root = Root()) text_charge_.SetBudget(root->Memory());
+}
 
 TKovaCGLabel::~TKovaCGLabel() {
   Invalidate();
@@ -45,7 +57,9 @@ void TKovaCGLabel::SetSource(const std::string& v) {
 void TKovaCGLabel::SetText(const std::string& v) {
   CheckTextBytes(v.size(), kMaxCaptionBytes);
   if (v == text_) return;
+  text_charge_.Check(TextsBytes(v, map_text_));
   text_ = v;
+  text_charge_.Settle(TextsBytes(text_, map_text_));
   RebuildRows();
   Layout();
 }
@@ -53,7 +67,9 @@ void TKovaCGLabel::SetText(const std::string& v) {
 void TKovaCGLabel::SetMapText(const std::string& v) {
   CheckTextBytes(v.size(), kMaxCaptionBytes);
   if (v == map_text_) return;
+  text_charge_.Check(TextsBytes(text_, v));
   map_text_ = v;
+  text_charge_.Settle(TextsBytes(text_, map_text_));
   RebuildRows();
   Invalidate();
 }
@@ -208,6 +224,7 @@ void TKovaCGLabel::LoadFromStream(TStream& stream, int32_t version) {
   TKovaControl::LoadFromStream(stream, version);
   TRecordLoader io(stream, version);
   Transfer(io, *this);
+  text_charge_.Settle(TextsBytes(text_, map_text_));
   RebuildRows();
   Layout();
 }

@@ -12,6 +12,7 @@
 
 #include "components/images/kova_images.h"
 #include "components/scene/kova_control.h"
+#include "core/budget/memory_budget.h"
 #include "core/vocabulary.h"
 
 namespace kova {
@@ -79,6 +80,8 @@ class TKovaCGLabel : public TKovaControl {
   std::string source_;
   std::string text_;
   std::string map_text_;
+  // The texts and the rows of cells made from them, as the memory budget counts them.
+  TMemoryCharge text_charge_{TMemoryKind::Texts};
   int32_t glyph_width_ = 1, glyph_height_ = 1;
   int32_t line_space_ = 0;
   bool paused_ = false;

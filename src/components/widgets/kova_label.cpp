@@ -31,6 +31,27 @@ TRect UnionRects(const TRect& a, const TRect& b) {
   return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
+// What the memory budget counts for a label's text: its bytes and each line's string.
+int64_t LineListBytes(std::string_view text) {
+  int64_t lines = text.empty() ? 0 : 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+  }
+  return int64_t(text.size()) + lines * 64;
+}
+
+// The code of the character at `p` of a Shift-JIS line, `p` moved past it.
+uint16_t NextCode(std::string_view line, size_t& p) {
+  uint16_t code = uint8_t(line[p]);
+  if (IsSjisLeadByte(line[p]) && p + 1 < line.size()) {
+    code = uint16_t(code << 8 | uint8_t(line[p + 1]));
+    p += 2;
+  } else {
+    ++p;
+  }
+  return code;
+}
+
 bool EndsWithKmt(const std::string& name) {
   if (name.size() < 4) return false;
   return SjisSameText(std::string_view(name).substr(name.size() - 4), ".kmt");
@@ -41,22 +62,51 @@ bool EndsWithKmt(const std::string& name) {
 int64_t LabelLineGlyphs(TFontPixelManager& cache, const std::string& face, int32_t height, uint8_t style,
                         std::string_view line, std::vector<TFontPixelRef>& glyphs) {
   int64_t width = 0;
+  uint16_t last = 0;
   for (size_t p = 0; p < line.size();) {
-    uint16_t code = uint8_t(line[p]);
-    if (IsSjisLeadByte(line[p]) && p + 1 < line.size()) {
-      code = uint16_t(code << 8 | uint8_t(line[p + 1]));
-      p += 2;
-    } else {
-      ++p;
-    }
-    TFontPixelRef g = cache.GetGlyph(code, face, height, style);
+    const uint16_t code = NextCode(line, p);
+    // A run of one character asks the cache once.
+    TFontPixelRef g = !glyphs.empty() && code == last ? glyphs.back() : cache.GetGlyph(code, face, height, style);
+    last = code;
     width += int64_t(g->GetWidth()) + g->LeftBearing + g->AdvanceRemainder;
     glyphs.push_back(std::move(g));
   }
   return width;
 }
 
-TKovaLabel::TKovaLabel(TKovaObject* owner) : TKovaControl(owner), font_name_(kDefaultFontName) {}
+namespace {
+
+// The width of a line from the font's metrics alone (no glyph is made): with `cells`, what each
+// glyph's cell takes as LabelLineGlyphs measures it; else each advance, the least it takes.
+int64_t LineMetricsWidth(TFontPixelManager& cache, const std::string& face, int32_t height, uint8_t style,
+                         std::string_view line, bool cells) {
+  int64_t width = 0, last_width = 0;
+  uint16_t last = 0;
+  for (size_t p = 0; p < line.size();) {
+    const size_t at = p;
+    const uint16_t code = NextCode(line, p);
+    if (at == 0 || code != last) {
+      last_width = cells ? cache.CellWidth(code, face, height, style) : cache.Advance(code, face, height, style);
+    }
+    last = code;
+    width += last_width;
+  }
+  return width;
+}
+
+// True when surfaces of w x h are larger than a label makes.
+bool TooLargeForSurfaces(int64_t w, int64_t h) {
+  return w > kMaxSurfaceSide || h > kMaxSurfaceSide || w * h > kMaxSurfaceArea;
+}
+
+}  // namespace
+
+TKovaLabel::TKovaLabel(TKovaObject* owner) : TKovaControl(owner), font_name_(kDefaultFontName) {
+  if (TKovaBaseList* root = Root()) {
+    text_charge_.SetBudget(root->Memory());
+    surface_charge_.SetBudget(root->Memory());
+  }
+}
 
 TKovaLabel::~TKovaLabel() = default;
 
@@ -71,7 +121,52 @@ std::string TKovaLabel::GetText() const {
 void TKovaLabel::SetText(const std::string& v) {
   CheckTextBytes(v.size(), kMaxCaptionBytes);
   if (v == GetText()) return;
-  lines_.SetText(v);
+  // Nothing changes unless the text and the least its surfaces take fit the memory budget.
+  text_charge_.Check(LineListBytes(v));
+  TStringList lines;
+  lines.SetText(v);
+  CheckSurfaces(lines, font_name_, font_height_, font_style_, line_space_);
+  lines_ = std::move(lines);
+  text_charge_.Settle(LineListBytes(v));
+  Render();
+}
+
+void TKovaLabel::CheckSurfaces(const TStringList& lines, const std::string& name, int32_t height, uint8_t style,
+                               int32_t line_space) {
+  TKovaBaseList* root = Root();
+  TFontPixelManager* cache = root ? root->GlyphCache() : nullptr;
+  if (!cache || !surface_charge_.Budget() || lines.Count() == 0) return;
+  const std::string face = name.empty() ? std::string(kDefaultFontName) : name;
+  const int64_t h = std::clamp<int64_t>((int64_t(height) + line_space) * lines.Count(), 0, INT32_MAX);
+  int64_t w = 0;
+  for (int i = 0; i < lines.Count() && !TooLargeForSurfaces(w, h); ++i) {
+    w = std::max(w, LineMetricsWidth(*cache, face, height, style, lines[i], false));
+  }
+  if (w == 0 || h == 0 || TooLargeForSurfaces(w, h)) return;  // no surfaces are made
+  TCustomDIBX* target = GetTargetDIB();
+  const int32_t bits = target ? target->BitCount() : root->SceneHost().ScreenBitCount();
+  surface_charge_.Check(PixelBytes(w, h, bits) + PixelBytes(w, h, 8));
+}
+
+void TKovaLabel::SetFontName(const std::string& v) {
+  if (v == font_name_) return;
+  CheckSurfaces(lines_, v, font_height_, font_style_, line_space_);
+  font_name_ = v;
+  Render();
+}
+
+void TKovaLabel::SetFontHeight(int32_t v) {
+  if (v == font_height_) return;
+  CheckFontHeight(v);
+  CheckSurfaces(lines_, font_name_, v, font_style_, line_space_);
+  font_height_ = v;
+  Render();
+}
+
+void TKovaLabel::SetLineSpace(int32_t v) {
+  if (v == line_space_) return;
+  CheckSurfaces(lines_, font_name_, font_height_, font_style_, v);
+  line_space_ = v;
   Render();
 }
 
@@ -81,15 +176,13 @@ void TKovaLabel::SetText(const std::string& v) {
     field = v;                                         \
     Render();                                          \
   }
-KOVA_LABEL_RENDERING_SETTER(FontName, const std::string&, font_name_)
-KOVA_LABEL_RENDERING_SETTER(FontHeight, int32_t, font_height_)
-KOVA_LABEL_RENDERING_SETTER(LineSpace, int32_t, line_space_)
 KOVA_LABEL_RENDERING_SETTER(HAlign, uint8_t, h_align_)
 KOVA_LABEL_RENDERING_SETTER(Antialias, bool, antialias_)
 #undef KOVA_LABEL_RENDERING_SETTER
 
 void TKovaLabel::SetFontStyle(TFontStyles v) {
   if (v.bits == font_style_) return;
+  CheckSurfaces(lines_, font_name_, font_height_, v.bits, line_space_);
   font_style_ = v.bits;
   Render();
 }
@@ -171,24 +264,34 @@ void TKovaLabel::Render() {
   std::vector<std::vector<TFontPixelRef>> glyphs(size_t(lines_.Count()));
   std::vector<int64_t> widths(size_t(lines_.Count()), 0);
   int64_t widest = 0;
+  const int64_t tall = std::clamp<int64_t>((int64_t(font_height_) + line_space_) * lines_.Count(), 0, INT32_MAX);
   if (cache) {
     cache->SetQuality(antialias_ ? 3 : 0);
+    // A text whose advances alone pass the surfaces' bounds is never drawn: it is measured from
+    // the font's metrics, without making (or holding) a glyph.
+    int64_t least = 0;
+    for (int i = 0; i < lines_.Count() && !TooLargeForSurfaces(least, tall); ++i) {
+      least = std::max(least, LineMetricsWidth(*cache, face, font_height_, font_style_, lines_[i], false));
+    }
+    const bool drawn = !TooLargeForSurfaces(least, tall);
     for (int i = 0; i < lines_.Count(); ++i) {
-      widths[size_t(i)] = LabelLineGlyphs(*cache, face, font_height_, font_style_, lines_[i], glyphs[size_t(i)]);
+      widths[size_t(i)] = drawn ? LabelLineGlyphs(*cache, face, font_height_, font_style_, lines_[i], glyphs[size_t(i)])
+                                : LineMetricsWidth(*cache, face, font_height_, font_style_, lines_[i], true);
       widest = std::max(widest, widths[size_t(i)]);
     }
   }
   natural_width_ = int32_t(std::min<int64_t>(widest, INT32_MAX));
-  natural_height_ = int32_t(std::clamp<int64_t>((int64_t(font_height_) + line_space_) * lines_.Count(), 0, INT32_MAX));
+  natural_height_ = int32_t(tall);
   ApplyZoomedSize();
-  if (natural_width_ == 0 || natural_height_ == 0) return;
-
   TCustomDIBX* target = GetTargetDIB();
   const int32_t bits = target ? target->BitCount() : root ? root->SceneHost().ScreenBitCount() : 15;
-  if (natural_width_ > kMaxSurfaceSide || natural_height_ > kMaxSurfaceSide ||
-      int64_t(natural_width_) * natural_height_ > kMaxSurfaceArea) {
+  if (natural_width_ == 0 || natural_height_ == 0) return;
+  const int64_t bytes =
+      PixelBytes(natural_width_, natural_height_, bits) + PixelBytes(natural_width_, natural_height_, 8);
+  if (TooLargeForSurfaces(natural_width_, natural_height_) || !surface_charge_.Fits(bytes)) {
     text_surface_.SetSize(0, 0, bits);
     mask_surface_.SetSize(0, 0, 8);
+    surface_charge_.Release();
     return;
   }
   if (text_surface_.Width() != natural_width_ || text_surface_.Height() != natural_height_ ||
@@ -196,6 +299,7 @@ void TKovaLabel::Render() {
     text_surface_.SetSize(natural_width_, natural_height_, bits);
     mask_surface_.SetSize(natural_width_, natural_height_, 8);
   }
+  surface_charge_.Settle(bytes);
   mask_surface_.Fill(0);
 
   TGlyphDrawArgs args;

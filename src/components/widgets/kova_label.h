@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/scene/kova_control.h"
+#include "core/budget/memory_budget.h"
 #include "core/sjis/string_list.h"
 #include "core/vocabulary.h"
 #include "graphics/surfaces/dibx.h"
@@ -85,7 +86,8 @@ class TKovaLabel : public TKovaControl {
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, int32_t version) override;
 
-  // Renders the text into the surfaces and sizes the label to it.
+  // Renders the text into the surfaces and sizes the label to it. Surfaces that do not fit the
+  // memory budget are not made: the label keeps its size and draws nothing.
   void Render();
 
   // What Render made (for tests and the tracks that draw labels).
@@ -105,6 +107,11 @@ class TKovaLabel : public TKovaControl {
   void DrawOrigin(TPoint& anchor, TPoint& centre) const;
   // Sets the size from the natural size and the zoom.
   void ApplyZoomedSize();
+  // Raises the memory budget's error when the surfaces of `lines` in the font (face, height,
+  // style, line space) could not fit the budget: the least they take, from the font's advances
+  // alone (before any glyph is made), is checked.
+  void CheckSurfaces(const TStringList& lines, const std::string& face, int32_t height, uint8_t style,
+                     int32_t line_space);
 
   TStringList lines_;
   std::string font_name_;
@@ -131,6 +138,9 @@ class TKovaLabel : public TKovaControl {
   std::string on_play_end_;
   bool paused_ = false;
   std::vector<TRect> line_rects_;
+  // The text's bytes and the surfaces' bytes as the memory budget counts them.
+  TMemoryCharge text_charge_{TMemoryKind::Texts};
+  TMemoryCharge surface_charge_{TMemoryKind::Glyphs};
 };
 
 }  // namespace kova

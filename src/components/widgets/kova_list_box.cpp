@@ -67,6 +67,9 @@ constexpr int32_t kGeometryLimit = 1 << 20;
 
 int32_t Limited(int32_t v) { return std::clamp(v, -kGeometryLimit, kGeometryLimit); }
 
+// What the memory budget counts for each item beside its text: its label in both lists.
+constexpr int64_t kListItemBytes = 512;
+
 }  // namespace
 
 int32_t TKovaCustomListBox::Mx() const { return Limited(margin_x_); }
@@ -77,6 +80,7 @@ int32_t TKovaCustomListBox::Rows() const { return Limited(row_count_); }
 int32_t TKovaCustomListBox::Fh() const { return Limited(normal_.FontHeight); }
 
 TKovaCustomListBox::TKovaCustomListBox(TKovaObject* owner) : TKovaControl(owner) {
+  if (TKovaBaseList* root = Root()) text_charge_.SetBudget(root->Memory());
   SetColor(-1);
   UseGlyphCache();
 }
@@ -109,12 +113,17 @@ void TKovaCustomListBox::SetText(const std::string& v) {
   CheckTextBytes(v.size(), kMaxCaptionBytes);
   CheckTextLines(v, kMaxListItems);
   if (v == text_) return;
-  Invalidate();
-  text_ = v;
-  normal_.Clear();
-  hover_.Clear();
   TStringList lines;
   lines.SetText(TrimControls(v));
+  // The text is held three times over (the property and both label lists), with an item of each
+  // list for each line.
+  const int64_t bytes = 3 * int64_t(v.size()) + int64_t(lines.Count()) * kListItemBytes;
+  text_charge_.Check(bytes);
+  Invalidate();
+  text_ = v;
+  text_charge_.Settle(bytes);
+  normal_.Clear();
+  hover_.Clear();
   for (int i = 0; i < lines.Count(); ++i) {
     normal_.Add()->SetText(lines[i]);
     hover_.Add()->SetText(lines[i]);
@@ -135,7 +144,7 @@ void TKovaCustomListBox::SetText(const std::string& v) {
 KOVA_LISTBOX_LABEL_SETTER(FontName, const std::string&, normal_.FontName,
                           (normal_.FontName = v, hover_.FontName = v, normal_.Invalidate(), hover_.Invalidate()), true)
 KOVA_LISTBOX_LABEL_SETTER(FontHeight, int32_t, normal_.FontHeight,
-                          (normal_.SetFontHeight(v), hover_.SetFontHeight(v)), true)
+                          (CheckFontHeight(v), normal_.SetFontHeight(v), hover_.SetFontHeight(v)), true)
 KOVA_LISTBOX_LABEL_SETTER(FontColor, int32_t, normal_.Color, (normal_.Color = v, normal_.Invalidate()), false)
 KOVA_LISTBOX_LABEL_SETTER(FontBorderColor, int32_t, normal_.BorderColor,
                           (normal_.BorderColor = v, normal_.Invalidate()), false)

@@ -15,6 +15,7 @@
 
 #include "components/images/kova_images.h"
 #include "components/scene/kova_control.h"
+#include "core/budget/memory_budget.h"
 #include "text/fonts/label_list.h"
 
 namespace kova {
@@ -208,6 +209,9 @@ class TKovaCustomListBox : public TKovaControl {
   int32_t Fh() const;
 
   std::string text_;
+  // The items' texts as the memory budget counts them: the text, and each item's line in both
+  // label lists.
+  TMemoryCharge text_charge_{TMemoryKind::Texts};
   int32_t line_space_ = 0;
   int32_t alpha_ = 255;
   bool needs_layout_ = true;

@@ -10,4 +10,11 @@ class EDIBError : public EKovaError {
   using EKovaError::EKovaError;
 };
 
+// A picture whose buffers would pass what its load may hold (graphics/pictures/picture_budget.h):
+// it may load where more room is left.
+class EPictureTooLarge : public EDIBError {
+ public:
+  using EDIBError::EDIBError;
+};
+
 }  // namespace kova

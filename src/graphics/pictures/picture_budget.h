@@ -21,10 +21,12 @@ inline constexpr uint64_t kMaxPictureLoadPixels = uint64_t(512) << 20;
 
 class TPictureBudget {
  public:
-  // Charges `bytes` held from now on; raises "DIB を作成できません" when the buffers held together
-  // would exceed the budget.
+  explicit TPictureBudget(uint64_t limit = kMaxPictureLoadBytes) : limit_(limit) {}
+
+  // Charges `bytes` held from now on; raises "DIB を作成できません" (EPictureTooLarge) when the
+  // buffers held together would exceed the budget.
   void Charge(uint64_t bytes) {
-    if (bytes > kMaxPictureLoadBytes - held_) Refuse();
+    if (held_ > limit_ || bytes > limit_ - held_) Refuse();
     held_ += bytes;
   }
   // Gives back bytes charged before (a buffer that was freed).
@@ -37,8 +39,9 @@ class TPictureBudget {
   uint64_t Held() const { return held_; }
 
  private:
-  [[noreturn]] static void Refuse() { Raise<EDIBError>(TMsg::DibCannotCreate, "DIB"); }
+  [[noreturn]] static void Refuse() { Raise<EPictureTooLarge>(TMsg::DibCannotCreate, "DIB"); }
 
+  uint64_t limit_;
   uint64_t held_ = 0;
   uint64_t decoded_ = 0;
 };

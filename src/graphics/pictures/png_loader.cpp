@@ -214,7 +214,7 @@ bool IsPngStream(TStream& stream) {
   return got == 8 && std::memcmp(head, kSignature, 8) == 0;
 }
 
-TPngInfo ReadPng(TStream& stream, TDIBSurface& surface) {
+TPngInfo ReadPng(TStream& stream, TDIBSurface& surface, uint64_t byte_limit, int32_t copy_bits) {
   TPngReader r;
   r.stream = &stream;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngError, PngWarning);
@@ -233,9 +233,14 @@ TPngInfo ReadPng(TStream& stream, TDIBSurface& surface) {
   const uint64_t picture = uint64_t(DibWidthBytes(w, layout->palette ? 8 : 24)) * h;
   const uint64_t alpha = layout->alpha ? uint64_t(DibWidthBytes(w, 8)) * h : 0;
   const uint64_t passes = layout->alpha && layout->passes > 1 ? uint64_t(w) * 4 * h : 0;
-  if (w == 0 || h == 0 || w > uint32_t(kMaxPictureSide) || h > uint32_t(kMaxPictureSide) ||
-      picture + alpha + passes > kMaxPictureLoadBytes)
+  if (w == 0 || h == 0 || w > uint32_t(kMaxPictureSide) || h > uint32_t(kMaxPictureSide)) {
     Fail(surface, "picture too large");
+  }
+  const uint64_t copy = copy_bits > 0 ? uint64_t(w) * h * uint64_t((copy_bits + 7) / 8) : 0;
+  if (picture + alpha + passes + copy > byte_limit) {
+    surface.Clear();
+    Raise<EPictureTooLarge>(TMsg::PngDecodeError, "picture too large");
+  }
 
   TPngInfo result;
   surface.FreeAlpha();

@@ -7,6 +7,7 @@
 
 #include "core/streams/stream.h"
 #include "graphics/bitmaps/dib_surface.h"
+#include "graphics/pictures/picture_budget.h"
 
 namespace kova {
 
@@ -23,7 +24,10 @@ struct TPngInfo {
 bool IsPngStream(TStream& stream);
 
 // Decodes a PNG file from the stream's position into `surface`. Damaged or truncated files and
-// pictures beyond 32767 pixels a side raise EDIBError; `surface` is then left empty.
-TPngInfo ReadPng(TStream& stream, TDIBSurface& surface);
+// pictures beyond 32767 pixels a side, or whose buffers (with a copy of the picture at `copy_bits`
+// that the caller makes, when above 0) would take more than `byte_limit` bytes, raise EDIBError;
+// `surface` is then left empty.
+TPngInfo ReadPng(TStream& stream, TDIBSurface& surface, uint64_t byte_limit = kMaxPictureLoadBytes,
+                 int32_t copy_bits = 0);
 
 }  // namespace kova

@@ -44,7 +44,7 @@ void ResetForSingleFrame(TWexaFrameList& list) {
 void TWexaFrameList::LoadPng(TStream& stream) {
   ResetForSingleFrame(*this);
   auto frame = std::make_unique<TWexaFrame>(this);
-  const TPngInfo info = ReadPng(stream, frame->Surface);
+  const TPngInfo info = ReadPng(stream, frame->Surface, ByteLimit, CopyBitCount);
   // Without a named colour both stay 0, as pictures of this kind always had them.
   frame->TransparentIndex = info.HasKey ? int32_t(info.KeyPixel) : 0;
   frame->TransparentColor = info.HasKey ? int32_t(info.KeyColor) : 0;

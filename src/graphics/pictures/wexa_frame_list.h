@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/streams/stream.h"
+#include "graphics/pictures/picture_budget.h"
 #include "graphics/pictures/wexa_frame.h"
 
 namespace kova {
@@ -29,6 +30,13 @@ class TWexaFrameList {
   int32_t TargetBitCount = 0;
   // The layered header's flag (versions 105 and later): the first visible layer is drawn opaque.
   bool FirstLayerOpaque = false;
+  // The most bytes the buffers of one load may hold at once (picture_budget.h); a caller with less
+  // room sets less.
+  uint64_t ByteLimit = kMaxPictureLoadBytes;
+  // When above 0, the depth the caller copies each frame to while it still holds the list: the
+  // copies are charged to the load with their frames, so that a frame whose copy cannot fit is
+  // refused before it is decoded.
+  int32_t CopyBitCount = 0;
 
   uint32_t Seed() const { return seed_; }
   int32_t Count() const { return int32_t(frames_.size()); }

@@ -37,7 +37,7 @@ uint64_t HeldBytes(const TDIBSurface& s) { return s.Size() + (s.Alpha() ? s.Alph
 
 class TWexaReader {
  public:
-  TWexaReader(TWexaFrameList& list, TStream& stream) : list_(list), s_(stream) {}
+  TWexaReader(TWexaFrameList& list, TStream& stream) : list_(list), s_(stream), budget_(list.ByteLimit) {}
 
   void Run(bool first_only) {
     list_.Clear();
@@ -94,6 +94,7 @@ class TWexaReader {
     if (bits <= 8 && final_bits < 24) final_bits = 24;
     budget_.Charge(PlaneBytes(width, height, bits));
     if (final_bits > 0) budget_.Charge(PlaneBytes(width, height, final_bits));
+    budget_.Charge(CopyBytes(width, height));
     budget_.Decode(uint64_t(width) * uint64_t(height));
 
     TDIBSurface& surface = frame.Surface;
@@ -153,9 +154,14 @@ class TWexaReader {
   // them); the charges made for converting are given back.
   void SettleFrame(const TWexaFrame& frame) {
     budget_.Release(budget_.Held() - frame_start_);
-    uint64_t held = HeldBytes(frame.Surface);
+    uint64_t held = HeldBytes(frame.Surface) + CopyBytes(frame.Surface.Width(), frame.Surface.Height());
     for (const auto& layer : frame.Layers()) held += HeldBytes(layer->Surface);
     budget_.Charge(held);
+  }
+
+  // What the caller's copy of a frame of w x h takes (TWexaFrameList::CopyBitCount).
+  uint64_t CopyBytes(int32_t w, int32_t h) const {
+    return list_.CopyBitCount > 0 ? PlaneBytes(w, h, list_.CopyBitCount) : 0;
   }
 
   // The colour reference that the key pixel shows; -1 without key (or a key beyond the palette).

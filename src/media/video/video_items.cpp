@@ -70,17 +70,28 @@ class TDecodedVideoItem : public TVideoItem {
     host_path_ = source.host_path;
     if (!parts.codecs) return;
     if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
+    // A video is opened only when its pictures fit both the bound of one video and the room the
+    // memory budget has left for videos; it is counted there while it lives.
+    const int64_t room = parts.memory ? parts.memory->Room(TMemoryKind::Videos) / TMemoryBudget::kVideoBytesPerPixel
+                                      : parts.max_pixels;
     plat::TVideoSize too_large;
     plat::IThreadStarter& threads = parts.threads ? *parts.threads : plat::SystemThreads();
-    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), parts.max_pixels, &too_large)) {
+    const int64_t most = std::max<int64_t>(1, std::min(parts.max_pixels, room));
+    if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), most, &too_large)) {
+      const int64_t bytes = int64_t(decoder->Width()) * decoder->Height() * TMemoryBudget::kVideoBytesPerPixel;
       try {
         pictures_ = std::make_unique<TVideoPictures>(std::move(decoder), threads);
         end_at_ = pictures_->Length();
+        charge_.Settle(bytes);
       } catch (const EThreadError& e) {
         owner.SayNoThread(e);  // no pictures: the video ends at once
       }
     } else if (too_large.width > 0) {
-      owner.SayTooLarge(name, too_large);
+      if (int64_t(too_large.width) * too_large.height > parts.max_pixels) {
+        owner.SayTooLarge(name, too_large);
+      } else {
+        owner.SayNoRoom(name);
+      }
     }
     if (pictures_ && parts.backend) {
       if (auto sound = parts.codecs->OpenVideoSound(source.Open(*parts.files))) {
@@ -194,6 +205,8 @@ class TDecodedVideoItem : public TVideoItem {
 
   const TVideoManagerParts& parts_;
   std::string host_path_;
+  // What the video's pictures and decoder are counted at in the memory budget (freed after them).
+  TMemoryCharge charge_{TMemoryKind::Videos, parts_.memory};
   std::unique_ptr<TVideoPictures> pictures_;
   TVoiceHandle voice_ = 0;
   bool repeat_ = false;
@@ -258,6 +271,15 @@ TVideoManager::TVideoManager(TVideoManagerParts parts)
 void TVideoManager::SayNoThread(const EKovaError& error) { said_no_thread_.Say(error.Message()); }
 
 TVideoManager::~TVideoManager() { Clear(); }
+
+void TVideoManager::SayNoRoom(const std::string& name) {
+  if (!parts_.notice || !parts_.memory || said_.size() >= kMaxSaid || !said_.insert(name).second) return;
+  try {
+    parts_.memory->Refuse(TMemoryKind::Videos);
+  } catch (const EMemoryLimit& e) {
+    parts_.notice(e.Message());
+  }
+}
 
 void TVideoManager::SayTooLarge(const std::string& name, const plat::TVideoSize& size) {
   if (!parts_.notice || said_.size() >= kMaxSaid || !said_.insert(name).second) return;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/types.h"
 #include "media/media_manager.h"
 #include "platform/threads.h"
@@ -82,6 +83,9 @@ struct TVideoManagerParts {
   TMediaNotice notice;
   // Where the decoding threads come from.
   plat::IThreadStarter* threads = &plat::SystemThreads();
+  // The memory budget videos are counted in (nullptr: none); a video that does not fit the room
+  // left is refused as a too large one is.
+  TMemoryBudget* memory = nullptr;
 };
 
 class TVideoManager : public TMediaManager {
@@ -111,6 +115,9 @@ class TVideoManager : public TMediaManager {
   // Says that the video `name` was refused for its pictures' `size`: once for each name (of the
   // first kMaxSaid names refused; a game that makes more says no more).
   void SayTooLarge(const std::string& name, const plat::TVideoSize& size);
+  // Says that the video `name` was refused for the room left in the memory budget (once for each
+  // name, as above).
+  void SayNoRoom(const std::string& name);
   static constexpr size_t kMaxSaid = 64;
   // Says that a thread for a video could not be made (the system's error; once).
   void SayNoThread(const EKovaError& error);

@@ -99,6 +99,7 @@ void TFilmManager::Clear() {
   for (auto& track : tracks_) track->HideSprite();
   tracks_.clear();
   wipes_.clear();
+  charge_.Release();
   followers_valid_ = false;
   ++chains_version_;
   current_wipe_ = nullptr;
@@ -119,7 +120,13 @@ void TFilmManager::LoadFromFile(IPictureSource& files, std::string_view name) {
 }
 
 void TFilmManager::LoadFromStream(std::span<const uint8_t> bytes, std::string_view name) {
+  const int64_t cost = int64_t(bytes.size()) * TMemoryBudget::kFilmBytesPerFileByte;
+  if (!charge_.Fits(cost)) {
+    Clear();
+    charge_.Check(cost);
+  }
   Clear();
+  charge_.Settle(cost);
   const std::string folder(GameFileFolder(name));
   TFilmReader in(bytes);
   // Fewer bytes than a signature match neither; a signature without its digits is cut short.

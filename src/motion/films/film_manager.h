@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "motion/films/film_track.h"
 
 namespace kova {
@@ -35,6 +36,10 @@ class TFilmManager : public IFilmOfTracks {
 
   // Frees every track; Relative, LoopStart and Origin go back to false, 0 and (0, 0).
   void Clear();
+  // Counts the film's tracks in `budget` (nullptr: nothing is counted), at
+  // TMemoryBudget::kFilmBytesPerFileByte for each byte of the film's file: a film that does not
+  // fit raises the budget's error before it is read and leaves the film empty.
+  void SetBudget(TMemoryBudget* budget) { charge_.SetBudget(budget); }
   // The track at `index`, nullptr outside 0 .. Count() - 1.
   TCustomFrameList* GetTrack(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(tracks_.size()); }
@@ -126,6 +131,8 @@ class TFilmManager : public IFilmOfTracks {
   uint8_t Signature = 2;
 
  private:
+  // What the tracks are counted at in the memory budget.
+  TMemoryCharge charge_{TMemoryKind::Films};
   std::vector<std::unique_ptr<TCustomFrameList>> tracks_;
   // Holds the film's chains resolved (ResolveTrackChains) from its construction to its end, and
   // the last tick of every wipe track in rising order with them: every track asks for its start

@@ -128,6 +128,7 @@ void TKovaCinema::LoadFilm() {
   film_.reset();
   if (!files || play_.source.empty() || !files->PictureExists(play_.source)) return;
   auto film = std::make_unique<TFilmManager>();
+  film->SetBudget(root->Memory());
   film->MasterVolume = play_.volume;
   film->SetOwner(private_root_.get());
   // A reader error leaves the cinema without a film and passes to the caller.

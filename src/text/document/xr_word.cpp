@@ -19,6 +19,7 @@ TXrWord::~TXrWord() {
   for (TWdPage* page : pages_) page->detached_ = true;
   decorations_.Dropping = true;
   glyphs_.clear();
+  SettleGlyphs();
 }
 
 void TXrWord::DropFromPages(const std::unordered_set<const TWdGlyph*>* gone) {
@@ -44,6 +45,8 @@ void TXrWord::Insert(int index, std::unique_ptr<TWdGlyph> g) {
 }
 
 void TXrWord::InsertGlyphs(int index, std::vector<std::unique_ptr<TWdGlyph>> glyphs) {
+  CheckGlyphRoom(glyphs.size());
+  glyph_charge_.Settle(int64_t(glyphs_.size() + glyphs.size()) * TMemoryBudget::kGlyphBytes);
   index = std::clamp(index, 0, GlyphCount());
   if (index == GlyphCount() && index_current_) {
     for (auto& g : glyphs) {
@@ -58,9 +61,11 @@ void TXrWord::InsertGlyphs(int index, std::vector<std::unique_ptr<TWdGlyph>> gly
 }
 
 TWdGlyph* TXrWord::Append(std::unique_ptr<TWdGlyph> g) {
+  CheckGlyphRoom(1);
   TWdGlyph* raw = g.get();
   if (index_current_) raw->doc_index_ = glyphs_.size();
   glyphs_.push_back(std::move(g));
+  SettleGlyphs();
   return raw;
 }
 
@@ -68,6 +73,7 @@ void TXrWord::Delete(int index) {
   if (index < 0 || index >= GlyphCount()) return;
   std::unique_ptr<TWdGlyph> gone = std::move(glyphs_[size_t(index)]);
   glyphs_.erase(glyphs_.begin() + index);
+  SettleGlyphs();
   if (!pages_.empty()) {
     const std::unordered_set<const TWdGlyph*> one{gone.get()};
     DropFromPages(&one);
@@ -90,6 +96,7 @@ void TXrWord::RemoveGlyphs(const std::vector<TWdGlyph*>& glyphs) {
     ++out;
   }
   glyphs_.resize(out);
+  SettleGlyphs();
   index_current_ = false;
 }
 
@@ -97,6 +104,7 @@ void TXrWord::Clear() {
   DropFromPages(nullptr);
   decorations_.Dropping = true;
   glyphs_.clear();
+  SettleGlyphs();
   decorations_.Dropping = false;
   decorations_.Clear();
   DecorateBase = 0;
@@ -121,7 +129,10 @@ std::unique_ptr<TWdGlyph> TXrWord::CreateGlyph(int kind) {
 void TXrWord::CopyGlyphs(const TXrWord& source, int first, int last) {
   if (last < 0 || last >= source.GlyphCount()) last = source.GlyphCount() - 1;
   first = std::max(first, 0);
-  if (last >= first) CheckTextGlyphs(glyphs_.size() + size_t(last - first + 1));
+  if (last >= first) {
+    CheckTextGlyphs(glyphs_.size() + size_t(last - first + 1));
+    CheckGlyphRoom(size_t(last - first + 1));
+  }
   for (int i = first; i <= last; ++i) {
     const TWdGlyph* from = source.Glyphs(i);
     auto g = CreateGlyph(from->Kind());
@@ -390,7 +401,7 @@ void TXrWord::LoadFromStream(TStream& stream) {
       g->LoadRecord(stream, context);
       Append(std::move(g));
     }
-  } catch (const EKovaError&) {
+  } catch (const EKovaError& e) {
     // The glyphs read so far release their uses; the list's decorations still hold one each, so
     // none of them goes before it is cut off as a whole.
     if (!pages_.empty()) {
@@ -399,7 +410,10 @@ void TXrWord::LoadFromStream(TStream& stream) {
       DropFromPages(&gone);
     }
     glyphs_.resize(size_t(first_glyph));
+    SettleGlyphs();
     decorations_.Truncate(base);
+    // A list past the memory budget is refused as such; any other failure is a damaged list.
+    if (dynamic_cast<const EMemoryLimit*>(&e)) throw;
     throw ETextError(MsgText(TMsg::TextGlyphListCorrupt));
   }
   for (int i = base; i < base + count; ++i) --decorations_.Items(i)->UseCount;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/sjis/string_list.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
@@ -79,6 +80,13 @@ class TXrWord {
   TFontPixelManager* GlyphCache = nullptr;
   // The depth of the work surfaces: the screen's (15 without a screen).
   int32_t ScreenBits = 15;
+  // Counts the glyph list (TMemoryBudget::kGlyphBytes a glyph) and the work surfaces in `budget`
+  // (nullptr: nothing is counted). A glyph list that would pass the budget raises its error
+  // before it grows; work surfaces that would are not made (the page draws nothing).
+  void SetBudget(TMemoryBudget* budget) {
+    glyph_charge_.SetBudget(budget);
+    surface_charge_.SetBudget(budget);
+  }
 
   // ---- Drawing ----
   // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits. They are
@@ -181,6 +189,16 @@ class TXrWord {
   void DropFromPages(const std::unordered_set<const TWdGlyph*>* gone);
   void Renumber() const;
   void RangeOf(int& first, int& last) const;
+  // Parse's work on a cleared document.
+  void ParseTokens(std::string_view text);
+  // Raises the budget's error unless `more` glyphs fit; brings the charge to the list's size.
+  void CheckGlyphRoom(size_t more) const {
+    glyph_charge_.Check(int64_t(glyphs_.size() + more) * TMemoryBudget::kGlyphBytes);
+  }
+  void SettleGlyphs() { glyph_charge_.Settle(int64_t(glyphs_.size()) * TMemoryBudget::kGlyphBytes); }
+
+  TMemoryCharge glyph_charge_{TMemoryKind::Glyphs};
+  TMemoryCharge surface_charge_{TMemoryKind::Glyphs};
 
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   TDecorateList decorations_;

@@ -168,6 +168,18 @@ bool TFontPixelManager::SelectFont(const std::string& font_name, int32_t height,
   return select_ok_;
 }
 
+int32_t TFontPixelManager::Advance(uint16_t code, const std::string& font_name, int32_t height, uint8_t style) {
+  if (!SelectFont(font_name, height, style)) return std::max(0, height / 2);
+  return font_.TextWidth(code);
+}
+
+int32_t TFontPixelManager::CellWidth(uint16_t code, const std::string& font_name, int32_t height, uint8_t style) {
+  if (!SelectFont(font_name, height, style)) return std::max(0, height / 2);
+  const TAbcWidths abc = font_.AbcWidths(code);
+  if (abc.B <= 0) return font_.TextWidth(code);
+  return std::max(abc.A + abc.B + abc.C, abc.B + std::max(0, abc.A));
+}
+
 void TFontPixelManager::Make(TFontPixel& glyph) {
   if (!SelectFont(glyph.FontName, glyph.Height, glyph.Style)) {
     // No outline face at all: an empty glyph that still advances.

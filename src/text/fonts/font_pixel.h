@@ -153,7 +153,7 @@ using TFontPixelRef = std::shared_ptr<const TFontPixel>;
 class TFontPixelManager {
  public:
   static constexpr size_t kMaxGlyphs = 256;
-  static constexpr size_t kMaxCoverageBytes = size_t(64) << 20;
+  static constexpr size_t kMaxCoverageBytes = size_t(16) << 20;
 
   // `font` must outlive the manager.
   explicit TFontPixelManager(TTextFont& font);
@@ -172,6 +172,13 @@ class TFontPixelManager {
   // The glyph at the current quality, made when missing; it becomes the most recently used.
   TFontPixelRef GetGlyph(uint16_t code, const std::string& font_name, int32_t height, uint8_t style);
 
+  // The advance of a character in a font, from the font's metrics alone (no bitmap is made): the
+  // least a glyph of it takes in a row.
+  int32_t Advance(uint16_t code, const std::string& font_name, int32_t height, uint8_t style);
+  // The spacing of a character in a font from the font's metrics alone: what the glyph's cell
+  // takes (its bitmap with its left bearing, or its advance when that is wider), as GetGlyph's
+  // glyph would measure, without making the bitmap.
+  int32_t CellWidth(uint16_t code, const std::string& font_name, int32_t height, uint8_t style);
   // Selects the font of a key on the text font (only when it differs from the one selected last).
   // False when the font has no outline face for it.
   bool SelectFont(const std::string& font_name, int32_t height, uint8_t style);

@@ -264,3 +264,43 @@ TEST_F(CachedFrameDrawTest, TilesFollowPhaseAndMirroring) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// Pictures are counted in the memory budget once, however many hold them, pending ones included.
+// A load needs room for its work and its copies together (a 10 x 10 picture: 320 bytes at 24
+// bits and 400 at 32). A picture that does not fit the room left makes the pending ones go first,
+// then is refused with the budget's error, leaving no item behind; what goes gives its bytes back.
+TEST_F(ImageCacheTest, PicturesAreCountedOnceInTheMemoryBudget) {
+  TMemoryBudget memory;
+  memory.SetLimit(TMemoryKind::Pictures, 1120);
+  {
+    TWexaCollection counted{&host, &files, &memory};
+    for (const char* name : {"a.wxa", "b.wxa", "c.wxa"}) files.Add(name, LayeredPicture(10, 10, {{Solid(10, 10, 1)}}));
+    files.Add("big.wxa", LayeredPicture(20, 20, {{Solid(20, 20, 1)}}));
+    TWexaItem* first = counted.Acquire(&a, "a.wxa", false, false);
+    EXPECT_EQ(counted.Acquire(&b, "a.wxa", false, false), first);
+    EXPECT_EQ(memory.Used(TMemoryKind::Pictures), 10 * 10 * 4);
+    TWexaItem* second = counted.Acquire(&a, "b.wxa", false, false);
+    EXPECT_EQ(memory.Used(TMemoryKind::Pictures), 800);
+    EXPECT_THROW(counted.Acquire(&a, "c.wxa", false, false), EMemoryLimit);
+    EXPECT_EQ(counted.Count(), 2);
+    // The pending picture gives way.
+    second->Release(&a);
+    EXPECT_TRUE(second->Pending());
+    counted.Acquire(&a, "c.wxa", false, false);
+    EXPECT_EQ(counted.PendingCount(), 0);
+    EXPECT_EQ(counted.Count(), 2);
+    EXPECT_EQ(memory.Used(TMemoryKind::Pictures), 800);
+    // A picture larger than all the room there is never holds its frames.
+    first->Release(&a);
+    first->Release(&b);
+    EXPECT_THROW(counted.Acquire(&a, "big.wxa", false, false), EMemoryLimit);
+    EXPECT_EQ(memory.Used(TMemoryKind::Pictures), 400);
+  }
+  EXPECT_EQ(memory.Total(), 0);
+}
+
+}  // namespace
+}  // namespace kova

@@ -20,6 +20,7 @@ namespace kova {
 namespace {
 
 using test::SceneDriver;
+using test::SceneWiring;
 using test::StubBox;
 
 // The order the children must be in: internal names first, then priority plus order, then the
@@ -237,6 +238,24 @@ TEST(SceneScaleTest, TheLiveComponentLimitRaisesTheSystemsError) {
   }
   EXPECT_EQ(scene.root.GetComponentCount(), 3);
   scene.root.DeleteComponent(boxes[0]);
+  EXPECT_NE(scene.root.CreateComponent(KT_BOX), nullptr);
+}
+
+// Every component is counted in the memory budget, the layers' included; one past the
+// components' bound is refused with the budget's error before it is made, and a freed one gives
+// its bytes back.
+TEST(SceneScaleTest, ComponentsPastTheMemoryBudgetAreRefused) {
+  TMemoryBudget memory;
+  SceneDriver scene(SceneWiring{.memory = &memory});
+  const int64_t each = TMemoryBudget::kComponentBytes;
+  const int64_t layers = memory.Used(TMemoryKind::Components);
+  memory.SetLimit(TMemoryKind::Components, layers + 3 * each);
+  std::vector<StubBox*> boxes;
+  for (int i = 0; i < 3; ++i) boxes.push_back(scene.Box("b" + std::to_string(i), TRect{}));
+  EXPECT_THROW(scene.root.CreateComponent(KT_BOX), EMemoryLimit);
+  EXPECT_EQ(scene.root.GetComponentCount(), 3);
+  scene.root.DeleteComponent(boxes[0]);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), layers + 2 * each);
   EXPECT_NE(scene.root.CreateComponent(KT_BOX), nullptr);
 }
 

@@ -23,7 +23,7 @@ using test::SceneDriver;
 
 // Cells of 16 pixels: a 64 x 32 window holds two rows of four single-byte characters per page.
 struct MesScene {
-  MesScene() : scene(kDisplay8888, 96, 64, {.glyph_cache = &cache}) {}
+  MesScene() : scene(kDisplay8888, 96, 64, {.glyph_cache = &cache, .memory = &memory}) {}
   TKovaMes* Window(const std::string& name = "mes", TRect r = TRect{8, 8, 72, 40}) {
     auto* m = static_cast<TKovaMes*>(scene.root.CreateComponent(KT_MES));
     m->SetName(name);
@@ -55,8 +55,44 @@ struct MesScene {
   FakeGlyphFonts fonts;
   TGlyphLayerFont font{fonts};
   TFontPixelManager cache{font};
+  TMemoryBudget memory;
   SceneDriver scene;
 };
+
+// The window's markup and glyphs are counted in the memory budget. A text whose glyphs would pass
+// the glyphs' bound is refused with the budget's error and leaves the window without text; work
+// surfaces that would pass it are not made, and the page draws nothing. A window gives all back
+// when it goes.
+TEST(MessageWindow, TextsPastTheMemoryBudgetAreRefused) {
+  MesScene s;
+  const int64_t glyph = TMemoryBudget::kGlyphBytes;
+  TKovaMes* m = s.Window();
+  m->SetText("abcd");
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), 4 * glyph);
+  s.RunOut(*m);
+  const int64_t surfaces = 64 * 32 * 5;
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), 4 * glyph + surfaces);
+
+  s.memory.SetLimit(TMemoryKind::Glyphs, 10 * glyph + surfaces);
+  EXPECT_THROW(m->SetText(std::string(11, 'a')), EMemoryLimit);
+  EXPECT_EQ(m->GetCount(), 0);
+  EXPECT_EQ(m->GetText(), "");
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), surfaces);
+  m->SetText(std::string(10, 'a'));
+  EXPECT_GT(m->GetCount(), 0);
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), 10 * glyph + surfaces);
+
+  // A second window's page finds no room for its work surfaces: it draws nothing.
+  s.memory.SetLimit(TMemoryKind::Glyphs, s.memory.Used(TMemoryKind::Glyphs) + 4 * glyph);
+  TKovaMes* other = s.Window("other", TRect{8, 40, 72, 56});
+  other->SetText("efgh");
+  s.RunOut(*other);
+  EXPECT_EQ(s.InkPixels(TRect{8, 40, 72, 56}), 0);
+  s.scene.root.DeleteComponent(other);
+  s.scene.root.DeleteComponent(m);
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), 0);
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Texts), 0);
+}
 
 std::vector<uint8_t> Bytes(TMemoryStream& s) { return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end()); }
 

@@ -12,6 +12,7 @@
 #include "support/scene_driver.h"
 #include "text/fonts/font_pixel.h"
 #include "text/fonts/glyph_layer_font.h"
+#include "text/text_limits.h"
 
 namespace kova {
 namespace {
@@ -21,7 +22,8 @@ using test::SceneDriver;
 
 // Single-byte box characters of cell 16 advance 8 (a 6-pixel box one pixel in); 'q' advances 5.
 struct LabelScene {
-  explicit LabelScene(TDisplayFormat format = kDisplay8888) : scene(format, 96, 64, {.glyph_cache = &cache}) {
+  explicit LabelScene(TDisplayFormat format = kDisplay8888)
+      : scene(format, 96, 64, {.glyph_cache = &cache, .memory = &memory}) {
     fonts.SetShape('q', FakeGlyphFonts::Shape{3, 3, 1, 12, 5, std::vector<uint8_t>(9, 255)});
   }
   TKovaLabel* Label(const std::string& text, int32_t left = 0, int32_t top = 0) {
@@ -46,9 +48,47 @@ struct LabelScene {
   FakeGlyphFonts fonts;
   TGlyphLayerFont font{fonts};
   TFontPixelManager cache{font};
+  TMemoryBudget memory;
   SceneDriver scene;
   int made = 0;
 };
+
+// A label's text and its rendered surfaces are counted in the memory budget: a text past the
+// texts' bound, or whose surfaces would pass the glyphs' bound, is refused with the budget's
+// error and the label keeps what it had; what a label gives up is free for the next.
+TEST(Label, TextsAndSurfacesPastTheMemoryBudgetAreRefused) {
+  LabelScene s;
+  TKovaLabel* first = s.Label("aaaa");  // 32 x 16: 512 pixels at 4 + 1 bytes
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Texts), 4 + 64);
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), 32 * 16 * 5);
+
+  s.memory.SetLimit(TMemoryKind::Texts, 100);
+  TKovaLabel* second = s.Label("");
+  EXPECT_THROW(second->SetText(std::string(40, 'a')), EMemoryLimit);
+  EXPECT_EQ(second->GetText(), "");
+  EXPECT_THROW(second->SetText("ab"), EMemoryLimit);  // 66 bytes beside the first's 68
+  EXPECT_EQ(second->GetText(), "");
+  first->SetText("");
+  second->SetText("ab");
+  EXPECT_EQ(second->GetText(), "ab");
+
+  s.memory.SetLimit(TMemoryKind::Texts, TMemoryBudget::kLimits[size_t(TMemoryKind::Texts)]);
+  s.memory.SetLimit(TMemoryKind::Glyphs, s.memory.Used(TMemoryKind::Glyphs) + 32 * 16 * 5);
+  TKovaLabel* third = s.Label("abcd");  // fits exactly
+  EXPECT_FALSE(third->TextSurface().IsEmpty());
+  // Longer text, or a taller font, no longer fits: refused before any glyph is made.
+  EXPECT_THROW(third->SetText("abcde"), EMemoryLimit);
+  EXPECT_EQ(third->GetText(), "abcd");
+  EXPECT_THROW(third->SetFontHeight(32), EMemoryLimit);
+  EXPECT_EQ(third->GetFontHeight(), 16);
+  EXPECT_EQ(third->NaturalWidth(), 32);
+  // A text too long for surfaces at all is measured without them and costs no glyph bytes.
+  const int64_t glyphs = s.memory.Used(TMemoryKind::Glyphs);
+  TKovaLabel* wide = s.Label(std::string(5000, 'a'));
+  EXPECT_EQ(wide->NaturalWidth(), 5000 * 8);
+  EXPECT_TRUE(wide->TextSurface().IsEmpty());
+  EXPECT_EQ(s.memory.Used(TMemoryKind::Glyphs), glyphs);
+}
 
 TEST(Label, SizeFollowsTheTextAndTheZoom) {
   LabelScene s;
@@ -76,10 +116,13 @@ TEST(Label, SizeFollowsTheTextAndTheZoom) {
   EXPECT_EQ(empty->GetWidth(), 0);
   EXPECT_EQ(empty->GetHeight(), 0);
   EXPECT_TRUE(empty->TextSurface().IsEmpty());
-  // Unknown faces, a zero and a huge size: a fallback face or a clamped one, never a crash.
+  // Unknown faces and a zero size: a fallback face or a clamped one, never a crash; a size past
+  // the bound is refused with the system's error and changes nothing.
   l->SetFontName("no such face");
   l->SetFontHeight(0);
-  l->SetFontHeight(10000);
+  EXPECT_THROW(l->SetFontHeight(10000), ETextError);
+  EXPECT_EQ(l->GetFontHeight(), 0);
+  l->SetFontHeight(kMaxFontHeight);
   EXPECT_GT(l->NaturalWidth(), 0);
 }
 

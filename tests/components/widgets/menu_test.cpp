@@ -20,6 +20,7 @@
 #include "support/scene_driver.h"
 #include "text/fonts/font_pixel.h"
 #include "text/fonts/glyph_layer_font.h"
+#include "text/text_limits.h"
 
 namespace kova {
 namespace {
@@ -190,7 +191,12 @@ TEST_F(MenuTest, EmptyListsAndZeroSizesAreSafe) {
   m->SetHandleKey(true);
   m->SetHoverColor(0xFFFFFF);
   for (int32_t v : {INT32_MAX, INT32_MIN}) {
-    m->SetFontHeight(v);
+    // A font past the bound is refused; the rest is stored.
+    if (v > kMaxFontHeight) {
+      EXPECT_THROW(m->SetFontHeight(v), ETextError);
+    } else {
+      m->SetFontHeight(v);
+    }
     m->SetMarginX(v);
     m->SetMarginY(v);
     m->SetLineSpace(v);

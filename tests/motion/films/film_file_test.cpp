@@ -311,3 +311,40 @@ TEST(FilmFileTest, LinksOutOfRangeOrInACycleAreDropped) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// A film is counted in the memory budget at a fixed cost for each byte of its file: one that does
+// not fit is refused with the budget's error before it is read and leaves the film empty, and a
+// film cleared or freed gives its bytes back.
+TEST(FilmFileTest, FilmsPastTheMemoryBudgetAreRefused) {
+  FilmWriter w(106, "KovaMotion");
+  for (int i = 0; i < 3; ++i) w.Add(test::FilmBox{});
+  const std::vector<uint8_t> bytes = w.Bytes();
+  const int64_t cost = int64_t(bytes.size()) * TMemoryBudget::kFilmBytesPerFileByte;
+  TMemoryBudget memory;
+  memory.SetLimit(TMemoryKind::Films, cost);
+  {
+    TFilmManager film;
+    film.SetBudget(&memory);
+    film.LoadFromStream(bytes, "a.kmt");
+    EXPECT_EQ(film.Count(), 3);
+    EXPECT_EQ(memory.Used(TMemoryKind::Films), cost);
+    // Loading it again replaces it within the same room.
+    film.LoadFromStream(bytes, "a.kmt");
+    EXPECT_EQ(memory.Used(TMemoryKind::Films), cost);
+    TFilmManager other;
+    other.SetBudget(&memory);
+    EXPECT_THROW(other.LoadFromStream(bytes, "b.kmt"), EMemoryLimit);
+    EXPECT_EQ(other.Count(), 0);
+    film.Clear();
+    EXPECT_EQ(memory.Used(TMemoryKind::Films), 0);
+    other.LoadFromStream(bytes, "b.kmt");
+    EXPECT_EQ(other.Count(), 3);
+  }
+  EXPECT_EQ(memory.Total(), 0);
+}
+
+}  // namespace
+}  // namespace kova

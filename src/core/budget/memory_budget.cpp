@@ -1,0 +1,12 @@
+#include "core/budget/memory_budget.h"
+
+namespace kova {
+
+void TMemoryBudget::Refuse(TMemoryKind kind) const {
+  static constexpr std::array<TMsg, kMemoryKinds> kMessages = {
+      TMsg::MemoryComponentsFull, TMsg::MemoryTextsFull,  TMsg::MemoryGlyphsFull,
+      TMsg::MemoryPicturesFull,   TMsg::MemoryVideosFull, TMsg::MemoryFilmsFull};
+  Raise<EMemoryLimit>(kMessages[Index(kind)], static_cast<int32_t>(std::min<int64_t>(Bound(kind), INT32_MAX)));
+}
+
+}  // namespace kova

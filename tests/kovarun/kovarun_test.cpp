@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -2074,6 +2073,18 @@ TEST_F(KovarunTest, HugeTextsAndWideTablesEndQuicklyWithBoundedCosts) {
   const std::vector<uint8_t> save = GameTree::ReadHostFile(tree.Path("tsv/save.dat"));
   EXPECT_FALSE(save.empty());
   EXPECT_LT(save.size(), size_t(256) << 10);
+}
+
+// Cinemas of a film of many box tracks, made by one page: the film's sprites join the scene in the
+// update pass, all of them in the first frames.
+TEST_F(KovarunTest, CinemasOfManyBoxTracksPlay) {
+  tree.WriteFile("cinemas/kova.kpb", TestGameProject().Build());
+  tree.WriteFile("cinemas/install.dat", TestGameInstallSet());
+  tree.WriteFile("cinemas/f.kmt", BoxTracksFilm(2000, 600));
+  tree.WriteFile("cinemas/start.ksb", CinemasPage(10, "f.kmt", 64).Bytes());
+  const RunResult r = Run({tree.Path("cinemas"), "--frames", "12"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
 }
 
 // Many boxes and deep chains: twenty thousand boxes are made and drawn in one run; a chain of

@@ -61,7 +61,8 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                 .store = &store_,
                                 .files = &game_files_,
                                 .glyph_cache = &glyph_cache_,
-                                .pictures = &picture_files_}),
+                                .pictures = &picture_files_,
+                                .work = &work_}),
       // The subsystems' commands work on the session's own scene: a driver that gives the script a
       // stand-in scene registers the behaviours it wants itself.
       registry_{.kinds = &scene_parts_.Kinds(), .commands = ports.scene ? nullptr : &commands_},
@@ -84,11 +85,13 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
              tables_,
              files_,
              random_,
-             budget_},
+             budget_,
+             work_},
       frame_input_(std::move(options.frame_input)),
       error_sink_(std::move(options.error_sink)) {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
+  budget_.CountWorkIn(&work_);
   // The scene's draws differ from run to run, as the script's do, unless the driver seeds both.
   SceneRoot().Random().Seed(options.random_seed.value_or(RandomSeed()));
   if (options.skip_logo) logo_done_ = true;

@@ -249,6 +249,7 @@ void TXrWord::Parse(std::string_view text) {
       default: break;  // unknown tags and complete comment blocks
     }
   }
+  AddWork(Work, glyphs_.size() * kWorkPerGlyph);
 }
 
 }  // namespace kova

@@ -2,6 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "support/film_writer.h"
+#include "support/glyph_list_writer.h"
 
 namespace kova::test {
 
@@ -139,6 +140,29 @@ PageWriter FiresPage(int32_t count, int32_t cells, int32_t wait_ms, int32_t leas
   p.Calc(Step("i", ExprBuilder::Plus, I(1)));
   p.Indent(0).WhileLoop(NoResult(), head);
   CountAndEnd(p, wait_ms, least, most, bounded_line);
+  return p;
+}
+
+PageWriter TextPagesPage(int32_t chars) {
+  constexpr uint8_t kMesNew = 10;
+  GlyphListWriter text(102);  // the stored glyph list's current version
+  text.Decorate({});
+  for (int32_t i = 0; i < chars; ++i) {
+    text.Char(uint16_t('A' + i % 26), 0);
+    if (i % 40 == 39) text.Return();
+  }
+  const std::vector<uint8_t> bytes = text.Bytes();
+  PageWriter p;
+  p.Component(kMesNew, {{PR_NAME, Value(S("mes"))},
+                        {PR_WIDTH, Value(I(600))},
+                        {PR_HEIGHT, Value(I(400))},
+                        {PR_FONTHEIGHT, Value(I(16))}});  // 0
+  const int32_t head = p.Next();
+  p.While(Yes(), head + 4);                                                                  // 1
+  p.Indent(1).TextIns(std::string(bytes.begin(), bytes.end()), Value(S("mes")), Yes(), NoResult());  // 2
+  p.TextClr(Value(S("mes")));                                                                // 3
+  p.Indent(0).WhileLoop(NoResult(), head);                                                   // 4
+  p.Terminate();
   return p;
 }
 

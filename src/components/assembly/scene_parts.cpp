@@ -16,7 +16,10 @@ TSceneParts::TSceneParts(const TSceneInputs& inputs)
                                                           .history = &history_,
                                                           .read_marks = &read_marks_,
                                                           .pattern = &pattern_,
-                                                          .makers = &makers_});
+                                                          .makers = &makers_,
+                                                          .work = inputs.work});
+  history_.Word.Work = inputs.work;
+  image_cache_.CountWorkIn(inputs.work);
   BuildColorTables();
 }
 

@@ -45,6 +45,8 @@ struct TSceneInputs {
   TFontPixelManager* glyph_cache = nullptr;
   // Where the picture cache reads pictures (nullptr: every picture is missing).
   IPictureSource* pictures = nullptr;
+  // Where the scene counts the work it does for the script (nullptr: not counted).
+  TWorkMeter* work = nullptr;
 };
 
 class TSceneParts {

@@ -156,6 +156,8 @@ ISceneWipe* TKovaBaseList::Flip(int32_t index, int32_t kind, int32_t length, int
       if (shown && start->Surface() && other->Surface()) {
         if (start->Surface() != shown) start->Surface()->Assign(*shown);
         transition_ = makers_->CreateWipe(kind, *shown, *start->Surface(), *other->Surface(), length, reverse);
+        // The picture copied and the transition prepared over it count as work.
+        AddWork(parts_.work, 2 * uint64_t(shown->Width()) * uint64_t(shown->Height()) / kPixelsPerWork);
       }
     }
     // No focused control is none on the new active layer either: the focus is looked for there.
@@ -292,6 +294,7 @@ void TKovaBaseList::DeleteComponent(TKovaObject* c) {
 }
 
 int32_t TKovaBaseList::AddChild(TKovaObject* c) {
+  AddWork(parts_.work, kWorkPerComponent);
   c->root_slot_ = components_.size();
   c->root_serial_ = next_serial_++;
   components_.push_back(c);

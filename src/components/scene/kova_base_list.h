@@ -23,6 +23,7 @@
 #include "components/scene/kova_list.h"
 #include "components/scene/kova_object.h"
 #include "core/run_random.h"
+#include "core/work/work_meter.h"
 #include "script/interpreter/event_queue.h"
 #include "script/ports/scene_port.h"
 
@@ -79,6 +80,8 @@ struct TSceneRootParts {
   // The particles and fire cells the scene may hold, shared with the film players inside it
   // (nullptr: the root's own).
   TEffectBudget* effects = nullptr;
+  // Where the components made and the text laid out are counted as work (nullptr: not counted).
+  TWorkMeter* work = nullptr;
 };
 
 // A component that holds parts of itself outside the component list (a particle field keeps its
@@ -168,6 +171,7 @@ class TKovaBaseList : public TKovaComponent {
   TFontPixelManager* GlyphCache() const { return parts_.glyph_cache; }
   TKovaNewHistory* History() const { return parts_.history; }
   TKovaReadList* ReadMarks() const { return parts_.read_marks; }
+  TWorkMeter* Work() const { return parts_.work; }
 
   // ---- Layers ----
   TKovaBase* Bases(int32_t i) const { return layers_[static_cast<size_t>(i & 1)].get(); }

@@ -66,6 +66,7 @@ void TKovaMes::Connect() {
   word_.GlyphCache = root->GlyphCache();
   word_.Images = root->TextPictures();
   word_.ScreenBits = root->SceneHost().ScreenBitCount();
+  word_.Work = root->Work();
   if (root->Store() && !script_) script_ = std::make_unique<TStoreTextPort>(*root->Store());
   word_.Script = script_.get();
 }

@@ -32,7 +32,7 @@ int GlyphIndexOfTextPos(const TXrWord& word, int32_t pos) {
   return before < 0 ? word.GlyphCount() : before + 1;
 }
 
-TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script) {
+TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script, TWorkMeter* work) {
   auto it = std::find_if(Words.begin(), Words.end(),
                          [&](const TMesDataCacheWord& w) { return w.CommandIndex == command_index; });
   if (it != Words.end()) {
@@ -42,6 +42,7 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script)
   if (!Page) return nullptr;
   auto word = std::make_unique<TXrWord>();
   word->Script = script;
+  word->Work = work;
   if (!LoadCommandText(*Page, command_index, *word)) return nullptr;
   Words.insert(Words.begin(), TMesDataCacheWord{command_index, std::move(word)});
   if (Words.size() > kWordLimit) Words.resize(kWordLimit);
@@ -49,7 +50,7 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script)
 }
 
 TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index,
-                                   TTextScriptPort* script) {
+                                   TTextScriptPort* script, TWorkMeter* work) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& c) { return c->Page && SjisSameText(c->Page->Name, page_file); });
   if (it != items_.end()) {
@@ -61,7 +62,7 @@ TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_
     items_.insert(items_.begin(), std::move(cache));
     if (items_.size() > kPageLimit) items_.resize(kPageLimit);
   }
-  return items_.front()->FindWord(command_index, script);
+  return items_.front()->FindWord(command_index, script, work);
 }
 
 TKovaNewMesData::TKovaNewMesData() = default;

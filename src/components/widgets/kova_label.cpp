@@ -182,6 +182,14 @@ void TKovaLabel::Render() {
   natural_height_ = int32_t(std::clamp<int64_t>((int64_t(font_height_) + line_space_) * lines_.Count(), 0, INT32_MAX));
   ApplyZoomedSize();
   if (natural_width_ == 0 || natural_height_ == 0) return;
+  // The characters measured and the surface drawn count as work.
+  if (root) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < lines_.Count(); ++i) bytes += lines_[i].size();
+    AddWork(root->Work(), bytes * kWorkPerGlyph +
+                              uint64_t(std::min<int64_t>(int64_t(natural_width_) * natural_height_, kMaxSurfaceArea)) /
+                                  kPixelsPerWork);
+  }
 
   TCustomDIBX* target = GetTargetDIB();
   const int32_t bits = target ? target->BitCount() : root ? root->SceneHost().ScreenBitCount() : 15;

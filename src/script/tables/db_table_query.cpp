@@ -228,6 +228,7 @@ void TDBTable::Select(std::vector<int32_t>& list, const TCustomParam* columns, c
       if (p.str_value.size() >= 8) std::memcpy(&p.head, p.str_value.data(), 8);
     }
   }
+  if (TDataBudget* budget = Budget()) AddWork(budget->Work(), uint64_t(count) * pairs.size() * kWorkPerStep);
   TSelectMatcher matcher(type, nocase, partial);
   for (int32_t r = 0; r < count; ++r) {
     const uint8_t* record = records_[static_cast<size_t>(r)].get();
@@ -244,6 +245,7 @@ void TDBTable::Select(std::vector<int32_t>& list, const TCustomParam* columns, c
 
 void TDBTable::Sort(const TCustomParam* columns, const TCustomParam* descending) {
   if (!columns || !descending || records_.size() < 2) return;
+  if (TDataBudget* budget = Budget()) AddWork(budget->Work(), SortWork(records_.size()));
   std::vector<TSortKey> keys;
   const int32_t key_count = std::min(columns->Count(), descending->Count());
   for (int32_t k = 0; k < key_count; ++k) {

@@ -72,8 +72,11 @@ void TChildIndex::Changed(TKovaControl* child) {
 
 void TChildIndex::Unfile(uint32_t e) {
   TEntry& entry = entries_[e];
-  for (int32_t cy = entry.cy0; cy <= entry.cy1; ++cy) {
-    for (int32_t cx = entry.cx0; cx <= entry.cx1; ++cx) {
+  const TRect& r = entry.rect;
+  const int32_t cx0 = CellOf(r.Left), cx1 = entry.in_cells ? CellOf(r.Right - 1) : cx0 - 1;
+  const int32_t cy0 = CellOf(r.Top), cy1 = CellOf(r.Bottom - 1);
+  for (int32_t cy = cy0; cy <= cy1; ++cy) {
+    for (int32_t cx = cx0; cx <= cx1; ++cx) {
       const auto cell = cells_.find(CellKey(cx, cy));
       if (cell == cells_.end()) continue;
       std::vector<TCellItem>& items = cell->second;
@@ -86,8 +89,7 @@ void TChildIndex::Unfile(uint32_t e) {
       if (items.empty()) cells_.erase(cell);
     }
   }
-  entry.cx0 = entry.cy0 = 0;
-  entry.cx1 = entry.cy1 = -1;
+  entry.in_cells = false;
   if (entry.loose_at != kNone) {
     const uint32_t last = loose_.back();
     loose_[entry.loose_at] = last;
@@ -119,10 +121,7 @@ void TChildIndex::File(uint32_t e) {
     MakeLoose(e);
     return;
   }
-  entry.cx0 = cx0;
-  entry.cy0 = cy0;
-  entry.cx1 = cx1;
-  entry.cy1 = cy1;
+  entry.in_cells = true;
   for (int32_t cy = cy0; cy <= cy1; ++cy) {
     for (int32_t cx = cx0; cx <= cx1; ++cx) cells_[CellKey(cx, cy)].push_back(TCellItem{r, e});
   }

@@ -67,12 +67,12 @@ class TChildIndex {
   struct TEntry {
     TKovaControl* child = nullptr;
     uint64_t order = 0;
-    TRect rect;                            // as filed (parent's coordinates)
-    int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;  // the cells it lies in (none when cx1 < cx0)
-    uint32_t loose_at = kNone;             // its place among the loose
-    uint32_t mark = 0;                     // the last query that took it
+    TRect rect;                 // as filed (parent's coordinates)
+    uint32_t loose_at = kNone;  // its place among the loose
+    uint32_t mark = 0;          // the last query that took it
     bool stale = false;
-    bool placed = false;                   // filed by its rectangle (loose ones may be too)
+    bool placed = false;        // filed by its rectangle (loose ones may be too)
+    bool in_cells = false;      // filed in the cells its rectangle covers
   };
   struct TCellItem {
     TRect rect;

@@ -1,7 +1,8 @@
 // Scenes of many components: making n boxes (distinct names, and all of one name, which renames the
 // holder each time) and freeing them, a chain of boxes as deep as the scene allows, and one frame
 // (input step, update, draw) over n boxes that do not change: with the pointer still, with the
-// pointer moving, and with one of the boxes moving. Each at 1x, 2x and 10x of 10,000 boxes, so
+// pointer moving, and with one of the boxes moving; and n boxes made by a component while the
+// update pass runs, beside their making outside it. Each at 1x, 2x and 10x of 10,000 boxes, so
 // that the growth shows beside linear. Beside the making of boxes stands its plain form: structs
 // of the same fields made one by one, listed, kept in their parent's list and found by name in a
 // hash map. A frame that adds one box to n boxes stands beside its plain form too: a vector push and
@@ -77,6 +78,37 @@ BENCHMARK(BM_CreateBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::
 
 void BM_CreateAndFreeBoxes(benchmark::State& state) { CreateBoxes(state, Numbered, true); }
 BENCHMARK(BM_CreateAndFreeBoxes)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A component whose update makes boxes, as a film makes its sprites.
+class BoxMaker : public TKovaComponent {
+ public:
+  BoxMaker(BoxScene& scene, int n) : TKovaComponent(&scene.root), scene_(scene), n_(n) {}
+  uint8_t GetCompoType() const override { return KT_TIMER; }
+  bool Update() override {
+    for (int i = 0; i < n_; ++i) scene_.Box(Numbered(i), scene_.root.ActiveBase(), i);
+    return true;
+  }
+
+ private:
+  BoxScene& scene_;
+  int n_;
+};
+
+// The same boxes made by a component in the update pass (they join the pass as they are made):
+// beside BM_CreateBoxes, the boxes made outside it.
+void BM_CreateBoxesInTheUpdatePass(benchmark::State& state) {
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    BoxScene scene;
+    new BoxMaker(scene, n);
+    scene.root.Update();
+    state.PauseTiming();
+    scene.root.Reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CreateBoxesInTheUpdatePass)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The plain form of making boxes: the same fields in a struct, made one by one, kept in the
 // scene's list and their parent's, and found by name in a hash map; then freed.

@@ -1,7 +1,7 @@
 // Database table speed, each against the bare work it cannot avoid:
 //  - BM_DBSelect finds the records whose string cell equals a text among 10^5 records;
 //    BM_DBSelectMemcmpScan compares the same cells of the same record buffers with memcmp.
-//  - BM_DBSort sorts 10^5 shuffled records on an integer key and a string key;
+//  - BM_DBSort sorts 10^4, 10^5 and 10^6 shuffled records on an integer key and a string key;
 //    BM_DBSortExtractedKeys sorts the same keys, extracted beforehand, with std::sort.
 //  - BM_DBLoadTsv loads 5 MiB of tab-separated text into a table of four column types;
 //    BM_DBTsvSplitScan only splits the same text into lines and fields.
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,19 +25,21 @@ namespace {
 
 constexpr int32_t kRecords = 100000;
 
-// Records of (group int, name string 23, value float): names "name00000".."name99999", shuffled,
-// groups 0..99.
-TDBTable& Table() {
-  static TDBTable* table = [] {
-    auto* t = new TDBTable("bench");
+// Records of (group int, name string 23, value float): names "name00000".."name99999" (more digits
+// past 100,000 records), shuffled, groups 0..99; one table per size.
+TDBTable& Table(int32_t records = kRecords) {
+  static std::map<int32_t, std::unique_ptr<TDBTable>> tables;
+  std::unique_ptr<TDBTable>& table = tables[records];
+  if (!table) {
+    auto t = std::make_unique<TDBTable>("bench");
     t->Fields().AddField("group", kDBInt, 0);
     t->Fields().AddField("name", kDBStr, 23);
     t->Fields().AddField("value", kDBFloat, 0);
-    std::vector<int32_t> order(kRecords);
-    for (int32_t i = 0; i < kRecords; ++i) order[static_cast<size_t>(i)] = i;
+    std::vector<int32_t> order(static_cast<size_t>(records));
+    for (int32_t i = 0; i < records; ++i) order[static_cast<size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     char name[16];
-    for (int32_t i = 0; i < kRecords; ++i) {
+    for (int32_t i = 0; i < records; ++i) {
       const int32_t n = order[static_cast<size_t>(i)];
       t->Append();
       std::snprintf(name, sizeof(name), "name%05d", n);
@@ -43,8 +47,8 @@ TDBTable& Table() {
       t->SetStrAt(i, 1, name);
       t->SetFloatAt(i, 2, n * 0.5L);
     }
-    return t;
-  }();
+    table = std::move(t);
+  }
   return *table;
 }
 
@@ -82,8 +86,9 @@ void BM_DBSelectMemcmpScan(benchmark::State& state) {
 BENCHMARK(BM_DBSelectMemcmpScan)->Unit(benchmark::kMicrosecond);
 
 void BM_DBSort(benchmark::State& state) {
+  const auto records = static_cast<int32_t>(state.range(0));
   TMemoryStream shuffled;
-  Table().SaveToStream(shuffled);
+  Table(records).SaveToStream(shuffled);
   TDBTable t;
   TParamStr columns;
   TParamFlag descending;
@@ -97,12 +102,14 @@ void BM_DBSort(benchmark::State& state) {
     state.PauseTiming();
     shuffled.SetPosition(0);
     t.LoadFromStream(shuffled, 100);
+    // The heap settles the records the load freed at its next large block: here, not in the sort.
+    ::operator delete(::operator new(size_t(64) << 20));
     state.ResumeTiming();
     t.Sort(&columns, &descending);
   }
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_DBSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DBSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_DBSortExtractedKeys(benchmark::State& state) {
   struct TKey {
@@ -110,9 +117,10 @@ void BM_DBSortExtractedKeys(benchmark::State& state) {
     char name[24];
     int32_t record;
   };
-  TDBTable& t = Table();
-  std::vector<TKey> keys(kRecords);
-  for (int32_t r = 0; r < kRecords; ++r) {
+  const auto records = static_cast<int32_t>(state.range(0));
+  TDBTable& t = Table(records);
+  std::vector<TKey> keys(static_cast<size_t>(records));
+  for (int32_t r = 0; r < records; ++r) {
     TKey& k = keys[static_cast<size_t>(r)];
     t.GetIntAt(r, 0, k.group);
     std::memcpy(k.name, t.RecordData(r) + t.Fields().FieldOffset(1), 24);
@@ -129,9 +137,9 @@ void BM_DBSortExtractedKeys(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(work.data());
   }
-  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_DBSortExtractedKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DBSortExtractedKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 const std::string& TsvText() {
   static const std::string text = [] {

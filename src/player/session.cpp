@@ -57,7 +57,6 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                       if (error_sink_) error_sink_(text, {});
                                     },
                                     .threads = services_.threads,
-
                                     .memory = &memory_}),
       screen_(screen ? screen : &scene_host_),
       scene_parts_(TSceneInputs{.host = screen_,
@@ -66,7 +65,8 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
                                 .files = &game_files_,
                                 .glyph_cache = &glyph_cache_,
                                 .pictures = &picture_files_,
-                                .memory = &memory_}),
+                                .memory = &memory_,
+                                .work = &work_}),
       // The subsystems' commands work on the session's own scene: a driver that gives the script a
       // stand-in scene registers the behaviours it wants itself.
       registry_{.kinds = &scene_parts_.Kinds(), .commands = ports.scene ? nullptr : &commands_},
@@ -89,11 +89,13 @@ TSession::TSession(const plat::TServices& services, TSessionOptions options, TVr
              tables_,
              files_,
              random_,
-             budget_},
+             budget_,
+             work_},
       frame_input_(std::move(options.frame_input)),
       error_sink_(std::move(options.error_sink)) {
   if (ports.register_commands) ports.register_commands(commands_);
   interpreter_.SetTimeBudget(kScriptTimeBudgetMs);
+  budget_.CountWorkIn(&work_);
   // The scene's draws differ from run to run, as the script's do, unless the driver seeds both.
   SceneRoot().Random().Seed(options.random_seed.value_or(RandomSeed()));
   if (options.skip_logo) logo_done_ = true;

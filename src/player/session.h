@@ -299,6 +299,8 @@ class TSession {
   // The budget of all script data: made before the tables and the store that charge it.
   TDataBudget budget_;
   TDBManager tables_{&budget_};
+  // The count of the work the script and the scene do (the script's budget is looked at by it).
+  TWorkMeter work_;
   std::mt19937_64 random_;
   TScreenPort null_screen_;
   TOpenProject open_project_{*this};

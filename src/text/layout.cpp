@@ -147,6 +147,7 @@ void TXrWord::Layout(TPageList& pages, int first, int last) {
     last = at < 0 ? n - 1 : at;
   }
   first = std::max(first, 0);
+  if (last >= first) AddWork(Work, uint64_t(last - first + 1) * kWorkPerGlyph);
   for (int i = first; i <= last; ++i) glyphs_[size_t(i)]->Reset();
 
   const bool auto_width = WrapWidth <= 0;

@@ -259,6 +259,7 @@ void TXrWord::ParseTokens(std::string_view text) {
       default: break;  // unknown tags and complete comment blocks
     }
   }
+  AddWork(Work, glyphs_.size() * kWorkPerGlyph);
 }
 
 }  // namespace kova

@@ -15,6 +15,7 @@
 #include "script/test_game.h"
 #include "support/expr_builder.h"
 #include "support/game_tree.h"
+#include "support/media_cost_fixtures.h"
 #include "support/midi_writer.h"
 #include "support/page_writer.h"
 #include "support/run_program.h"
@@ -92,6 +93,26 @@ TEST_F(KovarunMidiTest, NotesSoundAtTheirTimesAndTheSameGameGivesTheSameBytes) {
   EXPECT_LT(PeakBetween(first, 1400, 1980), 300);  // the first note has died away
   EXPECT_GT(PeakBetween(first, 2020, 2120), 1500);
   EXPECT_EQ(Play("midi"), first);
+}
+
+// A song of 300,000 notes at one instant, repeating: a tick sends a share of them and the next
+// ticks the rest, so the run ends its 100 frames as a plain song would, and the notes sound.
+TEST_F(KovarunMidiTest, ASongOfNotesAllAtOneInstantPlaysItsFrames) {
+  ProjectBuilder p = TestGameProject();
+  p.screen_width = 32;
+  p.screen_height = 16;
+  tree.WriteFile("burst/kova.kpb", p.Build());
+  tree.WriteFile("burst/install.dat", TestGameInstallSet());
+  tree.WriteFile("burst/song.mid", BurstSong(300000));
+  PageWriter start;
+  start.Component(kSound, {{PR_NAME, Value(S("music"))}, {PR_SOURCE, Value(S("song.mid"))}, {PR_REPEAT, Value(I(1))}});
+  start.Wait(NoResult(), Value(I(100000)));
+  tree.WriteFile("burst/start.ksb", start.Bytes());
+  const std::string wav = tree.Path("burst.wav"), err = tree.Path("burst.err");
+  EXPECT_EQ(RunProgram(KOVARUN_PATH, {"--no-logo", tree.Path("burst"), "--frames", "100", "--audio", wav}, "", err), 0);
+  const std::vector<int16_t> samples = WaveSamples(wav);
+  ASSERT_GT(samples.size(), size_t(1500 * 44.1 * 2));
+  EXPECT_GT(PeakBetween(samples, 0, 1500), 1500);
 }
 
 }  // namespace

@@ -2077,6 +2077,35 @@ TEST_F(KovarunTest, HugeTextsAndWideTablesEndQuicklyWithBoundedCosts) {
   EXPECT_LT(save.size(), size_t(256) << 10);
 }
 
+// A message window fed pages of 20,000 characters without end (each noted in the history, the
+// window emptied between them): every frame gives the script its turn and ends after the page the
+// budget ran out in, not after a thousand commands of pages.
+TEST_F(KovarunTest, LongPagesWithoutEndGiveEachFrameBackInTime) {
+  tree.WriteFile("pages/kova.kpb", TestGameProject().Build());
+  tree.WriteFile("pages/install.dat", TestGameInstallSet());
+  tree.WriteFile("pages/start.ksb", TextPagesPage(20000).Bytes());
+  const RunResult r = Run({tree.Path("pages"), "--frames", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("5 frames run"), std::string::npos) << r.err;
+  // The trace lines by frame (the game clock leads each line).
+  std::map<std::string, int> per_frame;
+  for (const std::string& line : r.log) ++per_frame[line.substr(0, 8)];
+  EXPECT_EQ(per_frame.size(), 5u);
+  for (const auto& [clock, commands] : per_frame) EXPECT_LT(commands, 300) << clock;
+}
+
+// Cinemas of a film of many box tracks, made by one page: the film's sprites join the scene in the
+// update pass, all of them in the first frames.
+TEST_F(KovarunTest, CinemasOfManyBoxTracksPlay) {
+  tree.WriteFile("cinemas/kova.kpb", TestGameProject().Build());
+  tree.WriteFile("cinemas/install.dat", TestGameInstallSet());
+  tree.WriteFile("cinemas/f.kmt", BoxTracksFilm(2000, 600));
+  tree.WriteFile("cinemas/start.ksb", CinemasPage(10, "f.kmt", 64).Bytes());
+  const RunResult r = Run({tree.Path("cinemas"), "--frames", "12"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
+}
+
 // Many boxes and deep chains: twenty thousand boxes are made and drawn in one run; a chain of
 // boxes deeper than the scene allows stops at the limit with the system's error.
 TEST_F(KovarunTest, ManyBoxesAndDeepChainsEndQuickly) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/vocabulary.h"
 #include "platform/clock.h"
 #include "script/ports/script_ports.h"
 #include "script/test_game.h"
@@ -15,6 +16,7 @@
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "support/game_tree.h"
+#include "support/glyph_list_writer.h"
 
 namespace kova::test {
 namespace {
@@ -176,6 +178,63 @@ TEST(SessionStep, TheTimeBudgetRunsOnThePlatformsClock) {
   const int32_t turns = session.Store().FindParam("n")->GetInt();
   EXPECT_GT(turns, 0);
   EXPECT_LE(turns, 1024);
+}
+
+// A compiled text of `chars` letters in rows of 40.
+std::string LongCompiledText(int32_t chars) {
+  GlyphListWriter w(102);
+  w.Decorate({});
+  for (int32_t i = 0; i < chars; ++i) {
+    w.Char(uint16_t('A' + i % 26), 0);
+    if (i % 40 == 39) w.Return();
+  }
+  const std::vector<uint8_t> bytes = w.Bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(SessionStep, ACommandThatDoesMuchWorkHasTheClockReadRightAfterIt) {
+  // Each page counts its turns in "n" and jumps back for ever; the first look at the
+  // leaping clock spends the budget. A turn of plain commands is looked at after a stride of
+  // them; a turn that copies a long text, makes a component or lays out a long page has the clock
+  // read right after it.
+  constexpr uint8_t kBoxNew = 8, kMesNew = 10;
+  struct Case {
+    const char* what;
+    PageWriter page;
+    int32_t least, most;  // turns counted in the first step
+  };
+  std::vector<Case> cases(4);
+  cases[0] = {"plain commands", PageWriter(), 100, 1024};
+  cases[0].page.Calc(Assign("t", S("x"))).Calc(Inc("n")).Jump("p.ksb", 0);
+  cases[1] = {"a copy of a 1 MiB text", PageWriter(), 0, 1};
+  cases[1].page.Calc(ExprBuilder().Op(E::ComboStr, "t", {V("s"), S("x")})).Calc(Inc("n")).Jump("p.ksb", 0);
+  cases[2] = {"a box made", PageWriter(), 0, 2};
+  cases[2].page.Component(kBoxNew).Calc(Inc("n")).Jump("p.ksb", 0);
+  cases[3] = {"a page of 20,000 characters shown and cleared", PageWriter(), 0, 1};
+  cases[3].page.Component(kMesNew, {{PR_NAME, Value(S("mes"))}, {PR_WIDTH, Value(I(600))}, {PR_HEIGHT, Value(I(400))}});
+  cases[3].page.TextIns(LongCompiledText(20000), Value(S("mes")), Yes(), NoResult()).TextClr(Value(S("mes")));
+  cases[3].page.Calc(Inc("n")).Jump("p.ksb", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeapingClock clock;
+    plat::THeadlessServices services;
+    services.clock = &clock;
+    GameTree tree;
+    TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
+    session.Files().SetFolder(tree.Root());
+    tree.WriteFile("p.ksb", c.page.Bytes());
+    session.Store().Declare("n", PT_INT, TVarScope::Global);
+    session.Store().Declare("t", PT_STR, TVarScope::Global);
+    session.Store().Declare("s", PT_STR, TVarScope::Global);
+    session.Store().FindParam("s")->SetStr(std::string(size_t(1) << 20, 'a'));
+    session.Interpreter().SetTimeBudget(TSession::kScriptTimeBudgetMs);
+    session.Interpreter().Start("p.ksb");
+    ASSERT_TRUE(session.Step(16));
+    EXPECT_TRUE(session.Interpreter().OutOfTime());
+    const int32_t turns = session.Store().FindParam("n")->GetInt();
+    EXPECT_GE(turns, c.least);
+    EXPECT_LE(turns, c.most);
+  }
 }
 
 TEST(SessionMailbox, AWorkersResultReachesTheScriptInTheNextFrame) {

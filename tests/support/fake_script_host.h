@@ -40,7 +40,7 @@ class FakeScriptHost : public TScenePort,
   // `files`: the game's file manager (nullptr: one of the fake's own, with no folder).
   explicit FakeScriptHost(TVrFileManager* files = nullptr)
       : ports_{*this, *this, *this, *this, *this, *this, *this, *this, *this, services_, frame_clock_,
-               log_, tables_, files ? *files : own_files_, random_, budget_} {
+               log_, tables_, files ? *files : own_files_, random_, budget_, work_} {
     services_.clock = &clock;
   }
   FakeScriptHost(const FakeScriptHost&) = delete;
@@ -286,6 +286,7 @@ class FakeScriptHost : public TScenePort,
   TFrameClock frame_clock_;
   TDebugLog log_;
   TDataBudget budget_;
+  TWorkMeter work_;
   TDBManager tables_{&budget_};
   TVrFileManager own_files_{TVrFileManagerOptions{{}, std::vector<std::string>{}, nullptr}};
   std::mt19937_64 random_{RandomSeed()};

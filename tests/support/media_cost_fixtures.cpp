@@ -1,6 +1,7 @@
 #include "support/media_cost_fixtures.h"
 
 #include "core/vocabulary.h"
+#include "support/midi_writer.h"
 
 namespace kova::test {
 
@@ -45,6 +46,22 @@ PageWriter VideoPage(const std::string& source, int32_t wait_ms) {
   p.Wait(NoResult(), Value(I(wait_ms)));
   p.Terminate();
   return p;
+}
+
+std::vector<uint8_t> BurstSong(int32_t notes) {
+  TMidiWriter w(0, 480);
+  w.Track().Tempo(0, 500000);
+  for (int32_t i = 0; i < notes; ++i) {
+    const int32_t pair = i / 2;
+    const int channel = pair % 16, key = 36 + (pair / 16) % 64;
+    if (i % 2 == 0) {
+      w.NoteOn(0, channel, key, 100);
+    } else {
+      w.NoteOff(0, channel, key);
+    }
+  }
+  w.EndOfTrack(0);
+  return w.Bytes();
 }
 
 }  // namespace kova::test

@@ -1,10 +1,12 @@
 // Small pages that ask the media layer for far more than their bytes describe: a page that makes
-// thousands of sounds of one short WAVE at once, and a page that plays one video (whatever its
-// size). Each is a hostile reproducer of the media layer's bounds.
+// thousands of sounds of one short WAVE at once, a page that plays one video (whatever its size),
+// and a MIDI song whose notes all fall on one instant. Each is a hostile reproducer of the media
+// layer's bounds.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/page_writer.h"
 
@@ -22,5 +24,9 @@ PageWriter EndedSoundsThenMusicPage(int32_t count, const std::string& source, in
 // A page that plays the video `source` as "v" (drawn through its surface, overlay off), waits
 // `wait_ms` and terminates.
 PageWriter VideoPage(const std::string& source, int32_t wait_ms);
+
+// A MIDI song of `notes` note events, all at delta 0: note-ons and note-offs in turn over the 16
+// channels and the keys 36 to 99, then the end of its track.
+std::vector<uint8_t> BurstSong(int32_t notes);
 
 }  // namespace kova::test

@@ -1,6 +1,8 @@
 #include "support/text_cost_fixtures.h"
 
 #include "core/vocabulary.h"
+#include "support/film_writer.h"
+#include "support/glyph_list_writer.h"
 
 namespace kova::test {
 
@@ -138,6 +140,59 @@ PageWriter FiresPage(int32_t count, int32_t cells, int32_t wait_ms, int32_t leas
   p.Calc(Step("i", ExprBuilder::Plus, I(1)));
   p.Indent(0).WhileLoop(NoResult(), head);
   CountAndEnd(p, wait_ms, least, most, bounded_line);
+  return p;
+}
+
+PageWriter TextPagesPage(int32_t chars) {
+  constexpr uint8_t kMesNew = 10;
+  GlyphListWriter text(102);  // the stored glyph list's current version
+  text.Decorate({});
+  for (int32_t i = 0; i < chars; ++i) {
+    text.Char(uint16_t('A' + i % 26), 0);
+    if (i % 40 == 39) text.Return();
+  }
+  const std::vector<uint8_t> bytes = text.Bytes();
+  PageWriter p;
+  p.Component(kMesNew, {{PR_NAME, Value(S("mes"))},
+                        {PR_WIDTH, Value(I(600))},
+                        {PR_HEIGHT, Value(I(400))},
+                        {PR_FONTHEIGHT, Value(I(16))}});  // 0
+  const int32_t head = p.Next();
+  p.While(Yes(), head + 4);                                                                  // 1
+  p.Indent(1).TextIns(std::string(bytes.begin(), bytes.end()), Value(S("mes")), Yes(), NoResult());  // 2
+  p.TextClr(Value(S("mes")));                                                                // 3
+  p.Indent(0).WhileLoop(NoResult(), head);                                                   // 4
+  p.Terminate();
+  return p;
+}
+
+std::vector<uint8_t> BoxTracksFilm(int32_t tracks, int32_t duration) {
+  FilmWriter w;
+  for (int32_t i = 0; i < tracks; ++i) {
+    FilmBox box;
+    box.base.duration = duration;
+    box.rect.pos_start = box.rect.pos_end = {(i * 7) % 632, (i * 13) % 472};
+    box.rect.width_start = box.rect.width_end = 8;
+    box.rect.height_start = box.rect.height_end = 8;
+    box.alpha_start = box.alpha_end = 255;
+    box.color_start = box.color_end = 0x3060C0;
+    w.Add(box);
+  }
+  return w.Bytes();
+}
+
+PageWriter CinemasPage(int32_t count, const std::string& film, int32_t wait_ms) {
+  constexpr uint8_t kCinemaNew = 23;
+  PageWriter p;
+  p.VarNew("i", 1, Value(I(0)));                                                     // 0
+  p.VarNew("name", 4, Value(S("")));                                                 // 1
+  p.While(Compare(ExprBuilder::Small, V("i"), I(count)), 7);                         // 2
+  p.Indent(1).Calc(ExprBuilder().Op(ExprBuilder::ComboStr, "name", {S("c"), V("i")}));  // 3
+  p.Component(kCinemaNew, {{PR_NAME, Value(V("name"))}, {PR_SOURCE, Value(S(film))}});  // 4
+  p.Calc(Step("i", ExprBuilder::Plus, I(1)));                                        // 5
+  p.Indent(0).WhileLoop(NoResult(), 2);                                              // 6
+  p.Wait(NoResult(), Value(I(wait_ms)));                                             // 7
+  p.Terminate();
   return p;
 }
 

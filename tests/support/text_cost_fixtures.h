@@ -1,11 +1,13 @@
 // Small pages and files that make the engine pay far more than their bytes describe: a page that
 // doubles a string and hands it to a component as its text, a tab-separated text whose short
-// header declares wide columns over many empty lines, and pages that make many boxes or a deep
-// chain of boxes, and pages of many particle fields or large fires.
+// header declares wide columns over many empty lines, pages that make many boxes or a deep
+// chain of boxes, pages of many particle fields or large fires, a page that feeds a message window
+// long pages without end, and a page of many cinemas of a film of many box tracks.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/page_writer.h"
 
@@ -42,5 +44,18 @@ PageWriter ParticleFieldsPage(int32_t count, bool chain, const std::string& pict
 // lowest rows at the foot of the 640 x 480 screen, and waits `wait_ms` before counting.
 PageWriter FiresPage(int32_t count, int32_t cells, int32_t wait_ms, int32_t least, int32_t most,
                      int32_t* bounded_line);
+
+// A page that makes the message window "mes" (history on) and then, without end and without
+// waiting, shows it a compiled text of `chars` letters in rows of 40 and empties it again
+// (TextIns with the history, TextClr).
+PageWriter TextPagesPage(int32_t chars);
+
+// A film (640 x 480, no background: its sprites join the scene of its player) of `tracks` box
+// tracks, each a small box from tick 0 for `duration` ticks.
+std::vector<uint8_t> BoxTracksFilm(int32_t tracks, int32_t duration);
+
+// A page that makes `count` cinemas "c0", "c1", ... of the film `film`, waits `wait_ms` and
+// terminates.
+PageWriter CinemasPage(int32_t count, const std::string& film, int32_t wait_ms);
 
 }  // namespace kova::test

@@ -19,7 +19,10 @@ TSceneParts::TSceneParts(const TSceneInputs& inputs)
                                                           .read_marks = &read_marks_,
                                                           .pattern = &pattern_,
                                                           .makers = &makers_,
-                                                          .memory = inputs.memory});
+                                                          .memory = inputs.memory,
+                                                          .work = inputs.work});
+  history_.Word.Work = inputs.work;
+  image_cache_.CountWorkIn(inputs.work);
   BuildColorTables();
 }
 

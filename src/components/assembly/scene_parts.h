@@ -47,6 +47,8 @@ struct TSceneInputs {
   IPictureSource* pictures = nullptr;
   // The memory budget the scene, its pictures and the history charge (nullptr: none).
   TMemoryBudget* memory = nullptr;
+  // Where the scene counts the work it does for the script (nullptr: not counted).
+  TWorkMeter* work = nullptr;
 };
 
 class TSceneParts {

@@ -242,6 +242,7 @@ void TWexaItem::Load() {
     frame->Duration = source_frame.Duration == 0 ? 1 : source_frame.Duration;
     TotalDuration += frame->Duration;
     frames_.push_back(std::move(frame));
+    AddWork(cache.Work(), uint64_t(source_frame.Surface.Width()) * uint64_t(source_frame.Surface.Height()) / kPixelsPerWork);
   }
   charge_.Settle(MemorySize());
 }

@@ -21,6 +21,7 @@
 #include "core/names/hash.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
+#include "core/work/work_meter.h"
 #include "graphics/surfaces/dibx.h"
 
 namespace kova {
@@ -145,6 +146,9 @@ class TWexaCollection : public THashCollectionOf<TWexaItem> {
   ~TWexaCollection() override;
 
   IPictureSource* Source() const { return source_; }
+  // Where the pixels of the pictures read are counted as work (nullptr: not counted).
+  void CountWorkIn(TWorkMeter* meter) { work_ = meter; }
+  TWorkMeter* Work() const { return work_; }
 
   // The item of the key name + "?m" (mask) + "?t" (trim), loaded on first use; `owner` becomes
   // one of its holders. A missing file gives an item with one blank 8 x 8 frame that draws
@@ -186,6 +190,7 @@ class TWexaCollection : public THashCollectionOf<TWexaItem> {
   TSceneHost* host_;
   IPictureSource* source_ = nullptr;
   TMemoryBudget* memory_ = nullptr;
+  TWorkMeter* work_ = nullptr;
   uint8_t cache_mode_ = 0;
   std::list<TWexaItem*> pending_;
   int64_t pending_size_ = 0;

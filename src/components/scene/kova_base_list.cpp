@@ -66,6 +66,8 @@ void TKovaBaseList::FreeAll() {
   updates_.clear();
   update_holes_ = 0;
   updates_unsorted_ = false;
+  updates_last_serial_ = 0;
+  joined_in_pass_.clear();
   names_index_.Clear();
   live_.Clear();
   deferred_.clear();
@@ -154,6 +156,8 @@ ISceneWipe* TKovaBaseList::Flip(int32_t index, int32_t kind, int32_t length, int
       if (shown && start->Surface() && other->Surface()) {
         if (start->Surface() != shown) start->Surface()->Assign(*shown);
         transition_ = makers_->CreateWipe(kind, *shown, *start->Surface(), *other->Surface(), length, reverse);
+        // The picture copied and the transition prepared over it count as work.
+        AddWork(parts_.work, 2 * uint64_t(shown->Width()) * uint64_t(shown->Height()) / kPixelsPerWork);
       }
     }
     // No focused control is none on the new active layer either: the focus is looked for there.
@@ -291,6 +295,7 @@ void TKovaBaseList::DeleteComponent(TKovaObject* c) {
 }
 
 int32_t TKovaBaseList::AddChild(TKovaObject* c) {
+  AddWork(parts_.work, kWorkPerComponent);
   c->root_slot_ = components_.size();
   c->root_serial_ = next_serial_++;
   components_.push_back(c);
@@ -342,20 +347,17 @@ void TKovaBaseList::UpdateNeedChanged(TKovaObject* c) {
 }
 
 void TKovaBaseList::JoinUpdates(TKovaObject* c) {
-  size_t at = updates_.size();
-  if (updating_) {
-    // One whose place in creation order lies ahead of the pass is visited in this pass, there;
-    // one behind it from the next pass on.
-    while (at > 0 && (!updates_[at - 1] || updates_[at - 1]->root_serial_ > c->root_serial_)) --at;
-    updates_.insert(updates_.begin() + std::ptrdiff_t(at), c);
-    for (size_t i = at; i < updates_.size(); ++i) {
-      if (updates_[i]) updates_[i]->update_slot_ = i;
-    }
-    if (at <= update_index_) ++update_index_;
+  if (updating_ && c->root_serial_ <= updates_last_serial_) {
+    // Made no later than the list's last one (or it is that one, joining again): it waits beside
+    // the list, where the pass finds it at its place when that lies ahead of the pass, without the
+    // list's later slots moving.
+    c->update_slot_ = TKovaObject::kJoinedInPass;
+    joined_in_pass_.emplace(c->root_serial_, c);
     return;
   }
-  if (!updates_.empty() && updates_.back() && updates_.back()->root_serial_ > c->root_serial_) updates_unsorted_ = true;
-  c->update_slot_ = at;
+  if (c->root_serial_ < updates_last_serial_) updates_unsorted_ = true;
+  updates_last_serial_ = std::max(updates_last_serial_, c->root_serial_);
+  c->update_slot_ = updates_.size();
   updates_.push_back(c);
 }
 
@@ -363,6 +365,10 @@ void TKovaBaseList::LeaveUpdates(TKovaObject* c) {
   const size_t i = c->update_slot_;
   if (i == TKovaObject::kNotUpdated) return;
   c->update_slot_ = TKovaObject::kNotUpdated;
+  if (i == TKovaObject::kJoinedInPass) {
+    joined_in_pass_.erase(c->root_serial_);
+    return;
+  }
   if (i < updates_.size() && updates_[i] == c) {
     updates_[i] = nullptr;
     ++update_holes_;
@@ -379,6 +385,18 @@ void TKovaBaseList::SettleUpdates() {
   for (size_t i = 0; i < updates_.size(); ++i) updates_[i]->update_slot_ = i;
   update_holes_ = 0;
   updates_unsorted_ = false;
+  updates_last_serial_ = updates_.empty() ? 0 : updates_.back()->root_serial_;
+}
+
+TKovaObject* TKovaBaseList::NextToUpdate(uint64_t after) {
+  while (update_index_ < updates_.size() && !updates_[update_index_]) ++update_index_;
+  TKovaObject* listed = update_index_ < updates_.size() ? updates_[update_index_] : nullptr;
+  if (!joined_in_pass_.empty()) {
+    const auto joined = joined_in_pass_.upper_bound(after);
+    if (joined != joined_in_pass_.end() && (!listed || joined->first < listed->root_serial_)) return joined->second;
+  }
+  if (listed) ++update_index_;
+  return listed;
 }
 
 bool TKovaBaseList::IsPendingDelete(const TKovaObject* c) const {
@@ -509,9 +527,10 @@ bool TKovaBaseList::Update() {
   // Components made during the pass join it; removed ones leave holes, so no place moves. Those
   // whose NeedsUpdate is false would neither queue an idle event nor do anything in Update: the
   // pass does not visit them.
-  for (update_index_ = 0; update_index_ < updates_.size(); ++update_index_) {
-    TKovaObject* c = updates_[update_index_];
-    if (!c) continue;
+  update_index_ = 0;
+  uint64_t visited = 0;
+  while (TKovaObject* c = NextToUpdate(visited)) {
+    visited = c->root_serial_;
     const bool in_cabinet = c->IsInCabinet();
     const std::string idle = c->GetOnIdle();
     if (!idle.empty() && !in_cabinet && !c->GetEventLock() && events_->IndexOfEvent(c->Handle(), PR_ONIDLE) < 0) {
@@ -522,6 +541,9 @@ bool TKovaBaseList::Update() {
     }
   }
   updating_ = false;
+  // Those that joined beside the list take their places in it before the next pass.
+  for (const auto& [serial, c] : joined_in_pass_) JoinUpdates(c);
+  joined_in_pass_.clear();
   const std::vector<TKovaObject*> scheduled = std::move(deferred_);
   deferred_.clear();
   for (TKovaObject* c : scheduled) {

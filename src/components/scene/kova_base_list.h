@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "components/scene/kova_object.h"
 #include "core/budget/memory_budget.h"
 #include "core/run_random.h"
+#include "core/work/work_meter.h"
 #include "script/interpreter/event_queue.h"
 #include "script/ports/scene_port.h"
 
@@ -82,6 +84,8 @@ struct TSceneRootParts {
   // The memory budget of what the game makes, shared with the film players inside the scene and
   // with the text, pictures and media (nullptr: nothing is counted).
   TMemoryBudget* memory = nullptr;
+  // Where the components made and the text laid out are counted as work (nullptr: not counted).
+  TWorkMeter* work = nullptr;
 };
 
 // A component that holds parts of itself outside the component list (a particle field keeps its
@@ -173,6 +177,7 @@ class TKovaBaseList : public TKovaComponent {
   TFontPixelManager* GlyphCache() const { return parts_.glyph_cache; }
   TKovaNewHistory* History() const { return parts_.history; }
   TKovaReadList* ReadMarks() const { return parts_.read_marks; }
+  TWorkMeter* Work() const { return parts_.work; }
 
   // ---- Layers ----
   TKovaBase* Bases(int32_t i) const { return layers_[static_cast<size_t>(i & 1)].get(); }
@@ -328,10 +333,16 @@ class TKovaBaseList : public TKovaComponent {
   void CloseHoles();
   // The update pass's list: joining keeps creation order (during the pass at once, so that one
   // joining ahead of the pass's place is visited in this pass; otherwise when the pass next
-  // starts), leaving leaves a hole.
+  // starts), leaving leaves a hole. A join costs the same however long the list is: a component
+  // made during the pass is appended, and an older one that joins while the pass runs waits
+  // beside the list, ordered by creation, until the pass has ended.
   void JoinUpdates(TKovaObject* c);
   void LeaveUpdates(TKovaObject* c);
   void SettleUpdates();
+  // The next component the running pass visits after the one of creation serial `after`: the
+  // first of the list from the pass's place on, or one that joined beside it, whichever was made
+  // first; nullptr at the pass's end.
+  TKovaObject* NextToUpdate(uint64_t after);
   void LoadScene(TStream& stream, int32_t version);
   // The scene's one description, run by SaveToStream and LoadScene.
   template <class IO, class R>
@@ -384,6 +395,12 @@ class TKovaBaseList : public TKovaComponent {
   std::vector<TKovaObject*> updates_;
   size_t update_holes_ = 0;
   bool updates_unsorted_ = false;
+  // The greatest creation serial updates_ has held since it was last settled: a component made
+  // later is appended in order.
+  uint64_t updates_last_serial_ = 0;
+  // The components that joined while the pass ran and were made before updates_' last one, by
+  // creation serial; they join updates_ once the pass has ended.
+  std::map<uint64_t, TKovaObject*> joined_in_pass_;
   // The pass's place in updates_.
   size_t update_index_ = 0;
   TComponentNames names_index_;

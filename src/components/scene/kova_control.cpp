@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/scene/child_index.h"
 #include "components/scene/component_names.h"
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
@@ -246,6 +247,7 @@ void TKovaControl::AddControl(TKovaControl* c) {
   if (k.slots_known == k.list.size()) ++k.slots_known;
   c->slot_in_parent_ = k.list.size();
   k.list.push_back(c);
+  if (k.index) k.index->Add(c);
 }
 
 size_t TKovaControl::SlotOf(const TKovaControl* c) const {
@@ -272,6 +274,7 @@ void TKovaControl::RemoveControl(TKovaControl* c) {
   if (i == kNoSlot) return;
   NoteOrderChange();
   TChildren& k = *children_;
+  if (k.index) k.index->Remove(c);
   k.list[i] = nullptr;
   ++k.holes;
   while (!k.list.empty() && !k.list.back()) {
@@ -317,6 +320,8 @@ bool TKovaControl::SettleOrderAsKeySearch() const {
 
 void TKovaControl::NoteHitChange() {
   ++changes_;
+  // The parent's index files the control again before it next answers.
+  if (index_entry_ != TChildIndex::kNone) parent_->children_->index->Changed(this);
   TKovaBaseList* root = Root();
   if (!root) return;
   // A control with children carries them along.
@@ -364,6 +369,7 @@ void TKovaControl::EnsureOrder() const {
     }
     for (size_t i = 0; i < keys.size(); ++i) k.list[i] = keys[i].child;
     k.slots_known = 0;
+    if (k.index) k.index->Renumber(k.list);
   }
   k.sorted_count = k.list.size();
 }
@@ -395,6 +401,7 @@ bool TKovaControl::InsertNewcomers() const {
       }
     }
     k.list.insert(k.list.begin() + std::ptrdiff_t(lo), key.child);
+    if (k.index) k.index->Inserted(k.list, lo);
     if (lo < k.slots_known) k.slots_known = lo;
     if (lo == k.slots_known && lo + 1 == k.list.size()) {
       key.child->slot_in_parent_ = lo;
@@ -702,10 +709,64 @@ TKovaControl* TKovaControl::HitTest(TPoint point, uint32_t mask) {
   const uint8_t ignore = GetIgnoreMouse();
   TKovaControl* candidate = (ignore < 32 && (mask >> ignore) & 1u) ? this : nullptr;
   const std::vector<TKovaControl*>& children = Controls();
+  std::vector<TKovaControl*> reached;
+  const TRect spot{point.X, point.Y, ClampToInt32(int64_t(point.X) + 1), ClampToInt32(int64_t(point.Y) + 1)};
+  if (children.size() >= TChildIndex::kIndexFrom && IndexedChildren(spot, reached)) {
+    for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+      if (TKovaControl* hit = (*it)->HitTest(point, mask)) return hit;
+    }
+    return candidate;
+  }
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     if (TKovaControl* hit = (*it)->HitTest(point, mask)) return hit;
   }
   return candidate;
+}
+
+bool TKovaControl::IndexRect(TRect& r) const {
+  if (!plain_geometry_) return false;
+  // As PlainInvalidArea places the control, less the parent's origin.
+  constexpr int64_t kFar = int64_t(1) << 29;
+  const bool moved = PlacingMotion() != nullptr;
+  const int64_t x = int64_t(moved ? ClampToInt32(int64_t(left_) + motion_x_) : left_) - offset_x_;
+  const int64_t y = int64_t(moved ? ClampToInt32(int64_t(top_) + motion_y_) : top_) - offset_y_;
+  const int64_t right = x + width_, bottom = y + height_;
+  for (const int64_t v : {x, y, right, bottom}) {
+    if (v < -kFar || v > kFar) return false;
+  }
+  r = TRect{int32_t(x), int32_t(y), int32_t(right), int32_t(bottom)};
+  return true;
+}
+
+bool TKovaControl::IndexedChildren(const TRect& area, std::vector<TKovaControl*>& out) {
+  if (!children_) return false;
+  const std::vector<TKovaControl*>& list = Controls();
+  TChildren& k = *children_;
+  if (!k.index) {
+    if (list.size() < TChildIndex::kIndexFrom) return false;
+    k.index = std::make_unique<TChildIndex>(list);
+  }
+  // The children's rectangles are kept from the parent's origin: the area is brought there.
+  constexpr int64_t kFar = int64_t(1) << 29;
+  const int64_t ox = int64_t(GetScreenLeft()) - GetScrollX(), oy = int64_t(GetScreenTop()) - GetScrollY();
+  if (ox < -kFar || ox > kFar || oy < -kFar || oy > kFar) return false;
+  const auto inside = [kFar](int64_t v) { return int32_t(std::clamp(v, -2 * kFar, 2 * kFar)); };
+  const TRect local{inside(area.Left - ox), inside(area.Top - oy), inside(area.Right - ox), inside(area.Bottom - oy)};
+  if (!k.index->Query(local, out)) return false;
+#ifndef NDEBUG
+  // Every change of a child's place must reach NoteHitChange: a debug build proves the index's
+  // answer against the walk. A child it leaves out is hidden or lies outside the area.
+  for (TKovaControl* child : list) {
+    if (std::find(out.begin(), out.end(), child) != out.end()) continue;
+    TRect r;
+    if (!child->GetVisible()) continue;
+    if (!child->IndexRect(r) || (r.Left < local.Right && local.Left < r.Right && r.Top < local.Bottom && local.Top < r.Bottom)) {
+      std::fprintf(stderr, "scene: a child moved without NoteHitChange\n");
+      std::abort();
+    }
+  }
+#endif
+  return true;
 }
 
 bool TKovaControl::PlainInvalidArea(TRect& r, TKovaBase*& base) {
@@ -892,9 +953,15 @@ void TKovaControl::DrawChildren() {
                                                   : target->GetClipRect();
   const TRect r = IntersectRects(GetBoundsRect(), c);
   if (!IsRectEmpty(r)) {
-    // Children may be re-sorted or re-parented by what they draw: walk a copy.
-    const std::vector<TKovaControl*> children = Controls();
-    DrawChildrenIn(*target, r, children);
+    // Children may be re-sorted or re-parented by what they draw: walk a copy, of those that reach
+    // the area when the index of many children answers.
+    std::vector<TKovaControl*> reached;
+    if (Controls().size() >= TChildIndex::kIndexFrom && IndexedChildren(r, reached)) {
+      DrawChildrenIn(*target, r, reached);
+    } else {
+      const std::vector<TKovaControl*> children = Controls();
+      DrawChildrenIn(*target, r, children);
+    }
   }
   target->ClipRect = saved;
   if (framed_ && GetCompoType() != KT_VIDEO) {

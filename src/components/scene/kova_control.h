@@ -15,6 +15,7 @@
 
 namespace kova {
 
+class TChildIndex;
 class TKovaMotion;
 class TRecordLoader;
 class TRecordSaver;
@@ -258,6 +259,14 @@ class TKovaControl : public TKovaComponent {
   // The motion whose MotionX and MotionY place the control.
   TKovaMotion* PlacingMotion() const { return motion_ ? motion_.get() : shared_motion_; }
  private:
+  friend class TChildIndex;
+  // The rectangle a control of plain geometry draws and is hit in, in its parent's coordinates
+  // (its screen place less the parent's screen origin and scroll); false for any other control,
+  // and for one that lies too far out for the index to keep.
+  bool IndexRect(TRect& r) const;
+  // The children that may draw into or be hit in `area` (screen coordinates) when the index of
+  // the children answers, in drawing order; false when the list is to be walked.
+  bool IndexedChildren(const TRect& area, std::vector<TKovaControl*>& out);
   // The record's one description, run by SaveToStream and LoadFromStream; the children are saved
   // and loaded by kind (the count, then code and record of each).
   template <class IO, class R>
@@ -361,11 +370,15 @@ class TKovaControl : public TKovaComponent {
     // The root lists this control while its children wait for a sort (see
     // SettleOrderAsKeySearch).
     bool listed = false;
+    // Where the children stand, once they are many (see TChildIndex).
+    std::unique_ptr<TChildIndex> index;
   };
   static const std::vector<TKovaControl*> kNoControls;
   mutable std::unique_ptr<TChildren> children_;
   // The place in the parent's list (see TChildren::slots_known).
   mutable size_t slot_in_parent_ = 0;
+  // The entry in the parent's index of its children (TChildIndex::kNone: none).
+  uint32_t index_entry_ = ~uint32_t(0);
   TRect aux_rect_{0, 0, 1, 1};
   // The handler names and the cursor file: most controls have none, so they are kept apart and
   // made when the first is set (a control without them costs a pointer, not fifteen strings).

@@ -260,8 +260,11 @@ class TKovaObject {
   // the list).
   size_t root_slot_ = 0;
   uint64_t root_serial_ = 0;
-  // The place in the root's list of objects its update pass visits (kNotUpdated: not there).
+  // The place in the root's list of objects its update pass visits (kNotUpdated: not there;
+  // kJoinedInPass: among those that joined the running pass ahead of its end, see
+  // TKovaBaseList::JoinUpdates).
   static constexpr size_t kNotUpdated = ~size_t(0);
+  static constexpr size_t kJoinedInPass = ~size_t(0) - 1;
   size_t update_slot_ = kNotUpdated;
   TObjectHandle handle_;
   // Most objects have no tag: it is made when one is set.

@@ -68,6 +68,7 @@ void TKovaMes::Connect() {
   word_.ScreenBits = root->SceneHost().ScreenBitCount();
   word_.SetBudget(root->Memory());
   text_charge_.SetBudget(root->Memory());
+  word_.Work = root->Work();
   if (root->Store() && !script_) script_ = std::make_unique<TStoreTextPort>(*root->Store());
   word_.Script = script_.get();
 }

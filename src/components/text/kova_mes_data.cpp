@@ -48,7 +48,7 @@ int64_t PageBytes(const TPage& page) {
 
 }  // namespace
 
-TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script) {
+TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script, TWorkMeter* work) {
   auto it = std::find_if(Words.begin(), Words.end(),
                          [&](const TMesDataCacheWord& w) { return w.CommandIndex == command_index; });
   if (it != Words.end()) {
@@ -59,6 +59,7 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script)
   auto word = std::make_unique<TXrWord>();
   word->SetBudget(Memory);
   word->Script = script;
+  word->Work = work;
   if (!LoadCommandText(*Page, command_index, *word)) return nullptr;
   Words.insert(Words.begin(), TMesDataCacheWord{command_index, std::move(word)});
   if (Words.size() > kWordLimit) Words.resize(kWordLimit);
@@ -66,7 +67,7 @@ TXrWord* TMesDataCache::FindWord(int32_t command_index, TTextScriptPort* script)
 }
 
 TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index,
-                                   TTextScriptPort* script) {
+                                   TTextScriptPort* script, TWorkMeter* work) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const auto& c) { return c->Page && SjisSameText(c->Page->Name, page_file); });
   if (it != items_.end()) {
@@ -81,7 +82,7 @@ TXrWord* TMesDataCacheList::Lookup(TVrFileManager& files, std::string_view page_
     items_.insert(items_.begin(), std::move(cache));
     if (items_.size() > kPageLimit) items_.resize(kPageLimit);
   }
-  return items_.front()->FindWord(command_index, script);
+  return items_.front()->FindWord(command_index, script, work);
 }
 
 TKovaNewMesData::TKovaNewMesData() = default;

@@ -21,6 +21,7 @@ namespace kova {
 class IGameFiles;
 class TTextScriptPort;
 class TVrFileManager;
+class TWorkMeter;
 class TXrWord;
 
 // Fills `word` (which should be empty) with the compiled text of command `command_index` of the
@@ -51,8 +52,9 @@ class TMesDataCache {
   TMemoryBudget* Memory = nullptr;
   // The compiled text of command `command_index`, moved to the front; loaded when absent (its
   // document given the script port `script`, through which old VAR glyphs read their
-  // expressions); nullptr when the index is out of range or names another kind of command.
-  TXrWord* FindWord(int32_t command_index, TTextScriptPort* script = nullptr);
+  // expressions, and where it counts its work, `work`); nullptr when the index is out of range or
+  // names another kind of command.
+  TXrWord* FindWord(int32_t command_index, TTextScriptPort* script = nullptr, TWorkMeter* work = nullptr);
 };
 
 // Loaded page files, most recently used first (at most 4).
@@ -62,9 +64,9 @@ class TMesDataCacheList {
   // The compiled text of command `command_index` of the page file (names without regard to
   // case): the cached page is moved to the front, or the page is loaded through `files` and put
   // there. nullptr when the command holds no compiled text. A page file that cannot be read raises
-  // the page's error (callers test FileExists first). `script` as for FindWord.
+  // the page's error (callers test FileExists first). `script` and `work` as for FindWord.
   TXrWord* Lookup(TVrFileManager& files, std::string_view page_file, int32_t command_index,
-                  TTextScriptPort* script = nullptr);
+                  TTextScriptPort* script = nullptr, TWorkMeter* work = nullptr);
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TMesDataCache& Items(int32_t i) const { return *items_[static_cast<size_t>(i)]; }
   void Clear() { items_.clear(); }

@@ -36,11 +36,11 @@ int64_t MoveRows(TWdPage& from, TWdPage& to, int64_t dy) {
 }
 
 // The compiled text of a reference, or nullptr when its page file is missing or holds no such text.
-// It is read with the window's script port (`script`).
-const TXrWord* Lookup(TKovaNewMesData& data, TTextScriptPort* script, TVrFileManager& files,
+// It is read with the window's script port (`script`) and counts its work in `work`.
+const TXrWord* Lookup(TKovaNewMesData& data, TTextScriptPort* script, TWorkMeter* work, TVrFileManager& files,
                       const std::string& page_file, int32_t command_index) {
   if (page_file.empty() || !files.FileExists(page_file)) return nullptr;
-  return data.Cache.Lookup(files, page_file, command_index, script);
+  return data.Cache.Lookup(files, page_file, command_index, script, work);
 }
 
 // Whether glyphs first..last (text positions) of `text` still fit in `word` (text/text_limits.h).
@@ -78,7 +78,7 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
     names[size_t(i)] = !stored.empty() || i == 0 ? stored : names[size_t(i - 1)];
   }
   if (n == 1 && data.Legacy[0].PageIndex < 0) {
-    const TXrWord* text = Lookup(data, word.Script, files, names[0], data.Legacy[0].CommandIndex);
+    const TXrWord* text = Lookup(data, word.Script, word.Work, files, names[0], data.Legacy[0].CommandIndex);
     if (!text) return;
     word.CopyGlyphs(*text, 0, -1);
     word.ExpandVars(0, -1);
@@ -92,7 +92,7 @@ void BuildLegacy(TKovaNewMesData& data, TXrWord& word, TPageList& pages, TVrFile
   int64_t y = 0;
   for (int32_t i = 0; i < n; ++i) {
     const THistoryOldData& legacy = data.Legacy[size_t(i)];
-    const TXrWord* text = Lookup(data, word.Script, files, names[size_t(i)], legacy.CommandIndex);
+    const TXrWord* text = Lookup(data, word.Script, word.Work, files, names[size_t(i)], legacy.CommandIndex);
     if (!text || !Fits(word, *text, 0, -1)) break;
     TPageList scratch;
     word.WrapWidth = legacy.Size.X;
@@ -122,7 +122,7 @@ void BuildMessage(TKovaNewMesData& data, TXrWord& word, TPageList& pages, bool /
   }
   if (segments.Count() == 1 && segments.TotalHeight == 0) {
     // The text of one text command, shown page by page.
-    const TXrWord* text = Lookup(data, word.Script, *files, segments.PageFileAt(0), segments.CommandIndex[0]);
+    const TXrWord* text = Lookup(data, word.Script, word.Work, *files, segments.PageFileAt(0), segments.CommandIndex[0]);
     if (!text) return;
     word.CopyGlyphs(*text, GlyphIndexOfTextPos(*text, segments.First[0]), LastGlyphOfTextPos(*text, segments.Last[0]));
     word.VarValues.SetText(segments.VarText[0]);
@@ -136,7 +136,7 @@ void BuildMessage(TKovaNewMesData& data, TXrWord& word, TPageList& pages, bool /
   TWdPage& page = *pages.back();
   int64_t y = start_offset;
   for (int32_t i = 0; i < segments.Count(); ++i) {
-    const TXrWord* text = Lookup(data, word.Script, *files, segments.PageFileAt(i), segments.CommandIndex[size_t(i)]);
+    const TXrWord* text = Lookup(data, word.Script, word.Work, *files, segments.PageFileAt(i), segments.CommandIndex[size_t(i)]);
     // A recall stops at a missing text, and at one that would take the page past what one
     // document may hold.
     if (!text || !Fits(word, *text, segments.First[size_t(i)], segments.Last[size_t(i)])) break;

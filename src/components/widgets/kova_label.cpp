@@ -283,9 +283,18 @@ void TKovaLabel::Render() {
   natural_width_ = int32_t(std::min<int64_t>(widest, INT32_MAX));
   natural_height_ = int32_t(tall);
   ApplyZoomedSize();
+  if (natural_width_ == 0 || natural_height_ == 0) return;
+  // The characters measured and the surface drawn count as work.
+  if (root) {
+    uint64_t bytes = 0;
+    for (int i = 0; i < lines_.Count(); ++i) bytes += lines_[i].size();
+    AddWork(root->Work(), bytes * kWorkPerGlyph +
+                              uint64_t(std::min<int64_t>(int64_t(natural_width_) * natural_height_, kMaxSurfaceArea)) /
+                                  kPixelsPerWork);
+  }
+
   TCustomDIBX* target = GetTargetDIB();
   const int32_t bits = target ? target->BitCount() : root ? root->SceneHost().ScreenBitCount() : 15;
-  if (natural_width_ == 0 || natural_height_ == 0) return;
   const int64_t bytes =
       PixelBytes(natural_width_, natural_height_, bits) + PixelBytes(natural_width_, natural_height_, 8);
   if (TooLargeForSurfaces(natural_width_, natural_height_) || !surface_charge_.Fits(bytes)) {

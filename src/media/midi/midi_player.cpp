@@ -192,7 +192,9 @@ void TMidiPlayV::OnTick() {
   const uint32_t now = clock_ms_();
   position_ += int32_t(std::min<uint32_t>(1000, now - previous_));
   previous_ = now;
-  while (events_[current_].Time < position_) {
+  for (int32_t sent = 0; events_[current_].Time < position_; ++sent) {
+    // The events past the tick's share wait for the next tick.
+    if (sent == kMaxEventsPerTick) break;
     Send(events_[current_]);
     if (++current_ + 1 < events_.size()) continue;
     // The last event is the song's end, never sent.

@@ -1,8 +1,11 @@
 // The sequencer: one song's events sent to a MIDI output in time. The timer (midi_timer.h) ticks
 // every 10 ms; each tick moves the play position on by the time that passed on the clock (at most
-// a second at once) and sends every event that lies before it. The song's last event is never
-// sent: reaching it ends the song, or, with repeat on, starts it again. An ended song counts as
-// playing until it is stopped.
+// a second at once) and sends every event that lies before it, at most kMaxEventsPerTick of them:
+// a song that crowds more into one instant (thousands of notes at once, a song of no length
+// that repeats) has the rest go out at the next ticks, in order, so that no tick holds the output
+// (and the synthesizer's voice search) for longer than that many events take. The song's last
+// event is never sent: reaching it ends the song, or, with repeat on, starts it again. An ended
+// song counts as playing until it is stopped.
 //
 // A seek (PlayFrom) sends what lies before the target again, except notes, so that programs and
 // controllers are as the song had them there; a seek backwards replays from the start. After the
@@ -31,6 +34,10 @@ namespace kova {
 
 class TMidiPlayV {
  public:
+  // The most events one tick sends; far more than a song sends in 10 ms however dense, its
+  // opening settings included.
+  static constexpr int32_t kMaxEventsPerTick = 512;
+
   // One event as the sequencer keeps it: its time, class and kind, and its bytes.
   struct TEvent {
     int32_t Time = 0;

@@ -502,17 +502,18 @@ bool TCallMan::Step() {
   args_.ChargeTo(&store_.Budget());
   ++moment_;
   out_of_time_ = false;
-  // The budget is looked at every kBudgetStride turns of the loop: the loop itself only counts
-  // down (without a budget, from so far that it never gets there).
-  const uint32_t start = budget_ms_ ? budget_clock_.TickMs() : 0;
-  uint32_t countdown = budget_ms_ ? kBudgetStride : UINT32_MAX;
+  // Each turn of the loop counts a unit of work, and what a command did counts for itself (see
+  // core/work/work_meter.h). The budget is looked at once the work has passed kBudgetStride units
+  // since the last look: the loop itself only compares (without a budget, with a mark so far that
+  // it never gets there).
+  TWorkMeter& work = ports_.work;
+  step_ms_ = budget_ms_ ? budget_clock_.TickMs() : 0;
+  next_look_ = budget_ms_ ? work.Units() + kBudgetStride : UINT64_MAX;
   while (!stopped_) {
-    if (--countdown == 0) {
-      if (BudgetSpent(start)) break;
-      countdown = kBudgetStride;
-    }
+    work.Add(1);
+    if (work.Units() >= next_look_ && BudgetSpent()) break;
     if (state_ == 0 && (!queue_ || queue_->Count() == 0)) {
-      if (RunMainFlow(countdown, start)) break;
+      if (RunMainFlow()) break;
       if (stopped_) break;
     }
     const TPage* page_before = page_;
@@ -578,8 +579,9 @@ bool TCallMan::Step() {
 
 // The main flow's loop for commands whose answers are settled and that need no preparing: the
 // same turns as the step's loop below takes them, without asking each command again.
-bool TCallMan::RunMainFlow(uint32_t& countdown, uint32_t start) {
+bool TCallMan::RunMainFlow() {
   constexpr uint8_t kAsk = TCommand::kTurnSettled | TCommand::kTurnSkip | TCommand::kTurnPrepare | TCommand::kTurnAllows;
+  TWorkMeter& work = ports_.work;
   for (;;) {
     TPage* const page = page_;
     const int32_t pc = pc_;
@@ -609,17 +611,16 @@ bool TCallMan::RunMainFlow(uint32_t& countdown, uint32_t start) {
     if (page_ == page && pc_ == pc) running_ = 0;
     if (state_ != 0) return false;
     if (!running_ || stopped_) return true;
-    if (--countdown == 0) {
-      if (BudgetSpent(start)) return true;
-      countdown = kBudgetStride;
-    }
+    work.Add(1);
+    if (work.Units() >= next_look_ && BudgetSpent()) return true;
     if (queue_ && queue_->Count() != 0) return false;
   }
 }
 
-bool TCallMan::BudgetSpent(uint32_t start) {
+bool TCallMan::BudgetSpent() {
+  next_look_ = ports_.work.Units() + kBudgetStride;
   // The real clock, whatever clock the session's frames follow.
-  if (budget_ms_ == 0 || budget_clock_.TickMs() - start < budget_ms_) return false;
+  if (budget_ms_ == 0 || budget_clock_.TickMs() - step_ms_ < budget_ms_) return false;
   out_of_time_ = true;
   return true;
 }

@@ -182,7 +182,12 @@ class TCallMan final : public IInterpreterPort {
   }
   // The longest a step runs commands of the real clock (milliseconds; 0: no limit). A script that
   // never waits gives the frame back when the budget is spent and goes on next step where it was.
+  // The clock is read whenever the work counted since the last reading has passed kBudgetStride
+  // units (core/work/work_meter.h): after that many plain commands, and after any command that
+  // did that much work by itself.
   void SetTimeBudget(uint32_t ms) { budget_ms_ = ms; }
+  // The units of work after which the budget is looked at again.
+  static constexpr uint64_t kBudgetStride = 1024;
   // True when the last step ended because its budget was spent.
   bool OutOfTime() const { return out_of_time_; }
 
@@ -266,13 +271,13 @@ class TCallMan final : public IInterpreterPort {
   std::unique_ptr<TPage> LoadPage(std::string_view name);
   void RefuseOldPage(const TPage& page);
   void TraceEvent(const std::string& file) const;
-  // True (and OutOfTime) once the step that began at `start` has spent its budget.
-  [[gnu::noinline, gnu::cold]] bool BudgetSpent(uint32_t start);
-  static constexpr uint32_t kBudgetStride = 1024;
+  // True (and OutOfTime) once the running step has spent its budget; otherwise the next look is
+  // set kBudgetStride units on.
+  [[gnu::noinline, gnu::cold]] bool BudgetSpent();
   void PushCurrentPlace();
   // Runs the main flow's settled commands in a loop of their own (state 0, no events waiting);
   // true when the step is to end, false when the step's general loop takes over.
-  bool RunMainFlow(uint32_t& countdown, uint32_t start);
+  bool RunMainFlow();
   // Restores the frame just popped after a page ended; returns Run's result.
   int32_t ReturnFromPage();
   // The bodies of ExecuteCommand and Run, which the step runs in its own loop.
@@ -308,6 +313,9 @@ class TCallMan final : public IInterpreterPort {
   // a command); the constructor does not read the ports, which may be made after the interpreter.
   const TDebugLog* log_ = nullptr;
   uint32_t budget_ms_ = 0;
+  // The running step: the clock when it began, and the work at which its budget is looked at next.
+  uint32_t step_ms_ = 0;
+  uint64_t next_look_ = UINT64_MAX;
   bool out_of_time_ = false;
   // Counts the steps and outside calls of Run and ExecuteCommand (see PageExistsNow).
   uint64_t moment_ = 1;

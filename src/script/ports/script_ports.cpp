@@ -31,6 +31,6 @@ std::vector<std::string> TScriptPorts::ListFonts(bool fixed_pitch_only) const {
 TNullScriptParts::TNullScriptParts()
     : random(RandomSeed()),
       ports{scene, messages, root, input, screen, media, motion, history, project, platform, clock, log, tables, files,
-            random, budget} {}
+            random, budget, work} {}
 
 }  // namespace kova

@@ -18,6 +18,7 @@
 #include "core/debug_log.h"
 #include "core/files/file_manager.h"
 #include "core/frame_clock.h"
+#include "core/work/work_meter.h"
 #include "platform/services.h"
 #include "script/ports/history_port.h"
 #include "script/ports/input_port.h"
@@ -75,6 +76,8 @@ struct TScriptPorts {
   std::mt19937_64& random;
   // The budget of all script data (the store's values, the running pages' arguments, the tables).
   TDataBudget& budget;
+  // The session's count of work done (the interpreter's time budget is looked at by it).
+  TWorkMeter& work;
 
   // The existence test of the interpreter's pages (event pages, Jump and Call): the project's,
   // else the file manager's.
@@ -110,6 +113,7 @@ class TNullScriptParts {
   TFrameClock clock;
   TDebugLog log;
   TDataBudget budget;
+  TWorkMeter work;
   TDBManager tables{&budget};
   // No folder, no archives, no discs.
   TVrFileManager files{TVrFileManagerOptions{{}, std::vector<std::string>{}, nullptr}};

@@ -10,6 +10,8 @@
 
 #include "core/sjis/sjis.h"
 #include "core/vocabulary.h"
+#include "core/work/work_meter.h"
+#include "script/ports/script_ports.h"
 #include "script/sysfuncs/sysfunc_procs.h"
 #include "script/sysfuncs/sysfunc_util.h"
 #include "script/values/script_errors.h"
@@ -190,6 +192,7 @@ void StringToArray(TSysCall& call) {
 void IndexOfStr(TSysCall& call) {
   const bool case_sensitive = call.Has(2) ? call.Flag(2) : true;
   const bool partial = call.Has(3) && call.Flag(3);
+  call.Ports().work.Add(uint64_t(call.Arg(0).Count()) * kWorkPerStep);
   call.Dest().SetInt(call.Arg(0).IndexOfStr(call.Str(1), case_sensitive, partial));
 }
 
@@ -198,6 +201,7 @@ void IndexOfStr(TSysCall& call) {
 // list stays.
 void SortStr(TSysCall& call) {
   TCustomParam& v = call.Var(0);
+  call.Ports().work.Add(SortWork(uint64_t(v.Count())));
   std::vector<std::string> copy;
   std::vector<std::string>* items = ItemsOf<std::string>(v);
   if (!items) {

@@ -140,32 +140,72 @@ int CompareCells(const uint8_t* a, const uint8_t* b, const TDBField& field) {
   }
 }
 
-// An unsigned number whose order agrees with the cell's order whenever two numbers differ: the
-// sort compares these first and the whole keys only when they are equal.
-uint64_t SortPrefix(const uint8_t* cell, const TDBField& field) {
-  switch (field.Type) {
-    case kDBInt: {
-      uint32_t x;
-      std::memcpy(&x, cell, 4);
-      return x ^ 0x80000000u;
+// The first 16 bytes of a record's sort keys in a form whose byte order is the records' order,
+// read as two big-endian numbers. Each key adds its bytes in turn, inverted for a descending key:
+// an integer its 4 bytes with the sign bit turned; a flag 1 byte; a text its bytes up to its end,
+// then a zero when it is shorter than its column allows (a text holds no zero byte, so one that
+// begins another ends first); a float the 8 bytes of its value rounded to a double, ordered (all
+// not-a-number after every number). Rounding keeps the order of floats but may make two of them
+// equal, so nothing follows a float. `whole` tells whether the bytes hold every key whole: two
+// records whose heads are whole and equal are equal.
+struct TSortHead {
+  uint64_t high = 0, low = 0;
+  bool whole = true;
+};
+
+TSortHead SortHead(const uint8_t* record, const std::vector<TSortKey>& keys) {
+  uint8_t bytes[16] = {};
+  size_t at = 0;
+  bool whole = true;
+  auto put = [&](uint8_t b, bool descending) {
+    if (at == sizeof(bytes)) {
+      whole = false;
+      return false;
     }
-    case kDBFloat: {
-      const long double x = BytesToExtended(cell);
-      if (std::isnan(x)) return UINT64_MAX;
-      double d = static_cast<double>(x);  // rounding keeps the order (ties included)
-      if (d == 0) d = 0.0;
-      uint64_t bits;
-      std::memcpy(&bits, &d, 8);
-      return (bits >> 63) ? ~bits : bits | 0x8000000000000000ull;
+    bytes[at++] = descending ? uint8_t(~b) : b;
+    return true;
+  };
+  for (const TSortKey& key : keys) {
+    const uint8_t* cell = record + key.offset;
+    const bool down = key.descending;
+    bool more = true;
+    switch (key.field->Type) {
+      case kDBInt: {
+        uint32_t x;
+        std::memcpy(&x, cell, 4);
+        x ^= 0x80000000u;
+        for (int shift = 24; shift >= 0 && more; shift -= 8) more = put(uint8_t(x >> shift), down);
+        break;
+      }
+      case kDBBool: more = put(cell[0] != 0 ? 1 : 0, down); break;
+      case kDBFloat: {
+        const long double x = BytesToExtended(cell);
+        uint64_t bits = UINT64_MAX;
+        if (!std::isnan(x)) {
+          double d = static_cast<double>(x);  // rounding keeps the order (ties included)
+          if (d == 0) d = 0.0;
+          std::memcpy(&bits, &d, 8);
+          bits = (bits >> 63) ? ~bits : bits | 0x8000000000000000ull;
+        }
+        for (int shift = 56; shift >= 0 && more; shift -= 8) more = put(uint8_t(bits >> shift), down);
+        whole = false;
+        more = false;
+        break;
+      }
+      default: {
+        const std::string_view text = dbcell::StrView(cell, *key.field);
+        for (size_t k = 0; k < text.size() && more; ++k) more = put(static_cast<uint8_t>(text[k]), down);
+        if (more && text.size() + 1 < static_cast<size_t>(key.field->Size)) more = put(0, down);
+        break;
+      }
     }
-    case kDBBool: return cell[0] != 0 ? 1 : 0;
-    default: {
-      const std::string_view s = dbcell::StrView(cell, field);
-      uint64_t v = 0;
-      for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0u);
-      return v;
-    }
+    if (!more) break;
   }
+  TSortHead head;
+  for (size_t k = 0; k < 8; ++k) head.high = (head.high << 8) | bytes[k];
+  for (size_t k = 8; k < 16; ++k) head.low = (head.low << 8) | bytes[k];
+  head.whole = whole;
+  return head;
 }
 
 // Bytes of value 32 or less removed at both ends.
@@ -228,6 +268,7 @@ void TDBTable::Select(std::vector<int32_t>& list, const TCustomParam* columns, c
       if (p.str_value.size() >= 8) std::memcpy(&p.head, p.str_value.data(), 8);
     }
   }
+  if (TDataBudget* budget = Budget()) AddWork(budget->Work(), uint64_t(count) * pairs.size() * kWorkPerStep);
   TSelectMatcher matcher(type, nocase, partial);
   for (int32_t r = 0; r < count; ++r) {
     const uint8_t* record = records_[static_cast<size_t>(r)].get();
@@ -244,6 +285,7 @@ void TDBTable::Select(std::vector<int32_t>& list, const TCustomParam* columns, c
 
 void TDBTable::Sort(const TCustomParam* columns, const TCustomParam* descending) {
   if (!columns || !descending || records_.size() < 2) return;
+  if (TDataBudget* budget = Budget()) AddWork(budget->Work(), SortWork(records_.size()));
   std::vector<TSortKey> keys;
   const int32_t key_count = std::min(columns->Count(), descending->Count());
   for (int32_t k = 0; k < key_count; ++k) {
@@ -252,38 +294,32 @@ void TDBTable::Sort(const TCustomParam* columns, const TCustomParam* descending)
   }
   if (keys.empty()) return;
 
-  // Each record carries the prefixes of its first two keys. A prefix of an integer or flag key
-  // decides that key whole; the second prefix is only used after an exact first one.
-  auto exact = [](const TSortKey& key) { return key.field->Type == kDBInt || key.field->Type == kDBBool; };
-  auto prefix_of = [](const uint8_t* record, const TSortKey& key) {
-    const uint64_t p = SortPrefix(record + key.offset, *key.field);
-    return key.descending ? ~p : p;
-  };
+  // Small items side by side, each with the head of its record's keys, so the sort moves 24 bytes
+  // an item and reads a record only when two heads are equal and not both whole.
   struct TItem {
-    uint64_t prefix;
-    uint64_t prefix2;
-    const uint8_t* record;
-    size_t index;
+    uint64_t high, low;
+    uint32_t index;
+    bool whole;
   };
-  const bool two_prefixes = keys.size() > 1 && exact(keys[0]);
-  // The first key compared whole when the prefixes are equal.
-  std::ptrdiff_t full_from = 0;
-  if (exact(keys[0])) full_from = (two_prefixes && exact(keys[1])) ? 2 : 1;
   std::vector<TItem> items(records_.size());
   for (size_t i = 0; i < records_.size(); ++i) {
-    const uint8_t* record = records_[i].get();
-    items[i] = {prefix_of(record, keys[0]), two_prefixes ? prefix_of(record, keys[1]) : 0, record, i};
+    const TSortHead head = SortHead(records_[i].get(), keys);
+    items[i] = {head.high, head.low, uint32_t(i), head.whole};
   }
-  // A total order (not-a-number after every number), so the sort never leaves its range; equal
-  // records keep their order.
-  std::stable_sort(items.begin(), items.end(), [&keys, full_from](const TItem& a, const TItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
-    for (auto key = keys.begin() + full_from; key != keys.end(); ++key) {
-      const int c = CompareCells(a.record + key->offset, b.record + key->offset, *key->field);
-      if (c != 0) return key->descending ? c > 0 : c < 0;
+  // A total order (not-a-number after every number, equal records by their places before), so
+  // the sort never leaves its range and equal records keep their order.
+  std::sort(items.begin(), items.end(), [this, &keys](const TItem& a, const TItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (!a.whole || !b.whole) {
+      const uint8_t* ra = records_[a.index].get();
+      const uint8_t* rb = records_[b.index].get();
+      for (const TSortKey& key : keys) {
+        const int c = CompareCells(ra + key.offset, rb + key.offset, *key.field);
+        if (c != 0) return key.descending ? c > 0 : c < 0;
+      }
     }
-    return false;
+    return a.index < b.index;
   });
   std::vector<TRecord> sorted;
   sorted.reserve(records_.size());

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "core/work/work_meter.h"
 #include "script/values/script_errors.h"
 
 namespace kova {
@@ -45,15 +46,23 @@ class TDataBudget {
     if (!Fits(bytes)) [[unlikely]] Refuse();
   }
   // Counts a change of what a holder holds (negative when it gave bytes back). Growth was checked
-  // before it was made; this only counts it.
-  void Count(int64_t delta) { used_ += delta; }
+  // before it was made; this only counts it, and the bytes made count as work.
+  void Count(int64_t delta) {
+    used_ += delta;
+    if (delta > 0 && work_) work_->Add(uint64_t(delta) / kBytesPerWork);
+  }
   [[noreturn]] void Refuse() const;
+  // The meter the bytes made are counted in as work (nullptr: none); the holders count other work
+  // of theirs there too (a sort, a search).
+  void CountWorkIn(TWorkMeter* meter) { work_ = meter; }
+  TWorkMeter* Work() const { return work_; }
 
  private:
   friend class TBudgetLoan;
   int64_t limit_;
   int64_t used_ = 0;
   int64_t lent_ = 0;
+  TWorkMeter* work_ = nullptr;
 };
 
 // While a replacement of held data is read whole before it takes the data's place (a game load):

@@ -101,6 +101,7 @@ void TXrWord::RemoveGlyphs(const std::vector<TWdGlyph*>& glyphs) {
 }
 
 void TXrWord::Clear() {
+  AddWork(Work, glyphs_.size() * kWorkPerGlyph);
   DropFromPages(nullptr);
   decorations_.Dropping = true;
   glyphs_.clear();
@@ -132,6 +133,7 @@ void TXrWord::CopyGlyphs(const TXrWord& source, int first, int last) {
   if (last >= first) {
     CheckTextGlyphs(glyphs_.size() + size_t(last - first + 1));
     CheckGlyphRoom(size_t(last - first + 1));
+    AddWork(Work, uint64_t(last - first + 1) * kWorkPerGlyph);
   }
   for (int i = first; i <= last; ++i) {
     const TWdGlyph* from = source.Glyphs(i);
@@ -418,6 +420,7 @@ void TXrWord::LoadFromStream(TStream& stream) {
   }
   for (int i = base; i < base + count; ++i) --decorations_.Items(i)->UseCount;
   decorations_.RemoveUnused(base);
+  AddWork(Work, uint64_t(GlyphCount() - first_glyph) * kWorkPerGlyph);
 }
 
 void TXrWord::SaveToStream(TStream& stream) const {

@@ -15,6 +15,7 @@
 #include "core/sjis/string_list.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
+#include "core/work/work_meter.h"
 #include "text/document/decorate.h"
 #include "text/document/glyph.h"
 #include "text/document/page.h"
@@ -87,6 +88,9 @@ class TXrWord {
     glyph_charge_.SetBudget(budget);
     surface_charge_.SetBudget(budget);
   }
+  // Where the glyphs parsed, read, copied, laid out and freed are counted as work (nullptr: not
+  // counted).
+  TWorkMeter* Work = nullptr;
 
   // ---- Drawing ----
   // The work surfaces of the page being shown: colour at ScreenBits, coverage at 8 bits. They are

@@ -1,7 +1,9 @@
 // The root container: finding components, names, the update pass with deletions, and the scene's
 // save form (round trip, version gates, malformed saves).
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,67 @@ TEST(RootUpdateTest, IdleEventsOncePerComponentWhileQueued) {
   // A freed component takes its waiting events with it.
   scene.root.DeleteComponent(t);
   EXPECT_EQ(scene.root.Events().Count(), 0);
+}
+
+// A component that logs its updates and whose need of them is set from outside.
+class LoggedUpdate : public TKovaComponent {
+ public:
+  LoggedUpdate(TKovaBaseList& root, const std::string& name, bool needs, std::vector<std::string>& log)
+      : TKovaComponent(&root), log_(log) {
+    SetName(name);
+    Need(needs);
+  }
+  uint8_t GetCompoType() const override { return KT_TIMER; }
+  bool NeedsUpdate() const override { return needs_; }
+  bool Update() override {
+    log_.push_back(GetName());
+    if (auto act = std::exchange(action, nullptr)) act();
+    return false;
+  }
+  void Need(bool v) {
+    needs_ = v;
+    UpdateNeedChanged();
+  }
+  std::function<void()> action;
+
+ private:
+  bool needs_ = true;
+  std::vector<std::string>& log_;
+};
+
+// Components that come to need the update pass while it runs join it at their place in creation
+// order: ahead of the pass they are visited in this pass, behind it from the next on; one made
+// during the pass is visited last; one that leaves and joins again in its own update is not
+// visited twice; one that leaves before the pass reaches it is not visited.
+TEST(RootUpdateTest, ComponentsJoiningTheRunningPassKeepCreationOrder) {
+  SceneDriver scene;
+  std::vector<std::string> log;
+  auto* a = new LoggedUpdate(scene.root, "a", true, log);
+  auto* b = new LoggedUpdate(scene.root, "b", false, log);
+  auto* c = new LoggedUpdate(scene.root, "c", true, log);
+  auto* d = new LoggedUpdate(scene.root, "d", false, log);
+  auto* e = new LoggedUpdate(scene.root, "e", true, log);
+  auto* f = new LoggedUpdate(scene.root, "f", true, log);
+  LoggedUpdate* made = nullptr;
+  a->action = [&] {
+    d->Need(true);  // ahead: this pass, after c
+    made = new LoggedUpdate(scene.root, "new", true, log);
+    made->action = [&] {
+      made->Need(false);
+      made->Need(true);
+    };
+  };
+  c->action = [&] {
+    b->Need(true);  // behind: from the next pass on
+    e->Need(false);
+  };
+  f->action = [&] { f->Need(false), f->Need(true); };
+  scene.root.Update();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "d", "f", "new"}));
+  log.clear();
+  e->Need(true);
+  scene.root.Update();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "new"}));
 }
 
 // Two layers with nested controls, non-visual components, queued events and a focused control.

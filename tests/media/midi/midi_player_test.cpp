@@ -191,6 +191,52 @@ TEST_F(MidiPlayerTest, WithRepeatTheSongStartsAgainAtItsLastEvent) {
   EXPECT_TRUE(player.IsEnd());
 }
 
+// A song that crowds more events into one instant than a tick sends has the rest go out at the
+// next ticks, in order; one that repeats at no length goes on the same way, a tick's share at a
+// time.
+TEST_F(MidiPlayerTest, ATickSendsAtMostItsShareOfACrowdedInstant) {
+  constexpr int32_t kShare = TMidiPlayV::kMaxEventsPerTick;
+  Events song;
+  std::vector<Bytes> notes;
+  for (int32_t i = 0; i < 3 * kShare + 7; ++i) {
+    const uint8_t key = uint8_t(36 + i % 64);
+    song.push_back(i % 2 ? Ev(5, {0x80, key, 0}) : Ev(5, {0x90, key, 100}));
+    notes.push_back(song.back().Bytes);
+  }
+  song.push_back(End(1000));
+  player.LoadEvents(song);
+  player.PlayFrom(0);
+  Sent();
+  std::vector<Bytes> all;
+  for (int32_t tick = 0; tick < 4; ++tick) {
+    RunTo(now + 10);
+    const std::vector<Bytes> sent = Sent();
+    EXPECT_EQ(sent.size(), size_t(tick < 3 ? kShare : 7)) << tick;
+    all.insert(all.end(), sent.begin(), sent.end());
+  }
+  EXPECT_EQ(all, notes);
+
+  // A song of no length that repeats: each tick sends at most its share, and a pass of the song
+  // (ended by the notes off) takes four ticks.
+  Events burst(song.begin(), song.end() - 1);
+  burst.push_back(End(5));
+  player.LoadEvents(burst);
+  player.SetRepeat(true);
+  player.PlayFrom(0);
+  Sent();
+  for (int32_t tick = 0; tick < 8; ++tick) {
+    RunTo(now + 10);
+    std::vector<Bytes> sent_notes;
+    for (const Bytes& b : Sent()) {
+      if ((b[0] & 0xF0) != 0xB0) sent_notes.push_back(b);
+    }
+    const size_t first = size_t(tick % 4) * size_t(kShare);
+    EXPECT_EQ(sent_notes, std::vector<Bytes>(notes.begin() + std::ptrdiff_t(first),
+                                             notes.begin() + std::ptrdiff_t(std::min(notes.size(), first + kShare))))
+        << tick;
+  }
+}
+
 TEST_F(MidiPlayerTest, SongsWithoutEventsEndAtOnce) {
   for (const Events& song : {Events{}, Events{End(0)}}) {
     player.LoadEvents(song);

@@ -1,8 +1,10 @@
 // Searching, sorting and tab-separated text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,99 @@ TEST(DBSort, NotANumberIsOrdered) {
       }
       prev = x;
     }
+  }
+}
+
+// Keys of every type, with many equal values, texts that share long beginnings or fill their
+// column, floats that differ only past a double's precision, both zeros and not-a-number: the
+// records end in the order a plain comparison of the values gives, equal ones in their order
+// before.
+TEST(DBSort, MixedKeysSortAsTheirValuesCompare) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const long double floats[] = {nan, -0.0L, 0.0L, 1.0L, 1.0L + std::numeric_limits<long double>::epsilon(), -2.5L};
+  const Texts shorts = {"", "a", "ab", "abcde", "abcdf", "B"};  // the column holds 5 bytes
+  const Texts longs = {"prefix-shared-here-1", "prefix-shared-here-2", "prefix-shared-here", "prefix-shared-", "p"};
+  TDBTable t("t");
+  AddColumns(t, {{"id", kDBInt}, {"i", kDBInt}, {"b", kDBBool}, {"f", kDBFloat}, {"s", kDBStr, 6}, {"l", kDBStr, 21}});
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  struct Row {
+    int32_t i;
+    bool b;
+    long double f;
+    std::string s, l;
+  };
+  std::vector<Row> rows;
+  for (int32_t r = 0; r < 3000; ++r) {
+    Row row{int32_t(next(7)) - 3, next(2) != 0, floats[next(6)], shorts[next(6)], longs[next(5)]};
+    t.Append();
+    t.SetIntAt(r, 0, r);
+    t.SetIntAt(r, 1, row.i);
+    t.SetBoolAt(r, 2, row.b);
+    t.SetFloatAt(r, 3, row.f);
+    t.SetStrAt(r, 4, row.s);
+    t.SetStrAt(r, 5, row.l);
+    rows.push_back(row);
+  }
+  // -1, 0 or 1 as the values of column `c` (1 i, 2 b, 3 f, 4 s, 5 l) compare.
+  auto compare = [](const Row& x, const Row& y, int c) -> int {
+    switch (c) {
+      case 1: return (x.i > y.i) - (x.i < y.i);
+      case 2: return int(x.b) - int(y.b);
+      case 3:
+        if (std::isnan(x.f) || std::isnan(y.f)) return int(std::isnan(x.f)) - int(std::isnan(y.f));
+        return (x.f > y.f) - (x.f < y.f);
+      default: {
+        const std::string& a = c == 4 ? x.s : x.l;
+        const std::string& b = c == 4 ? y.s : y.l;
+        const int v = std::char_traits<char>::compare(a.data(), b.data(), std::min(a.size(), b.size()));
+        return v != 0 ? (v > 0) - (v < 0) : (a.size() > b.size()) - (a.size() < b.size());
+      }
+    }
+  };
+  const char* names[] = {"id", "i", "b", "f", "s", "l"};
+  const std::vector<std::vector<std::pair<int, bool>>> key_sets = {
+      {{5, false}},           {{5, true}, {1, false}}, {{1, false}, {5, true}}, {{3, false}, {4, false}},
+      {{3, true}, {1, true}}, {{2, true}, {4, true}, {5, false}, {1, false}},   {{4, false}, {3, true}, {2, false}},
+  };
+  for (const auto& keys : key_sets) {
+    std::vector<const char*> column_names;
+    std::vector<bool> flags;
+    std::string what;
+    for (const auto& [c, down] : keys) {
+      column_names.push_back(names[c]);
+      flags.push_back(down);
+      what += std::string(names[c]) + (down ? "- " : "+ ");
+    }
+    SCOPED_TRACE(what);
+    TDBTable copy("copy");
+    copy.Fields().AssignLayout(t.Fields());
+    for (int32_t r = 0; r < t.RecordCount(); ++r) copy.AppendCopy(t.RecordData(r));
+    auto columns = std::make_unique<TParamStr>();
+    auto descending = std::make_unique<TParamFlag>();
+    const int32_t dims[] = {int32_t(keys.size())};
+    columns->SetDims(dims);
+    descending->SetDims(dims);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      columns->SetStrAt(int32_t(k), column_names[k]);
+      descending->SetFlagAt(int32_t(k), flags[k]);
+    }
+    copy.Sort(columns.get(), descending.get());
+    std::vector<int32_t> expected(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) expected[r] = int32_t(r);
+    std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+      for (const auto& [c, down] : keys) {
+        const int v = compare(rows[size_t(a)], rows[size_t(b)], c);
+        if (v != 0) return down ? v > 0 : v < 0;
+      }
+      return false;
+    });
+    std::vector<int32_t> got(rows.size());
+    for (int32_t r = 0; r < copy.RecordCount(); ++r) copy.GetIntAt(r, 0, got[size_t(r)]);
+    EXPECT_EQ(got, expected);
   }
 }
 

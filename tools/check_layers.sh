@@ -5,7 +5,8 @@
 #     (platform/sdl, platform/fonts and platform/media are the platform layer's backends: only the
 #     player may include them);
 #   - within components/, a header of a higher room. Its rooms, lowest first: host (what the scene
-#     stands on), scene (the base the kinds stand on), images, then widgets, effects and text (the
+#     stands on), scene (the base the kinds stand on), scene/control (the control's sections, which
+#     stand on the base that declares the control), images, then widgets, effects and text (the
 #     kinds), then assembly (the scene subsystem that assembles them). A file directly in
 #     components/, or in a room not named here, is refused too;
 #   - any circle of includes between the rooms of a layer. A room is a folder below the layer's
@@ -16,9 +17,9 @@ src="${1:-$(dirname "$0")/../src}"
 layers=(platform core graphics script text components motion media net player)
 declare -A layer_rank
 for i in "${!layers[@]}"; do layer_rank[${layers[$i]}]=$i; done
-declare -A component_rank=([components/host]=0 [components/scene]=1 [components/images]=2
-                           [components/widgets]=3 [components/effects]=3 [components/text]=3
-                           [components/assembly]=4)
+declare -A component_rank=([components/host]=0 [components/scene]=1 [components/scene/control]=2
+                           [components/images]=3 [components/widgets]=4 [components/effects]=4
+                           [components/text]=4 [components/assembly]=5)
 
 # Sets `room` to the room of a path below src: its folder when that lies below the layer's, else
 # the file itself without its extension (so that a .cpp and its .h are one).

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "components/scene/kova_base_list.h"
 #include "core/sjis/utils.h"
@@ -153,126 +155,130 @@ TKovaControl* TKovaBase::PointerHit(uint32_t mask) {
   return h;
 }
 
+// The pointer's states: a press held by the default press handlers (ButtonBits 4, 8) keeps it on
+// the control the press began on until that control has heard the release; a press a kind tracks
+// itself (1, 2) keeps it on that kind until the release is answered to it; otherwise it is over
+// whatever it hits.
 void TKovaBase::MouseStep() {
   TKovaBaseList* root = Root();
   if (!root) return;
+  LatchPresses();
+  if (RightClick && ScrapTakesRightClick(*root)) RightClick = false;
+  TKovaControl* hit = nullptr;
+  if (ButtonBits != 0 && Live(hover_)) {
+    if (ButtonBits & (4 | 8)) {
+      StepCaptured();
+      return;
+    }
+    hit = hover_;
+  } else {
+    hit = HitAtPointer();
+  }
+  if (hit) hit = ServeHit(*root, hit);
+  MoveHover(hit);
+}
+
+bool TKovaBase::Live(const TKovaObject* c) const {
   // Layers count as live hover targets too: they are not in the component list, but a script may
   // give a layer its own mouse handlers.
-  auto live = [root](const TKovaObject* c) { return c && root->HasComponent(c); };
+  const TKovaBaseList* root = Root();
+  return c && root && root->HasComponent(c);
+}
 
-  // 1. Latch this frame's presses.
+void TKovaBase::LatchPresses() {
   LeftClick = LeftPress;
   RightClick = RightPress;
   WheelDownClick = WheelDownPress;
   WheelUpClick = WheelUpPress;
   LeftPress = RightPress = WheelDownPress = WheelUpPress = false;
+}
 
-  // 2. Right-click scrap: the first component that takes the right click as its own.
-  if (RightClick) {
-    const std::vector<TKovaObject*>& scrap = root->ScrapList().Slots();
-    for (size_t i = 0; i < scrap.size(); ++i) {
-      TKovaObject* c = scrap[i];
-      if (!live(c) || !c->GetRClickScrap() || !c->GetVisible() || c->GetBase() != this || c->GetPaused()) continue;
-      const uint8_t ignore = c->GetIgnoreMouse();
-      if ((ignore == 0 || ignore == 3) && c->ItemHitTest(mouse_pos_)) {
-        RightClick = false;
-        break;
-      }
-    }
+bool TKovaBase::ScrapTakesRightClick(TKovaBaseList& root) {
+  const std::vector<TKovaObject*>& scrap = root.ScrapList().Slots();
+  for (size_t i = 0; i < scrap.size(); ++i) {
+    TKovaObject* c = scrap[i];
+    if (!Live(c) || !c->GetRClickScrap() || !c->GetVisible() || c->GetBase() != this || c->GetPaused()) continue;
+    const uint8_t ignore = c->GetIgnoreMouse();
+    if ((ignore == 0 || ignore == 3) && c->ItemHitTest(mouse_pos_)) return true;
   }
+  return false;
+}
 
-  TKovaControl* h = nullptr;
-  bool hit_done = false;
-  // 3. Capture.
-  if (ButtonBits != 0 && live(hover_)) {
-    if ((ButtonBits & (4 | 8)) == 0) {
-      h = hover_;
-      hit_done = true;
-    } else {
-      if (ButtonBits & 4) {
-        if (!LeftHeld) {
-          hover_->MouseLUp();
-          ButtonBits &= uint8_t(~4u);
-        }
-      } else if (!RightHeld) {
-        hover_->MouseRUp();
-        ButtonBits &= uint8_t(~8u);
-      }
-      if (Moved && live(hover_)) hover_->MouseMove();
-      if (live(hover_)) hover_->MouseCancel();
-      Moved = false;
-      return;
+void TKovaBase::StepCaptured() {
+  if (ButtonBits & 4) {
+    if (!LeftHeld) {
+      hover_->MouseLUp();
+      ButtonBits &= uint8_t(~4u);
     }
+  } else if (!RightHeld) {
+    hover_->MouseRUp();
+    ButtonBits &= uint8_t(~8u);
   }
-  // 4. Hit.
-  if (!hit_done) {
-    const uint32_t mask = LeftClick ? kMaskLeftPress : RightClick ? kMaskRightPress : kMaskOther;
-    h = PointerHit(mask);
+  if (Moved && Live(hover_)) hover_->MouseMove();
+  if (Live(hover_)) hover_->MouseCancel();
+  Moved = false;
+}
+
+TKovaControl* TKovaBase::HitAtPointer() {
+  const uint32_t mask = LeftClick ? kMaskLeftPress : RightClick ? kMaskRightPress : kMaskOther;
+  TKovaControl* hit = PointerHit(mask);
+  ButtonBits = 0;
+  return hit;
+}
+
+namespace {
+
+// Queues the event `code` of `c` when it has a handler, no event of that code of `c` is queued or
+// being handled, and its events are not locked; `at_pointer`: with the pointer's place on `c`.
+void QueueOnce(TKovaBaseList& root, TKovaControl& c, const std::string& handler, uint8_t code, bool at_pointer) {
+  if (handler.empty() || root.Events().IndexOfEvent(c.Handle(), code) >= 0 || c.GetEventLock()) return;
+  TArrayString params;
+  if (at_pointer) c.PointerParams(params);
+  root.Events().AddEvent(c.Handle(), handler, at_pointer ? &params : nullptr, code);
+}
+
+}  // namespace
+
+TKovaControl* TKovaBase::ServeHit(TKovaBaseList& root, TKovaControl* hit) {
+  UpdateCursor(hit);
+  if (LeftClick) {
+    hit->MouseLDown();
+    if (!Live(hit)) return nullptr;
+    if (!hit->GetPaused() && hit->GetHandleKey()) root.SetFocusControl(hit);
+  } else if (RightClick) {
+    hit->MouseRDown();
+    if (!Live(hit)) return nullptr;
+  } else if ((ButtonBits & 1) && !LeftHeld) {
+    QueueOnce(root, *hit, hit->GetOnLBtnUp(), PR_ONLBTNUP, true);
     ButtonBits = 0;
+  } else if ((ButtonBits & 2) && !RightHeld) {
+    QueueOnce(root, *hit, hit->GetOnRBtnUp(), PR_ONRBTNUP, true);
+    ButtonBits = 0;
+  } else if (WheelDownClick) {
+    QueueOnce(root, *hit, hit->GetOnWheelDown(), PR_ONWHEELDOWN, false);
+  } else if (WheelUpClick) {
+    QueueOnce(root, *hit, hit->GetOnWheelUp(), PR_ONWHEELUP, false);
   }
-  // 5. The hit control: pointer shape, presses, releases tracked by a kind, wheel.
-  if (h) {
-    UpdateCursor(h);
-    if (LeftClick) {
-      h->MouseLDown();
-      if (!live(h)) {
-        h = nullptr;
-      } else if (!h->GetPaused() && h->GetHandleKey()) {
-        root->SetFocusControl(h);
-      }
-    } else if (RightClick) {
-      h->MouseRDown();
-      if (!live(h)) h = nullptr;
-    } else if ((ButtonBits & 1) && !LeftHeld) {
-      const std::string handler = h->GetOnLBtnUp();
-      if (!handler.empty() && root->Events().IndexOfEvent(h->Handle(), PR_ONLBTNUP) < 0 && !h->GetEventLock()) {
-        TArrayString params;
-        h->PointerParams(params);
-        root->Events().AddEvent(h->Handle(), handler, &params, PR_ONLBTNUP);
-      }
-      ButtonBits = 0;
-    } else if ((ButtonBits & 2) && !RightHeld) {
-      const std::string handler = h->GetOnRBtnUp();
-      if (!handler.empty() && root->Events().IndexOfEvent(h->Handle(), PR_ONRBTNUP) < 0 && !h->GetEventLock()) {
-        TArrayString params;
-        h->PointerParams(params);
-        root->Events().AddEvent(h->Handle(), handler, &params, PR_ONRBTNUP);
-      }
-      ButtonBits = 0;
-    } else if (WheelDownClick) {
-      const std::string handler = h->GetOnWheelDown();
-      if (!handler.empty() && root->Events().IndexOfEvent(h->Handle(), PR_ONWHEELDOWN) < 0 && !h->GetEventLock()) {
-        root->Events().AddEvent(h->Handle(), handler, nullptr, PR_ONWHEELDOWN);
-      }
-    } else if (WheelUpClick) {
-      const std::string handler = h->GetOnWheelUp();
-      if (!handler.empty() && root->Events().IndexOfEvent(h->Handle(), PR_ONWHEELUP) < 0 && !h->GetEventLock()) {
-        root->Events().AddEvent(h->Handle(), handler, nullptr, PR_ONWHEELUP);
-      }
-    }
-  }
-  // 6. Hover.
+  return hit;
+}
+
+void TKovaBase::MoveHover(TKovaControl* hit) {
   TKovaControl* previous = hover_;
-  if (previous && previous != h && live(previous)) {
-    previous->MouseOut(h);
-    if (h && !live(h)) h = nullptr;
+  if (previous && previous != hit && Live(previous)) {
+    previous->MouseOut(hit);
+    if (hit && !Live(hit)) hit = nullptr;
   }
-  if (h) {
-    if (!Moved && h == previous) {
-      hover_ = h;
-      Moved = false;
-      return;
-    }
-    if (h != previous) {
-      h->MouseIn(previous);
-      if (!live(h)) h = nullptr;
+  // A pointer standing still over the control it was over tells it nothing.
+  if (hit && (Moved || hit != previous)) {
+    if (hit != previous) {
+      hit->MouseIn(previous);
+      if (!Live(hit)) hit = nullptr;
     }
     // The control may have gone in its own MouseIn: only a live one hears the move.
-    if (h) h->MouseMove();
-    if (h && !live(h)) h = nullptr;
+    if (hit) hit->MouseMove();
+    if (hit && !Live(hit)) hit = nullptr;
   }
-  // 7.
-  hover_ = h;
+  hover_ = hit;
   Moved = false;
 }
 

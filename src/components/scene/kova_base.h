@@ -54,7 +54,9 @@ class TKovaBase : public TKovaControl {
   // Stores the position and marks it moved.
   void SetMousePos(TPoint p);
   TPoint MousePos() const { return mouse_pos_; }
-  // The mouse step of the active layer, once per frame.
+  // The mouse step of the active layer, once per frame: the presses of the frame are latched, a
+  // right-click scrap component may take the right click, then the control the pointer is over
+  // hears the press, the release or the wheel, and the hover follows the pointer.
   void MouseStep();
 
   bool LeftPress = false, LeftClick = false;
@@ -79,6 +81,27 @@ class TKovaBase : public TKovaControl {
   // HitTest at the pointer, answered from the last answer while neither the pointer, the mask nor
   // anything that moves hits (the root's HitEpoch) changed.
   TKovaControl* PointerHit(uint32_t mask);
+  // The mouse step's steps, in its order.
+  // A component still in the root's list, or a layer of the root.
+  bool Live(const TKovaObject* c) const;
+  // The frame's presses become its clicks.
+  void LatchPresses();
+  // A right-click scrap component under the pointer on this layer takes the frame's right click.
+  bool ScrapTakesRightClick(TKovaBaseList& root);
+  // A press held by the default press handlers (ButtonBits 4, 8): the control it began on (the
+  // hover control, live) hears the release once the button is up, the pointer's move and
+  // MouseCancel; no other control hears anything.
+  void StepCaptured();
+  // The control the pointer hits for the frame's click (none: nullptr); a press whose control is
+  // gone is dropped.
+  TKovaControl* HitAtPointer();
+  // The control the pointer is over hears its shape, then the frame's press, the release of a
+  // press it tracks itself, or the wheel. Answers it, or nullptr when its press handler freed it.
+  TKovaControl* ServeHit(TKovaBaseList& root, TKovaControl* hit);
+  // The hover moves to `hit` (none: nullptr): the control left hears MouseOut, the one entered
+  // MouseIn, and the one under a moved pointer MouseMove; a control freed by its handler is
+  // dropped.
+  void MoveHover(TKovaControl* hit);
   void ResizeSurfaces();
   void UpdateCursor(TKovaControl* hit);
 

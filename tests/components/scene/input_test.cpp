@@ -161,6 +161,53 @@ TEST(MouseStepTest, RightClickScrapConsumesTheClick) {
   EXPECT_EQ(scene.Frame(), (Events{"a 38 r 20 20"}));
 }
 
+// A kind that tracks its own presses (ButtonBits 1 and 2) in place of the default press handlers.
+class Tracking : public StubBox {
+ public:
+  using StubBox::StubBox;
+  void MouseLDown() override { GetBase()->ButtonBits |= 1; }
+  void MouseRDown() override { GetBase()->ButtonBits |= 2; }
+};
+
+// While the button is held the pointer stays with the kind (it hears the moves, no other control
+// hears anything); the release, wherever it comes, is queued for it once, with its place on it.
+TEST(MouseStepTest, APressAKindTracksItselfIsAnsweredByTheRelease) {
+  struct Case {
+    const char* name;
+    TInputKind down, up;
+    Events released;
+  };
+  const Case cases[] = {
+      {"left", TInputKind::LDown, TInputKind::LUp, {"t 37 t_lup 35 6", "t 34 t_move 35 6"}},
+      {"right", TInputKind::RDown, TInputKind::RUp, {"t 39 t_rup 35 6", "t 34 t_move 35 6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneDriver scene;
+    auto* t = new Tracking(&scene.root);
+    t->SetName("t");
+    t->SetParent(scene.root.ActiveBase());
+    t->SetBounds(0, 0, 20, 20);
+    t->SetOnLBtnUp("t_lup");
+    t->SetOnRBtnUp("t_rup");
+    t->SetOnMouseMove("t_move");
+    t->SetOnMouseOut("t_out");
+    StubBox* b = scene.Box("b", TRect{30, 0, 50, 20});
+    b->SetOnMouseIn("b_in");
+    scene.Input(TInputKind::Move, 5, 5);
+    EXPECT_EQ(scene.Frame(), (Events{"t 34 t_move 5 5"}));
+    scene.Input(c.down, 5, 5);
+    EXPECT_EQ(scene.Frame(), Events{});
+    scene.Input(TInputKind::Move, 35, 5);
+    EXPECT_EQ(scene.Frame(), (Events{"t 34 t_move 35 5"}));
+    scene.Input(c.up, 35, 6);
+    EXPECT_EQ(scene.Frame(), c.released);
+    EXPECT_EQ(scene.root.ActiveBase()->ButtonBits, 0);
+    scene.Input(TInputKind::Move, 36, 6);
+    EXPECT_EQ(scene.Frame(), (Events{"t 35 t_out", "b 103 b_in"}));
+  }
+}
+
 TEST(MouseStepTest, PointerShapeChangesOncePerChange) {
   SceneDriver scene;
   scene.Box("a", TRect{0, 0, 10, 10})->SetCursor("hand.cur");

@@ -6,10 +6,12 @@
 // Each enumeration has a table of its names in ordinal order, and most have a table of display
 // labels (code page 932) of the same length. Each count is its enumeration's last value plus one
 // and the tables are checked against it, so a value added without its names (or names without a
-// value) fails to compile. The player itself reads three name tables: the system variable names
-// (the variables are created under them), the operator names (the text form of a compiled
-// expression) and the property names (a component's property listing). The property names are the
-// identifiers as written here ("PR_NAME"), like every other name table.
+// value) fails to compile. The component types and the command kinds are rows of
+// core/vocabulary/kinds.def, from which their enumerations, names, labels and counts are made.
+// The player itself reads three name tables: the system variable names (the variables are created
+// under them), the operator names (the text form of a compiled expression) and the property names
+// (a component's property listing). The property names are the identifiers as written here
+// ("PR_NAME"), like every other name table.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +22,15 @@
 namespace kova {
 
 // Component types. Every component class reports its type; the scene factory creates a component
-// from it; PR_COMPOTYPE reads it.
+// from it; PR_COMPOTYPE reads it. The rows are in core/vocabulary/kinds.def.
 enum TCompoType : int32_t {
-  KT_NONE = 0, KT_AUDIO = 1, KT_BOX = 2, KT_BUTTON = 3, KT_CINEMA = 4, KT_EDIT = 5, KT_FIRE = 6,
-  KT_HTTP = 7, KT_IMAGES = 8, KT_LABEL = 9, KT_MAP = 10, KT_MEMO = 11, KT_MENU = 12, KT_MES = 13,
-  KT_PARTICLE = 14, KT_TIMER = 15, KT_VIDEO = 16, KT_SOUND = 17, KT_MAPIMG = 18, KT_WAVE = 19,
-  KT_TILE = 20, KT_SLIDER = 21, KT_SCROLLBAR = 22, KT_GAUGE = 23, KT_CGLABEL = 24, KT_PREVMENU = 25,
-  KT_PROPMOTION = 26, KT_CABINET = 27,
+#define KOVA_COMPONENT_TYPE(Name, Code, Label) Name = Code,
+#include "core/vocabulary/kinds.def"
 };
-inline constexpr int32_t kCompoTypeCount = KT_CABINET + 1;
+inline constexpr int32_t kCompoTypeCount = 0
+#define KOVA_COMPONENT_TYPE(Name, Code, Label) +1
+#include "core/vocabulary/kinds.def"
+    ;
 const TNameTable& CompoTypeNames();
 const TLabelTable& CompoTypeLabels();  // code page 932
 
@@ -192,19 +194,16 @@ enum TPropId : int32_t {
 inline constexpr int32_t kPropCount = PR_MUTEONLOAD + 1;
 const TNameTable& PropNames();
 
-// Kinds of script command in compiled pages (the command type code).
+// Kinds of script command in compiled pages (the command type code). The rows are in
+// core/vocabulary/kinds.def.
 enum class TCommandKind : int32_t {
-  If = 0, Elseif = 1, Else = 2, Label = 3, Jump = 4, Call = 5, Exit = 6, Wait = 7, BoxNew = 8,
-  ImgNew = 9, MesNew = 10, Timer = 11, Movie = 12, Flip = 13, Calc = 14, VarNew = 15, VarDel = 16,
-  GetProp = 17, SetProp = 18, ObjDel = 19, TextIns = 20, MovieStop = 21, ClrHist = 22, Cinema = 23,
-  Caption = 24, Menu = 25, MenuClose = 26, Comment = 27, TextClr = 28, CallHist = 29, Button = 30,
-  While = 31, WhileInit = 32, WhileLoop = 33, Break = 34, Continue = 35, ParticleNew = 36,
-  FireNew = 37, GameSave = 38, GameLoad = 39, PCReset = 40, Reset = 41, Sound = 42, EditNew = 43,
-  MemoNew = 44, Terminate = 45, DoEvent = 46, ClrRead = 47, MapImgNew = 48, WaveNew = 49,
-  TileNew = 50, SliderNew = 51, ScrollbarNew = 52, GaugeNew = 53, CGCaption = 54, MediaPlay = 55,
-  PrevMenuNew = 56, PropMotion = 57, FormatHist = 58, SaveCabinet = 59, LoadCabinet = 60,
+#define KOVA_COMMAND_KIND(Name, Code) Name = Code,
+#include "core/vocabulary/kinds.def"
 };
-inline constexpr int32_t kCommandKindCount = int32_t(TCommandKind::LoadCabinet) + 1;
+inline constexpr int32_t kCommandKindCount = 0
+#define KOVA_COMMAND_KIND(Name, Code) +1
+#include "core/vocabulary/kinds.def"
+    ;
 const TNameTable& CommandKindNames();
 
 // System functions that expressions call by number.

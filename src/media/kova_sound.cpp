@@ -9,6 +9,7 @@
 #include "core/sjis/sjis.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
+#include "media/audio/sound_format.h"
 #include "media/media_item.h"
 
 namespace kova {
@@ -70,7 +71,7 @@ bool TKovaSound::KindOf(const std::string& source, TMediaKind& kind) {
     kind = TMediaKind::Midi;
   } else if (ext == ".wma" || ext == ".asf" || ext == ".wmv") {
     kind = TMediaKind::Wmp;
-  } else if (ext == ".ogg" || ext == ".wav") {
+  } else if (SoundFormatOfExtension(ext)) {
     kind = TMediaKind::Ogg;
   } else if (source.starts_with("CD_")) {
     kind = TMediaKind::Cdda;

@@ -3,10 +3,10 @@
 // repeat, the end event and the scrap rename on fade-out; it joins saved games.
 //
 // The manager comes from the source's lower-case extension: ".mid" and ".sgt" MIDI, ".wma", ".asf"
-// and ".wmv" WMA, ".ogg" and ".wav" Ogg/WAV, else a name beginning "CD_" a CD track; anything else
-// (or an absent manager) plays nothing. Play states: 0 play, 1 play with a fade-in, 2 stopped
-// (the default), 3 fade-out. The script volume 0 .. 1000 becomes the item's level in hundredths of
-// a decibel (see ItemLevel).
+// and ".wmv" WMA, a sound format's (audio/sound_formats.def: ".ogg", ".wav") Ogg/WAV, else a name
+// beginning "CD_" a CD track; anything else (or an absent manager) plays nothing. Play states: 0
+// play, 1 play with a fade-in, 2 stopped (the default), 3 fade-out. The script volume 0 .. 1000
+// becomes the item's level in hundredths of a decibel (see ItemLevel).
 //
 // The end event: PR_ONPLAYEND is queued in every update in which the item reports its end, but
 // never while one of the sound's is still queued or being handled. An item that reports an end

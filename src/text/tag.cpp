@@ -157,11 +157,13 @@ std::vector<TTextToken> NormalizeText(std::string_view t) {
 // ---- Tags ----
 
 int TagCode(std::string_view name) {
-  static constexpr std::array<std::string_view, 27> kNames = {
+  // The names of the tag codes TG_A .. TG_IMG, in code order.
+  static constexpr std::string_view kNames[] = {
       "A", "/A", "B", "/B", "FONT", "/FONT", "I", "/I", "S", "/S", "U", "/U", "NOBR", "/NOBR",
       "RUBY", "/RUBY", "DIV", "/DIV", "INDENT", "UNDENT", "BR", "CLEAR", "EVENT", "WAIT", "/WAIT",
       "VAR", "IMG"};
-  for (size_t k = 0; k < kNames.size(); ++k) {
+  static_assert(std::size(kNames) == TG_IMG - TG_A + 1);
+  for (size_t k = 0; k < std::size(kNames); ++k) {
     if (name.size() == kNames[k].size() && StartsWithNoCase(name, kNames[k])) return TG_A + int(k);
   }
   return TG_UNKNOWN;

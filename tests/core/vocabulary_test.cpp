@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -77,6 +78,94 @@ TEST(Vocabulary, CountsMatchTheLastEnumerators) {
   static_assert(Ord(TSysVar::WheelUp) + 1 == kSysVarCount && kSysVarCount == 49);
   static_assert(VkmWheelUp + 1 == kKeyCount && kKeyCount == 70);
   SUCCEED();
+}
+
+// The numbers of the component types and the command kinds are stored in page files and save
+// data: every entry keeps its number, its name and (for the types) its label.
+TEST(Vocabulary, ComponentTypesAndCommandKindsKeepTheirStoredNumbers) {
+  struct TypeRow {
+    TCompoType type;
+    int32_t number;
+    const char* name;
+    const char* label;
+  };
+  const TypeRow types[] = {
+      {KT_NONE, 0, "KT_NONE", "なし"},
+      {KT_AUDIO, 1, "KT_AUDIO", "オーディオ"},
+      {KT_BOX, 2, "KT_BOX", "矩形サーフェス"},
+      {KT_BUTTON, 3, "KT_BUTTON", "ボタン"},
+      {KT_CINEMA, 4, "KT_CINEMA", "シネマサーフェス"},
+      {KT_EDIT, 5, "KT_EDIT", "エディット"},
+      {KT_FIRE, 6, "KT_FIRE", "炎サーフェス"},
+      {KT_HTTP, 7, "KT_HTTP", "HTTP"},
+      {KT_IMAGES, 8, "KT_IMAGES", "画像サーフェス"},
+      {KT_LABEL, 9, "KT_LABEL", "キャプション"},
+      {KT_MAP, 10, "KT_MAP", "マップ"},
+      {KT_MEMO, 11, "KT_MEMO", "メモ"},
+      {KT_MENU, 12, "KT_MENU", "メニュー"},
+      {KT_MES, 13, "KT_MES", "メッセージボックス"},
+      {KT_PARTICLE, 14, "KT_PARTICLE", "パーティクルサーフェス"},
+      {KT_TIMER, 15, "KT_TIMER", "タイマー"},
+      {KT_VIDEO, 16, "KT_VIDEO", "ムービー"},
+      {KT_SOUND, 17, "KT_SOUND", "サウンド"},
+      {KT_MAPIMG, 18, "KT_MAPIMG", "選択画像"},
+      {KT_WAVE, 19, "KT_WAVE", "ウェーブサーフェス"},
+      {KT_TILE, 20, "KT_TILE", "タイルサーフェス"},
+      {KT_SLIDER, 21, "KT_SLIDER", "スライダー"},
+      {KT_SCROLLBAR, 22, "KT_SCROLLBAR", "スクロールバー"},
+      {KT_GAUGE, 23, "KT_GAUGE", "ゲージ"},
+      {KT_CGLABEL, 24, "KT_CGLABEL", "画像キャプション"},
+      {KT_PREVMENU, 25, "KT_PREVMENU", "プレビューメニュー"},
+      {KT_PROPMOTION, 26, "KT_PROPMOTION", "プロパティモーション"},
+      {KT_CABINET, 27, "KT_CABINET", "キャビネット"},
+  };
+  ASSERT_EQ(std::size(types), size_t(kCompoTypeCount));
+  for (const TypeRow& t : types) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(int32_t(t.type), t.number);
+    EXPECT_EQ(CompoTypeNames().Name(t.number), t.name);
+    EXPECT_EQ(CompoTypeLabels().Utf8(t.number), t.label);
+  }
+  struct CommandRow {
+    TCommandKind kind;
+    int32_t number;
+    const char* name;
+  };
+  const CommandRow commands[] = {
+      {TCommandKind::If, 0, "If"}, {TCommandKind::Elseif, 1, "Elseif"}, {TCommandKind::Else, 2, "Else"},
+      {TCommandKind::Label, 3, "Label"}, {TCommandKind::Jump, 4, "Jump"}, {TCommandKind::Call, 5, "Call"},
+      {TCommandKind::Exit, 6, "Exit"}, {TCommandKind::Wait, 7, "Wait"}, {TCommandKind::BoxNew, 8, "BoxNew"},
+      {TCommandKind::ImgNew, 9, "ImgNew"}, {TCommandKind::MesNew, 10, "MesNew"}, {TCommandKind::Timer, 11, "Timer"},
+      {TCommandKind::Movie, 12, "Movie"}, {TCommandKind::Flip, 13, "Flip"}, {TCommandKind::Calc, 14, "Calc"},
+      {TCommandKind::VarNew, 15, "VarNew"}, {TCommandKind::VarDel, 16, "VarDel"},
+      {TCommandKind::GetProp, 17, "GetProp"}, {TCommandKind::SetProp, 18, "SetProp"},
+      {TCommandKind::ObjDel, 19, "ObjDel"}, {TCommandKind::TextIns, 20, "TextIns"},
+      {TCommandKind::MovieStop, 21, "MovieStop"}, {TCommandKind::ClrHist, 22, "ClrHist"},
+      {TCommandKind::Cinema, 23, "Cinema"}, {TCommandKind::Caption, 24, "Caption"}, {TCommandKind::Menu, 25, "Menu"},
+      {TCommandKind::MenuClose, 26, "MenuClose"}, {TCommandKind::Comment, 27, "Comment"},
+      {TCommandKind::TextClr, 28, "TextClr"}, {TCommandKind::CallHist, 29, "CallHist"},
+      {TCommandKind::Button, 30, "Button"}, {TCommandKind::While, 31, "While"},
+      {TCommandKind::WhileInit, 32, "WhileInit"}, {TCommandKind::WhileLoop, 33, "WhileLoop"},
+      {TCommandKind::Break, 34, "Break"}, {TCommandKind::Continue, 35, "Continue"},
+      {TCommandKind::ParticleNew, 36, "ParticleNew"}, {TCommandKind::FireNew, 37, "FireNew"},
+      {TCommandKind::GameSave, 38, "GameSave"}, {TCommandKind::GameLoad, 39, "GameLoad"},
+      {TCommandKind::PCReset, 40, "PCReset"}, {TCommandKind::Reset, 41, "Reset"}, {TCommandKind::Sound, 42, "Sound"},
+      {TCommandKind::EditNew, 43, "EditNew"}, {TCommandKind::MemoNew, 44, "MemoNew"},
+      {TCommandKind::Terminate, 45, "Terminate"}, {TCommandKind::DoEvent, 46, "DoEvent"},
+      {TCommandKind::ClrRead, 47, "ClrRead"}, {TCommandKind::MapImgNew, 48, "MapImgNew"},
+      {TCommandKind::WaveNew, 49, "WaveNew"}, {TCommandKind::TileNew, 50, "TileNew"},
+      {TCommandKind::SliderNew, 51, "SliderNew"}, {TCommandKind::ScrollbarNew, 52, "ScrollbarNew"},
+      {TCommandKind::GaugeNew, 53, "GaugeNew"}, {TCommandKind::CGCaption, 54, "CGCaption"},
+      {TCommandKind::MediaPlay, 55, "MediaPlay"}, {TCommandKind::PrevMenuNew, 56, "PrevMenuNew"},
+      {TCommandKind::PropMotion, 57, "PropMotion"}, {TCommandKind::FormatHist, 58, "FormatHist"},
+      {TCommandKind::SaveCabinet, 59, "SaveCabinet"}, {TCommandKind::LoadCabinet, 60, "LoadCabinet"},
+  };
+  ASSERT_EQ(std::size(commands), size_t(kCommandKindCount));
+  for (const CommandRow& c : commands) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Ord(c.kind), c.number);
+    EXPECT_EQ(CommandKindNames().Name(c.number), c.name);
+  }
 }
 
 // Ordinals are positions in the stored order, which is not the order of the names; each case pairs

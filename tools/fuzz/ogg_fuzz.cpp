@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::DrainPcm(*decoder, 4096);
   }
   try {
-    TOggStream stream(codecs, std::make_unique<TSpanStream>(bytes), true);
+    TOggStream stream(codecs, std::make_unique<TSpanStream>(bytes), TSoundFormat::Ogg);
     uint8_t buffer[4096];
     stream.Seek(-int64_t(sizeof buffer), TSeekOrigin::End);
     for (int i = 0; i < 64 && stream.Read(buffer, sizeof buffer) > 0; ++i) {

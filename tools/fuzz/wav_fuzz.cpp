@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static plat::TFfmpegLibrary ffmpeg{{}};
   static plat::TMediaCodecs codecs(ffmpeg);
-  if (auto mixer = OpenMixerDecoder(codecs, std::make_unique<TSpanStream>(bytes), false)) fuzz::DrainPcm(*mixer, 4096);
+  if (auto mixer = OpenMixerDecoder(codecs, std::make_unique<TSpanStream>(bytes), TSoundFormat::Wave)) fuzz::DrainPcm(*mixer, 4096);
   return 0;
 }

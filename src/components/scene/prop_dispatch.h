@@ -12,10 +12,10 @@ namespace kova {
 class TCustomParam;
 class TKovaObject;
 
-// Raises EScriptError "GetPropエラー" for an id outside 0..158.
+// Raises EScriptError "GetPropエラー" for an id that is no property id (outside PropNames()).
 void GetProp(TCustomParam& item, TKovaObject& component, int32_t id);
-// Raises EScriptError "SetPropエラー" for an id outside 0..158 and for PR_APPEARX/PR_APPEARY; a
-// value that cannot be converted raises its own error and changes nothing.
+// Raises EScriptError "SetPropエラー" for an id that is no property id and for PR_APPEARX and
+// PR_APPEARY; a value that cannot be converted raises its own error and changes nothing.
 void SetProp(TKovaObject& component, int32_t id, const TCustomParam& value);
 
 }  // namespace kova

@@ -335,9 +335,9 @@ TVoiceHandle TMediaBackend::WmpAdd(std::vector<uint8_t> bytes) {
   return Add(decoders_.wma(std::move(bytes)));
 }
 
-TVoiceHandle TMediaBackend::OggAdd(std::unique_ptr<TStream> source, bool is_ogg) {
+TVoiceHandle TMediaBackend::OggAdd(std::unique_ptr<TStream> source, TSoundFormat format) {
   if (!decoders_.stream || !source) return 0;
-  return Add(decoders_.stream(std::move(source), is_ogg));
+  return Add(decoders_.stream(std::move(source), format));
 }
 
 void TMediaBackend::Del(TVoiceHandle voice) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/audio/sound_format.h"
 #include "media/media_item.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
@@ -30,10 +31,10 @@ class IMediaBackend {
   virtual ~IMediaBackend() = default;
   // A WMA/ASF sound from its whole bytes (the backend keeps them); 0 when they cannot be decoded.
   virtual TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) = 0;
-  // An Ogg Vorbis (`is_ogg`) or RIFF WAVE sound read from `source`, which the voice owns from now
+  // A sound of `format` (Ogg Vorbis, RIFF WAVE) read from `source`, which the voice owns from now
   // on and reads on its own thread; 0 when the data cannot be decoded. Every Add raises
   // EThreadError when the voice's thread cannot be made (nothing is made then).
-  virtual TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) = 0;
+  virtual TVoiceHandle OggAdd(std::unique_ptr<TStream> source, TSoundFormat format) = 0;
   // A voice over `decoder` (in the bus's format), which the voice owns from now on and reads on
   // its own thread; 0 when there is none or it is in another format. The base plays nothing.
   virtual TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder>) { return 0; }
@@ -67,7 +68,7 @@ class IMediaBackend {
 
 // How the backend opens its decoders (the real ones by default; tests give their own).
 struct TVoiceDecoders {
-  std::function<std::unique_ptr<plat::IPcmDecoder>(std::unique_ptr<TStream> source, bool is_ogg)> stream;
+  std::function<std::unique_ptr<plat::IPcmDecoder>(std::unique_ptr<TStream> source, TSoundFormat format)> stream;
   std::function<std::unique_ptr<plat::IPcmDecoder>(std::vector<uint8_t> bytes)> wma;
 };
 
@@ -88,7 +89,7 @@ class TMediaBackend : public IMediaBackend {
   ~TMediaBackend() override;  // every voice is deleted first
 
   TVoiceHandle WmpAdd(std::vector<uint8_t> bytes) override;
-  TVoiceHandle OggAdd(std::unique_ptr<TStream> source, bool is_ogg) override;
+  TVoiceHandle OggAdd(std::unique_ptr<TStream> source, TSoundFormat format) override;
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override { return Add(std::move(decoder)); }
   void Del(TVoiceHandle voice) override;
   bool Admit() override { return limit_.Admit(PlayingVoices()); }

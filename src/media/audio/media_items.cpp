@@ -11,6 +11,7 @@
 #include "core/streams/range_stream.h"
 #include "core/streams/stream.h"
 #include "media/audio/ogg_stream.h"
+#include "media/audio/sound_format.h"
 
 namespace kova {
 
@@ -26,15 +27,6 @@ TVoiceHandle CheckedVoice(TVoiceHandle voice) {
 IMediaBackend& BackendOf(const TSoundManagerParts& parts) {
   if (!parts.backend) RaiseSoundDataInvalid();  // a session without voices plays nothing
   return *parts.backend;
-}
-
-// The extension, ignoring case, is ".ogg"; anything else is taken for RIFF WAVE.
-bool IsOggName(std::string_view name) {
-  constexpr std::string_view kOgg = ".ogg";
-  if (name.size() < kOgg.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kOgg.size());
-  return std::equal(tail.begin(), tail.end(), kOgg.begin(),
-                    [](char a, char b) { return char(a | 0x20) == b; });
 }
 
 // The stream an Ogg or WAV item reads: a disk file for an absolute name (a leading "/" or "\",
@@ -185,7 +177,7 @@ class TOggItem final : public TVoiceItem {
   TOggItem(TMediaManager& owner, const TSoundManagerParts& parts, const std::string& name)
       : TVoiceItem(owner, BackendOf(parts), [&backend = BackendOf(parts), files = parts.files, name] {
           if (!files) Raise<EReadError>(TMsg::FileNotFound, "");
-          return backend.OggAdd(OpenSoundSource(*files, name), IsOggName(name));
+          return backend.OggAdd(OpenSoundSource(*files, name), SoundFormatOf(name));
         }) {}
 
   bool IsPlaying() override { return Voice() && backend_.IsPlaying(Voice()) && !backend_.IsPaused(Voice()); }
@@ -266,7 +258,7 @@ class TOggWaveItem final : public TDMediaItem {
 
  private:
   void Open() {
-    stream_ = std::make_unique<TOggStream>(*codecs_, OpenSoundSource(FilesOf(files_), name_), IsOggName(name_));
+    stream_ = std::make_unique<TOggStream>(*codecs_, OpenSoundSource(FilesOf(files_), name_), SoundFormatOf(name_));
     source_ = mixer_.AddBuffer(stream_->Format(), *stream_);
   }
   void Release() {

@@ -7,8 +7,8 @@
 
 namespace kova {
 
-TOggStream::TOggStream(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source, bool is_ogg)
-    : decoder_(OpenMixerDecoder(codecs, std::move(source), is_ogg)) {
+TOggStream::TOggStream(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source, TSoundFormat format)
+    : decoder_(OpenMixerDecoder(codecs, std::move(source), format)) {
   if (!decoder_) Raise<EKovaError>(TMsg::SoundDataInvalid);
   format_ = decoder_->Format();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/streams/stream.h"
+#include "media/audio/sound_format.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
 
@@ -14,7 +15,7 @@ namespace kova {
 class TOggStream : public TStream {
  public:
   // Raises EKovaError "サウンドデータが不正です" when the data is not a sound it can decode.
-  TOggStream(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source, bool is_ogg);
+  TOggStream(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source, TSoundFormat format);
   ~TOggStream() override;
 
   const plat::TPcmFormat& Format() const { return format_; }

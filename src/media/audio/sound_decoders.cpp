@@ -1,6 +1,7 @@
 #include "media/audio/sound_decoders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/errors.h"
@@ -52,11 +53,29 @@ namespace {
 
 constexpr plat::TPcmFormat kBusFormat{2, 44100, 16};
 
+// The decoders of the sound formats, named by their rows in sound_formats.def.
+std::unique_ptr<plat::IPcmDecoder> OpenWaveSound(plat::ISoundCodecs&, std::unique_ptr<plat::IByteSource> bytes) {
+  return OpenWavDecoder(std::move(bytes));
+}
+
+std::unique_ptr<plat::IPcmDecoder> OpenOggSound(plat::ISoundCodecs& codecs, std::unique_ptr<plat::IByteSource> bytes) {
+  return codecs.OpenOgg(std::move(bytes));
+}
+
+using TFormatDecoder = std::unique_ptr<plat::IPcmDecoder> (*)(plat::ISoundCodecs&, std::unique_ptr<plat::IByteSource>);
+
+// By format value.
+constexpr TFormatDecoder kFormatDecoders[] = {
+#define KOVA_SOUND_FORMAT(Value, Extension, Decoder) Decoder,
+#include "media/audio/sound_formats.def"
+#undef KOVA_SOUND_FORMAT
+};
+static_assert(std::size(kFormatDecoders) == kSoundFormatCount);
+
 std::unique_ptr<plat::IPcmDecoder> OpenDecoder(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source,
-                                               bool is_ogg) {
-  if (!source) return nullptr;
-  auto bytes = std::make_unique<TStreamByteSource>(std::move(source));
-  return is_ogg ? codecs.OpenOgg(std::move(bytes)) : OpenWavDecoder(std::move(bytes));
+                                               TSoundFormat format) {
+  if (!source || size_t(format) >= kSoundFormatCount) return nullptr;
+  return kFormatDecoders[size_t(format)](codecs, std::make_unique<TStreamByteSource>(std::move(source)));
 }
 
 std::unique_ptr<plat::IPcmDecoder> ToFormat(plat::ISoundCodecs& codecs, std::unique_ptr<plat::IPcmDecoder> decoder,
@@ -74,16 +93,16 @@ bool MixerWidens(const plat::TPcmFormat& f) {
 }  // namespace
 
 std::unique_ptr<plat::IPcmDecoder> OpenMixerDecoder(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source,
-                                                    bool is_ogg) {
-  auto decoder = OpenDecoder(codecs, std::move(source), is_ogg);
+                                                    TSoundFormat format) {
+  auto decoder = OpenDecoder(codecs, std::move(source), format);
   if (!decoder || MixerWidens(decoder->Format())) return decoder;
   const int32_t channels = std::min(decoder->Format().channels, 2);
   return ToFormat(codecs, std::move(decoder), {channels, 44100, 16});
 }
 
 std::unique_ptr<plat::IPcmDecoder> OpenBusDecoder(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source,
-                                                  bool is_ogg) {
-  return ToFormat(codecs, OpenDecoder(codecs, std::move(source), is_ogg), kBusFormat);
+                                                  TSoundFormat format) {
+  return ToFormat(codecs, OpenDecoder(codecs, std::move(source), format), kBusFormat);
 }
 
 std::unique_ptr<plat::IPcmDecoder> OpenWmaBusDecoder(plat::ISoundCodecs& codecs, std::vector<uint8_t> bytes) {

@@ -1,7 +1,8 @@
-// Opening a game's sound file for decoding: Ogg Vorbis and WMA/ASF through the platform's codecs
-// (platform/sound_codecs.h), RIFF WAVE by our own reader (wav_reader.h), each read through a byte
-// source over the item's stream; formats the player does not play as they are go through the
-// codecs' converter. Data that is not such a sound gives no decoder, and the caller reports it
+// Opening a game's sound file for decoding: each sound format by the decoder its row names
+// (sound_formats.def: Ogg Vorbis through the platform's codecs, platform/sound_codecs.h, RIFF WAVE
+// by our own reader, wav_reader.h), WMA/ASF through the codecs, each read through a byte source
+// over the item's stream; PCM layouts the player does not play as they are go through the codecs'
+// converter. Data that is not such a sound gives no decoder, and the caller reports it
 // ("サウンドデータが不正です"); the only error raised is EMediaLibraryMissing (media_manager.h), when
 // the WMA decoder's or the converter's library is missing (asked on the main thread, where the
 // decoders are opened).
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/audio/sound_format.h"
 #include "platform/pcm_decoder.h"
 #include "platform/sound_codecs.h"
 
@@ -32,15 +34,15 @@ class TStreamByteSource : public plat::IByteSource {
   std::unique_ptr<TStream> stream_;
 };
 
-// Ogg Vorbis when `is_ogg`, else RIFF WAVE, in a format the wave-out mixer widens: 8 or 16 bits,
-// 1 or 2 channels, 22050 or 44100 Hz (any other rate is converted to 44100 Hz, more than two
-// channels are mixed down to two). nullptr when the data is not such a sound.
+// A sound of `format`, in a PCM layout the wave-out mixer widens: 8 or 16 bits, 1 or 2 channels,
+// 22050 or 44100 Hz (any other rate is converted to 44100 Hz, more than two channels are mixed
+// down to two). nullptr when the data is not such a sound.
 std::unique_ptr<plat::IPcmDecoder> OpenMixerDecoder(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source,
-                                                    bool is_ogg);
+                                                    TSoundFormat format);
 
-// The same in the bus's own format (44100 Hz, 16-bit, stereo), for the backend's voices.
+// The same in the bus's own layout (44100 Hz, 16-bit, stereo), for the backend's voices.
 std::unique_ptr<plat::IPcmDecoder> OpenBusDecoder(plat::ISoundCodecs& codecs, std::unique_ptr<TStream> source,
-                                                  bool is_ogg);
+                                                  TSoundFormat format);
 
 // A WMA/ASF sound from its whole bytes, in the bus's format; nullptr when it cannot be decoded.
 std::unique_ptr<plat::IPcmDecoder> OpenWmaBusDecoder(plat::ISoundCodecs& codecs, std::vector<uint8_t> bytes);

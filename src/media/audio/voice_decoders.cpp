@@ -8,8 +8,8 @@ namespace kova {
 
 TVoiceDecoders BusVoiceDecoders(plat::ISoundCodecs& codecs) {
   TVoiceDecoders d;
-  d.stream = [&codecs](std::unique_ptr<TStream> source, bool is_ogg) {
-    return OpenBusDecoder(codecs, std::move(source), is_ogg);
+  d.stream = [&codecs](std::unique_ptr<TStream> source, TSoundFormat format) {
+    return OpenBusDecoder(codecs, std::move(source), format);
   };
   d.wma = [&codecs](std::vector<uint8_t> bytes) { return OpenWmaBusDecoder(codecs, std::move(bytes)); };
   return d;

@@ -245,7 +245,7 @@ class TWipeFrameList : public TCustomFrameList {
   void SetParam1(int32_t v);
   void SetReverse(bool reverse);
 
-  // A transition kind 1 .. 31; 0 none.
+  // A transition kind (TWipeType); WP_NONE none.
   uint8_t WipeKind = 1;
   std::string MaskName;
   int32_t Param0 = 0, Param1 = 0;

@@ -101,8 +101,8 @@ class TComRuntime : public TCommand {
   using TCommand::TCommand;
 };
 
-// Makes the command of type byte `code` (its low seven bits) for `page`; codes above 60 raise
-// "不正なコマンド".
+// Makes the command of type byte `code` (its low seven bits) for `page`; a kind past the last
+// (kCommandKindCount and above) raises "不正なコマンド".
 std::unique_ptr<TCommand> CreateCommand(TPage& page, uint8_t code);
 
 // ---- Helpers shared by the commands ----

@@ -1,5 +1,7 @@
 #include "script/sysfuncs/sysfunc.h"
 
+#include <iterator>
+
 #include "core/vocabulary.h"
 #include "script/ports/script_ports.h"
 #include "script/sysfuncs/sysfunc_procs.h"
@@ -12,10 +14,9 @@ namespace {
 
 constexpr uint8_t I = PT_INT, F = PT_FLOAT, B = PT_BOOL, S = PT_STR;
 
-}  // namespace
-
-// Functions without a result carry the type a new temporary destination takes.
-const std::array<uint8_t, kSysFuncCount> SysFuncResultTypes = {
+// Functions without a result carry the type a new temporary destination takes. One entry a
+// function, in id order.
+constexpr uint8_t kResultTypes[] = {
     S, S, I, S, I, I, I, S, S, S,  // 0 IntToStr .. 9 Delete
     S, S, S, I, I, I, I, S, S, B,  // 10 JDelete .. 19 Exists
     B, I, I, I, B, I, I, S, S, I,  // 20 Not .. 29 StringToArray
@@ -31,6 +32,11 @@ const std::array<uint8_t, kSysFuncCount> SysFuncResultTypes = {
     B, B, S, I, B, B, I, I, F, F,  // 120 DBClearTable .. 129 Fmax
     I, B, I, S, I, B,              // 130 GetVarType .. 135 OpenUrl
 };
+static_assert(std::size(kResultTypes) == kSysFuncCount);
+
+}  // namespace
+
+const std::array<uint8_t, kSysFuncCount> SysFuncResultTypes = std::to_array(kResultTypes);
 
 int32_t SysFuncResultType(int32_t id) {
   return (id >= 0 && id < kSysFuncCount) ? int32_t(SysFuncResultTypes[static_cast<size_t>(id)]) : int32_t(PT_INT);
@@ -44,27 +50,30 @@ constexpr uint16_t Bits(std::initializer_list<int> args) {
   return m;
 }
 
-// Required argument counts (the bracketed arguments are optional), and the var! and var
-// arguments, by function id.
+// Required argument counts (the bracketed arguments are optional), one entry a function in id
+// order.
+constexpr uint8_t kRequired[] = {
+    1, 2, 2, 3, 1, 1, 1, 2, 2, 2,  // 0..9
+    2, 3, 3, 2, 2, 2, 2, 1, 1, 1,  // 10..19
+    1, 2, 2, 2, 2, 3, 1, 1, 1, 2,  // 20..29
+    2, 1, 1, 2, 2, 2, 2, 1, 1, 1,  // 30..39
+    1, 1, 1, 1, 1, 2, 2, 2, 1, 1,  // 40..49
+    1, 3, 3, 4, 4, 1, 1, 1, 1, 1,  // 50..59
+    1, 1, 1, 1, 1, 5, 2, 3, 3, 1,  // 60..69
+    2, 1, 2, 1, 1, 1, 1, 1, 2, 1,  // 70..79
+    2, 3, 2, 3, 1, 1, 1, 2, 1, 2,  // 80..89
+    1, 0, 0, 1, 2, 1, 2, 1, 2, 1,  // 90..99
+    2, 0, 0, 0, 0, 0, 2, 1, 7, 7,  // 100..109
+    7, 7, 7, 7, 7, 7, 1, 0, 1, 1,  // 110..119
+    0, 2, 0, 0, 0, 2, 2, 2, 2, 2,  // 120..129
+    1, 2, 3, 2, 0, 1,              // 130..135
+};
+static_assert(std::size(kRequired) == kSysFuncCount);
+
+// The required argument counts, and the var! and var arguments, by function id.
 constexpr std::array<TSysFuncRule, kSysFuncCount> kRules = [] {
   std::array<TSysFuncRule, kSysFuncCount> r{};
-  constexpr uint8_t required[kSysFuncCount] = {
-      1, 2, 2, 3, 1, 1, 1, 2, 2, 2,  // 0..9
-      2, 3, 3, 2, 2, 2, 2, 1, 1, 1,  // 10..19
-      1, 2, 2, 2, 2, 3, 1, 1, 1, 2,  // 20..29
-      2, 1, 1, 2, 2, 2, 2, 1, 1, 1,  // 30..39
-      1, 1, 1, 1, 1, 2, 2, 2, 1, 1,  // 40..49
-      1, 3, 3, 4, 4, 1, 1, 1, 1, 1,  // 50..59
-      1, 1, 1, 1, 1, 5, 2, 3, 3, 1,  // 60..69
-      2, 1, 2, 1, 1, 1, 1, 1, 2, 1,  // 70..79
-      2, 3, 2, 3, 1, 1, 1, 2, 1, 2,  // 80..89
-      1, 0, 0, 1, 2, 1, 2, 1, 2, 1,  // 90..99
-      2, 0, 0, 0, 0, 0, 2, 1, 7, 7,  // 100..109
-      7, 7, 7, 7, 7, 7, 1, 0, 1, 1,  // 110..119
-      0, 2, 0, 0, 0, 2, 2, 2, 2, 2,  // 120..129
-      1, 2, 3, 2, 0, 1,              // 130..135
-  };
-  for (int i = 0; i < kSysFuncCount; ++i) r[static_cast<size_t>(i)].required = required[i];
+  for (int i = 0; i < kSysFuncCount; ++i) r[static_cast<size_t>(i)].required = kRequired[i];
   auto bound = [&r](TSysFunc f, uint16_t m) { r[static_cast<size_t>(Ord(f))].var_bound = m; };
   auto out = [&r](TSysFunc f, uint16_t m) { r[static_cast<size_t>(Ord(f))].var_out = m; };
   bound(TSysFunc::GetArraySize, Bits({0}));

@@ -2,7 +2,8 @@
 //
 // An ocFunc operation hands its destination, function id and operands to TSysFuncMan.Execute,
 // which applies the calling rules before the function runs:
-//  - an id outside 0..135 does nothing (the destination keeps its value);
+//  - an id that is no function (outside SysFuncNames()) does nothing (the destination keeps its
+//    value);
 //  - fewer operands than the function's required arguments raise (the expression ends);
 //  - each "var!" argument must be a reference bound to a variable, else "Name:変数が見つかりません";
 //  - a "var" argument is written back into the referenced variable; a constant given there is

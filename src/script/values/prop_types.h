@@ -6,7 +6,7 @@
 
 namespace kova {
 
-// PT_INT, PT_FLOAT, PT_BOOL or PT_STR for ids 0..158; PT_NONE for any other id.
+// PT_INT, PT_FLOAT, PT_BOOL or PT_STR for a property id; PT_NONE for any other id.
 int32_t PropValueType(int32_t id);
 
 }  // namespace kova

@@ -1,6 +1,6 @@
-// The variable store: every script variable, the 49 system variables at indexes 0..48, the four
-// scopes (global, automatically freed, local, status), lookup by name without regard to case with
-// the scoping rules, and the game and status sections of the save data.
+// The variable store: every script variable, the system variables at the indexes of their ids, the
+// four scopes (global, automatically freed, local, status), lookup by name without regard to case
+// with the scoping rules, and the game and status sections of the save data.
 #pragma once
 
 #include <array>
@@ -133,10 +133,10 @@ struct TScriptGlobals {
 
 class TParamCollection : public THashCollectionOf<TParamCollectionItem> {
  public:
-  // Creates the store with its system variables "@Result" .. "@WheelUp" at indexes 0..48, which
-  // read and write the parts of `ports` and the running call of `interpreter` ("@Result",
-  // "@ParamCount", "@ParamStr", "@Sender"; none answer without one). Both must outlive the store;
-  // the interpreter (which works on this store) is only reached once it is made.
+  // Creates the store with its system variables "@Result" .. "@WheelUp" at the indexes of their
+  // ids (TSysVar), which read and write the parts of `ports` and the running call of `interpreter`
+  // ("@Result", "@ParamCount", "@ParamStr", "@Sender"; none answer without one). Both must outlive
+  // the store; the interpreter (which works on this store) is only reached once it is made.
   TParamCollection(const TScriptPorts& ports, const IInterpreterPort* interpreter);
   // A store on its own: null parts of its own, no interpreter.
   TParamCollection();

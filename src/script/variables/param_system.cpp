@@ -1,6 +1,6 @@
 #include "script/variables/param_system.h"
 
-#include <array>
+#include <iterator>
 #include <numbers>
 
 #include "script/ports/script_ports.h"
@@ -25,7 +25,8 @@ struct TSysVarInfo {
   bool writable;
 };
 
-constexpr std::array<TSysVarInfo, kSysVarCount> kInfo = {{
+// One entry a system variable, in id order.
+constexpr TSysVarInfo kInfo[] = {
     {PT_NONE, true},    // @Result
     {PT_BOOL, true},    // @LClick
     {PT_BOOL, true},    // @RClick
@@ -75,7 +76,8 @@ constexpr std::array<TSysVarInfo, kSysVarCount> kInfo = {{
     {PT_STR, false},    // @MidiPorts
     {PT_BOOL, false},   // @WheelDown
     {PT_BOOL, false},   // @WheelUp
-}};
+};
+static_assert(std::size(kInfo) == kSysVarCount);
 
 // One hour, minute and second as date-time differences, rounded to double like every stored
 // date-time value.

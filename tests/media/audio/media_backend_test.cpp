@@ -32,8 +32,8 @@ class MediaBackendTest : public ::testing::Test {
 
   TVoiceDecoders Decoders() {
     TVoiceDecoders d;
-    d.stream = [this](std::unique_ptr<TStream>, bool is_ogg) {
-      last_is_ogg_ = is_ogg;
+    d.stream = [this](std::unique_ptr<TStream>, TSoundFormat format) {
+      last_format_ = format;
       return std::move(next_);
     };
     d.wma = [this](std::vector<uint8_t> bytes) {
@@ -45,7 +45,7 @@ class MediaBackendTest : public ::testing::Test {
 
   TVoiceHandle AddVoice(std::unique_ptr<plat::IPcmDecoder> decoder) {
     next_ = std::move(decoder);
-    return backend_.OggAdd(std::make_unique<TMemoryStream>(), true);
+    return backend_.OggAdd(std::make_unique<TMemoryStream>(), TSoundFormat::Ogg);
   }
   TVoiceHandle AddTone(int64_t frames, int16_t level = 10000) {
     return AddVoice(std::make_unique<TFakeDecoder>(frames, false, level));
@@ -62,7 +62,7 @@ class MediaBackendTest : public ::testing::Test {
   plat::TNullAudioDevice device_;
   TAudioBus bus_{device_};
   std::unique_ptr<plat::IPcmDecoder> next_;
-  bool last_is_ogg_ = false;
+  TSoundFormat last_format_ = TSoundFormat::Ogg;
   size_t wma_bytes_ = 0;
   TMediaBackend backend_{bus_, Decoders()};
 };
@@ -194,8 +194,8 @@ TEST_F(MediaBackendTest, TwoVoicesSaturate) {
 
 TEST_F(MediaBackendTest, DataThatIsNoSoundOrNotInTheBusFormatGivesNoVoice) {
   next_ = nullptr;
-  EXPECT_EQ(backend_.OggAdd(std::make_unique<TMemoryStream>(), false), 0);
-  EXPECT_FALSE(last_is_ogg_);
+  EXPECT_EQ(backend_.OggAdd(std::make_unique<TMemoryStream>(), TSoundFormat::Wave), 0);
+  EXPECT_EQ(last_format_, TSoundFormat::Wave);
   auto mono = std::make_unique<TFakeDecoder>(100, false);
   mono->WithFormat({1, 22050, 16});
   EXPECT_EQ(AddVoice(std::move(mono)), 0);
@@ -277,7 +277,7 @@ TEST_F(MediaBackendTest, VoicesBeyondTheCapAreRefusedUntilOneIsDeletedAndTheCapI
   TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
   const auto add = [&] {
     next_ = std::make_unique<TFakeDecoder>(100, false, 10000);
-    return backend.OggAdd(std::make_unique<TMemoryStream>(), true);
+    return backend.OggAdd(std::make_unique<TMemoryStream>(), TSoundFormat::Ogg);
   };
   std::vector<TVoiceHandle> voices;
   for (size_t i = 0; i < TMediaBackend::kMaxVoices; ++i) voices.push_back(add());
@@ -322,11 +322,11 @@ TEST(MediaBackendDecoders, PlayGeneratedSoundsAtTheirLevelAndLength) {
     int32_t length_ms;
   };
   const Case cases[] = {
-      {"WAVE in the bus's format", backend.OggAdd(std::make_unique<TMemoryStream>(WavBytes(exact, 2, 44100)), false),
+      {"WAVE in the bus's format", backend.OggAdd(std::make_unique<TMemoryStream>(WavBytes(exact, 2, 44100)), TSoundFormat::Wave),
        500},
-      {"mono WAVE at 22050 Hz", backend.OggAdd(std::make_unique<TMemoryStream>(WavTone({1, 22050, 11025})), false),
+      {"mono WAVE at 22050 Hz", backend.OggAdd(std::make_unique<TMemoryStream>(WavTone({1, 22050, 11025})), TSoundFormat::Wave),
        500},
-      {"Ogg Vorbis", backend.OggAdd(std::make_unique<TMemoryStream>(OggTone(stereo)), true), 500},
+      {"Ogg Vorbis", backend.OggAdd(std::make_unique<TMemoryStream>(OggTone(stereo)), TSoundFormat::Ogg), 500},
       {"WMA", backend.WmpAdd(WmaTone(stereo)), 500},
   };
   for (const Case& c : cases) {

@@ -243,9 +243,9 @@ class SoundItemsTest : public ::testing::Test {
 
   TVoiceDecoders Decoders() {
     TVoiceDecoders d;
-    d.stream = [this](std::unique_ptr<TStream> source, bool is_ogg) {
+    d.stream = [this](std::unique_ptr<TStream> source, TSoundFormat format) {
       opened_ = ReadAll(*source);
-      opened_ogg_ = is_ogg;
+      opened_format_ = format;
       return DecoderFor(opened_, {2, 44100, 16}, true);
     };
     d.wma = [this](std::vector<uint8_t> bytes) {
@@ -271,22 +271,23 @@ class SoundItemsTest : public ::testing::Test {
   uint32_t now_ = 1000;
   TSoundManagerParts parts_;
   std::string opened_;
-  bool opened_ogg_ = false;
+  TSoundFormat opened_format_ = TSoundFormat::Wave;
 };
 
 TEST_F(SoundItemsTest, ANameIsReadFromTheGameOrTheDiskAndOggGoesByItsExtension) {
+  constexpr TSoundFormat kOgg = TSoundFormat::Ogg, kWave = TSoundFormat::Wave;
   TOggManager ogg(parts_);
   struct Case {
     std::string name;
     std::string contents;
-    bool is_ogg;
+    TSoundFormat format;
   };
   std::string absolute = tree_.Path("game/disk/LOUD.ogg");  // a disk file inside the game's folder
   std::string backslashed = absolute;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
   const Case cases[] = {
-      {"music.ogg", "4410", true}, {"MUSIC.OGG", "4410", true}, {"click.wav", "2205", false},
-      {"noext", "441", false},     {absolute, "882", true},     {backslashed, "882", true},
+      {"music.ogg", "4410", kOgg}, {"MUSIC.OGG", "4410", kOgg}, {"click.wav", "2205", kWave},
+      {"noext", "441", kWave},     {absolute, "882", kOgg},     {backslashed, "882", kOgg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,7 +295,7 @@ TEST_F(SoundItemsTest, ANameIsReadFromTheGameOrTheDiskAndOggGoesByItsExtension) 
     TDMediaItem* item = ogg.Add(c.name);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(opened_, c.contents);
-    EXPECT_EQ(opened_ogg_, c.is_ogg);
+    EXPECT_EQ(opened_format_, c.format);
     ogg.Remove(item);
   }
   TWmpManager wmp(parts_);

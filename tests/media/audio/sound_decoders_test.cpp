@@ -28,6 +28,7 @@ using plat::IPcmDecoder;
 using plat::TPcmFormat;
 
 constexpr TPcmFormat kBus{2, 44100, 16};
+constexpr TSoundFormat kOgg = TSoundFormat::Ogg, kWave = TSoundFormat::Wave;
 
 class SoundDecoders : public ::testing::Test {
  protected:
@@ -144,7 +145,7 @@ TEST_F(SoundDecoders, OtherRatesAndChannelsAreConvertedForTheMixerAndTheBus) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool is_ogg;
+    TSoundFormat format;
     bool for_bus;
     TPcmFormat want;
   };
@@ -153,17 +154,17 @@ TEST_F(SoundDecoders, OtherRatesAndChannelsAreConvertedForTheMixerAndTheBus) {
   const ToneSpec mono22{1, 22050, 22050, 440.0, 0.5};
   const ToneSpec low{1, 11025, 11025, 440.0, 0.5};
   const Case cases[] = {
-      {"ogg 48k stereo, mixer", OggTone(stereo48), true, false, {2, 44100, 16}},
-      {"ogg 48k mono, mixer", OggTone(mono48), true, false, {1, 44100, 16}},
-      {"ogg 48k stereo, bus", OggTone(stereo48), true, true, kBus},
-      {"wav 22k mono, bus", WavTone(mono22), false, true, kBus},
-      {"wav 11k 8-bit mono, mixer", WavTone(low, {8}), false, false, {1, 44100, 16}},
-      {"wav 11k 8-bit mono, bus", WavTone(low, {8}), false, true, kBus},
+      {"ogg 48k stereo, mixer", OggTone(stereo48), kOgg, false, {2, 44100, 16}},
+      {"ogg 48k mono, mixer", OggTone(mono48), kOgg, false, {1, 44100, 16}},
+      {"ogg 48k stereo, bus", OggTone(stereo48), kOgg, true, kBus},
+      {"wav 22k mono, bus", WavTone(mono22), kWave, true, kBus},
+      {"wav 11k 8-bit mono, mixer", WavTone(low, {8}), kWave, false, {1, 44100, 16}},
+      {"wav 11k 8-bit mono, bus", WavTone(low, {8}), kWave, true, kBus},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto decoder = c.for_bus ? OpenBusDecoder(codecs, Stream(c.bytes), c.is_ogg)
-                             : OpenMixerDecoder(codecs, Stream(c.bytes), c.is_ogg);
+    auto decoder = c.for_bus ? OpenBusDecoder(codecs, Stream(c.bytes), c.format)
+                             : OpenMixerDecoder(codecs, Stream(c.bytes), c.format);
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(decoder->Format(), c.want);
     const int64_t seconds_frames = 44100 * (c.name[0] == 'o' && c.want.channels == 1 ? 1 : 2) / 2;
@@ -176,7 +177,7 @@ TEST_F(SoundDecoders, OtherRatesAndChannelsAreConvertedForTheMixerAndTheBus) {
 }
 
 TEST_F(SoundDecoders, ConvertedSoundSeeksToTheFrameAsked) {
-  auto decoder = OpenBusDecoder(codecs, Stream(WavTone({1, 22050, 22050, 440.0, 0.5})), false);
+  auto decoder = OpenBusDecoder(codecs, Stream(WavTone({1, 22050, 22050, 440.0, 0.5})), kWave);
   ASSERT_NE(decoder, nullptr);
   const Bytes all = ReadAll(*decoder);
   ASSERT_TRUE(decoder->SeekFrame(22050));
@@ -196,7 +197,7 @@ TEST_F(SoundDecoders, WavInEachMixerFormatGivesItsOwnBytes) {
           SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(channels) + "ch " + std::to_string(rate) +
                        (extensible ? " extensible" : ""));
           const Bytes wav = WavTone({channels, rate, 1001, 440.0, 0.7}, {bits, extensible});
-          auto decoder = OpenMixerDecoder(codecs, Stream(wav), false);
+          auto decoder = OpenMixerDecoder(codecs, Stream(wav), kWave);
           ASSERT_NE(decoder, nullptr);
           EXPECT_EQ(decoder->Format(), (TPcmFormat{channels, rate, bits}));
           EXPECT_EQ(decoder->TotalFrames(), 1001);
@@ -289,14 +290,14 @@ TEST_F(SoundDecoders, WavChunksAreWalkedWithinTheBytesThereAre) {
   }
 }
 
-TEST_F(SoundDecoders, TheCallerSaysWhetherTheDataIsOgg) {
+TEST_F(SoundDecoders, TheCallerSaysTheFormatOfTheData) {
   const Bytes ogg = OggTone({2, 44100, 4410, 440.0, 0.5});
   const Bytes wav = WavTone({2, 44100, 4410, 440.0, 0.5});
-  EXPECT_NE(OpenMixerDecoder(codecs, Stream(ogg), true), nullptr);
-  EXPECT_EQ(OpenMixerDecoder(codecs, Stream(ogg), false), nullptr);
-  EXPECT_NE(OpenMixerDecoder(codecs, Stream(wav), false), nullptr);
-  EXPECT_EQ(OpenMixerDecoder(codecs, Stream(wav), true), nullptr);
-  EXPECT_EQ(OpenMixerDecoder(codecs, nullptr, true), nullptr);
+  EXPECT_NE(OpenMixerDecoder(codecs, Stream(ogg), kOgg), nullptr);
+  EXPECT_EQ(OpenMixerDecoder(codecs, Stream(ogg), kWave), nullptr);
+  EXPECT_NE(OpenMixerDecoder(codecs, Stream(wav), kWave), nullptr);
+  EXPECT_EQ(OpenMixerDecoder(codecs, Stream(wav), kOgg), nullptr);
+  EXPECT_EQ(OpenMixerDecoder(codecs, nullptr, kOgg), nullptr);
 }
 
 TEST_F(SoundDecoders, WmaToneDecodesToTheBusFormat) {
@@ -356,10 +357,10 @@ TEST_F(SoundDecoders, DamagedDataGivesNoDecoderOrAShortDecodeAndNeverHangs) {
     std::function<std::unique_ptr<IPcmDecoder>(const Bytes&)> open;
   };
   Format formats[] = {
-      {"ogg", tone.frames, OggTone(tone), [&](const Bytes& b) { return OpenBusDecoder(codecs, Stream(b), true); }},
-      {"wav", tone.frames, WavTone(tone), [&](const Bytes& b) { return OpenBusDecoder(codecs, Stream(b), false); }},
+      {"ogg", tone.frames, OggTone(tone), [&](const Bytes& b) { return OpenBusDecoder(codecs, Stream(b), kOgg); }},
+      {"wav", tone.frames, WavTone(tone), [&](const Bytes& b) { return OpenBusDecoder(codecs, Stream(b), kWave); }},
       {"wav 8-bit mono", 11025, WavTone({1, 22050, 11025, 440.0, 0.5}, {8}),
-       [&](const Bytes& b) { return OpenMixerDecoder(codecs, Stream(b), false); }},
+       [&](const Bytes& b) { return OpenMixerDecoder(codecs, Stream(b), kWave); }},
       {"wma", tone.frames, WmaTone(tone), [&](const Bytes& b) { return OpenWmaBusDecoder(codecs, b); }},
   };
   for (Format& f : formats) {
@@ -415,12 +416,13 @@ class FailingStream : public TMemoryStream {
 TEST_F(SoundDecoders, AStreamThatFailsUnderTheDecoderEndsTheSound) {
   const ToneSpec tone{2, 44100, 88200, 440.0, 0.5};
   const Bytes ogg = OggTone(tone), wav = WavTone(tone);
-  for (bool is_ogg : {true, false}) {
+  for (TSoundFormat format : {kOgg, kWave}) {
+    const bool is_ogg = format == kOgg;
     SCOPED_TRACE(is_ogg ? "ogg" : "wav");
     const Bytes& bytes = is_ogg ? ogg : wav;
     // Enough for the headers and the length (Ogg reads its last page at the open).
     const int64_t good = is_ogg ? int64_t(bytes.size()) * 3 / 2 : int64_t(bytes.size()) / 2;
-    auto decoder = OpenBusDecoder(codecs, std::make_unique<FailingStream>(bytes, good), is_ogg);
+    auto decoder = OpenBusDecoder(codecs, std::make_unique<FailingStream>(bytes, good), format);
     ASSERT_NE(decoder, nullptr);
     const Bytes pcm = ReadAll(*decoder);
     EXPECT_LT(int64_t(pcm.size()), tone.frames * 4);
@@ -432,7 +434,7 @@ TEST_F(SoundDecoders, OggStreamReadsAndSeeksWholeFramesOfTheDecodedSound) {
   const Bytes ogg = OggTone(tone);
   auto whole = codecs.OpenOgg(Source(ogg));
   const Bytes all = ReadAll(*whole);
-  TOggStream stream(codecs, Stream(ogg), true);
+  TOggStream stream(codecs, Stream(ogg), kOgg);
   EXPECT_EQ(stream.Format(), (TPcmFormat{2, 22050, 16}));
   EXPECT_EQ(stream.GetSize(), 22050 * 4);
   EXPECT_EQ(stream.LengthMs(), 1000);
@@ -469,7 +471,7 @@ TEST_F(SoundDecoders, OggStreamReadsAndSeeksWholeFramesOfTheDecodedSound) {
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0);
 
   // A WAV at another rate is read converted, its length in ms kept.
-  TOggStream wav(codecs, Stream(WavTone({1, 48000, 24000, 440.0, 0.5})), false);
+  TOggStream wav(codecs, Stream(WavTone({1, 48000, 24000, 440.0, 0.5})), kWave);
   EXPECT_EQ(wav.Format(), (TPcmFormat{1, 44100, 16}));
   EXPECT_EQ(wav.LengthMs(), 500);
 }
@@ -480,13 +482,13 @@ TEST_F(SoundDecoders, OggStreamOverDataThatIsNoSoundRaisesTheSoundDataError) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool is_ogg;
+    TSoundFormat format;
   };
-  for (const Case& c : {Case{"garbage as ogg", garbage, true}, Case{"garbage as wav", garbage, false},
-                        Case{"ogg as wav", ogg, false}, Case{"empty", {}, true}}) {
+  for (const Case& c : {Case{"garbage as ogg", garbage, kOgg}, Case{"garbage as wav", garbage, kWave},
+                        Case{"ogg as wav", ogg, kWave}, Case{"empty", {}, kOgg}}) {
     SCOPED_TRACE(c.name);
     try {
-      TOggStream stream(codecs, Stream(c.bytes), c.is_ogg);
+      TOggStream stream(codecs, Stream(c.bytes), c.format);
       ADD_FAILURE() << "no error";
     } catch (const EKovaError& e) {
       EXPECT_EQ(e.Message(), MsgText(TMsg::SoundDataInvalid));

@@ -33,7 +33,7 @@ namespace {
 class RecordingBackend : public IMediaBackend {
  public:
   TVoiceHandle WmpAdd(std::vector<uint8_t>) override { return 0; }
-  TVoiceHandle OggAdd(std::unique_ptr<TStream>, bool) override { return 0; }
+  TVoiceHandle OggAdd(std::unique_ptr<TStream>, TSoundFormat) override { return 0; }
   TVoiceHandle PcmAdd(std::unique_ptr<plat::IPcmDecoder> decoder) override {
     if (!decoder) return 0;
     if (refuse_thread) throw EThreadError(MsgText(TMsg::ThreadCreateError));

@@ -7,34 +7,8 @@ namespace kova {
 namespace {
 
 constexpr const char* kCompoTypeLabelsUtf8[] = {
-  "なし",  // KT_NONE
-  "オーディオ",  // KT_AUDIO
-  "矩形サーフェス",  // KT_BOX
-  "ボタン",  // KT_BUTTON
-  "シネマサーフェス",  // KT_CINEMA
-  "エディット",  // KT_EDIT
-  "炎サーフェス",  // KT_FIRE
-  "HTTP",  // KT_HTTP
-  "画像サーフェス",  // KT_IMAGES
-  "キャプション",  // KT_LABEL
-  "マップ",  // KT_MAP
-  "メモ",  // KT_MEMO
-  "メニュー",  // KT_MENU
-  "メッセージボックス",  // KT_MES
-  "パーティクルサーフェス",  // KT_PARTICLE
-  "タイマー",  // KT_TIMER
-  "ムービー",  // KT_VIDEO
-  "サウンド",  // KT_SOUND
-  "選択画像",  // KT_MAPIMG
-  "ウェーブサーフェス",  // KT_WAVE
-  "タイルサーフェス",  // KT_TILE
-  "スライダー",  // KT_SLIDER
-  "スクロールバー",  // KT_SCROLLBAR
-  "ゲージ",  // KT_GAUGE
-  "画像キャプション",  // KT_CGLABEL
-  "プレビューメニュー",  // KT_PREVMENU
-  "プロパティモーション",  // KT_PROPMOTION
-  "キャビネット",  // KT_CABINET
+#define KOVA_COMPONENT_TYPE(Name, Code, Label) Label,
+#include "core/vocabulary/kinds.def"
 };
 static_assert(std::size(kCompoTypeLabelsUtf8) == kCompoTypeCount);
 

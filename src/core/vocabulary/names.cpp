@@ -1,15 +1,32 @@
 #include "core/vocabulary.h"
 
+#include <initializer_list>
 #include <iterator>
 
 namespace kova {
 namespace {
 
+// The rows of kinds.def stand in the order of their numbers, from 0 without a gap, so that a row's
+// place in a table made from them is its number.
+constexpr bool InNumberOrder(std::initializer_list<int32_t> codes) {
+  int32_t next = 0;
+  for (const int32_t code : codes) {
+    if (code != next++) return false;
+  }
+  return true;
+}
+static_assert(InNumberOrder({
+#define KOVA_COMPONENT_TYPE(Name, Code, Label) Code,
+#include "core/vocabulary/kinds.def"
+}));
+static_assert(InNumberOrder({
+#define KOVA_COMMAND_KIND(Name, Code) Code,
+#include "core/vocabulary/kinds.def"
+}));
+
 constexpr std::string_view kCompoTypeNames[] = {
-  "KT_NONE", "KT_AUDIO", "KT_BOX", "KT_BUTTON", "KT_CINEMA", "KT_EDIT", "KT_FIRE", "KT_HTTP",
-  "KT_IMAGES", "KT_LABEL", "KT_MAP", "KT_MEMO", "KT_MENU", "KT_MES", "KT_PARTICLE", "KT_TIMER",
-  "KT_VIDEO", "KT_SOUND", "KT_MAPIMG", "KT_WAVE", "KT_TILE", "KT_SLIDER", "KT_SCROLLBAR",
-  "KT_GAUGE", "KT_CGLABEL", "KT_PREVMENU", "KT_PROPMOTION", "KT_CABINET",
+#define KOVA_COMPONENT_TYPE(Name, Code, Label) #Name,
+#include "core/vocabulary/kinds.def"
 };
 static_assert(std::size(kCompoTypeNames) == kCompoTypeCount);
 
@@ -117,13 +134,8 @@ constexpr std::string_view kPropNames[] = {
 static_assert(std::size(kPropNames) == kPropCount);
 
 constexpr std::string_view kCommandKindNames[] = {
-  "If", "Elseif", "Else", "Label", "Jump", "Call", "Exit", "Wait", "BoxNew", "ImgNew", "MesNew",
-  "Timer", "Movie", "Flip", "Calc", "VarNew", "VarDel", "GetProp", "SetProp", "ObjDel", "TextIns",
-  "MovieStop", "ClrHist", "Cinema", "Caption", "Menu", "MenuClose", "Comment", "TextClr",
-  "CallHist", "Button", "While", "WhileInit", "WhileLoop", "Break", "Continue", "ParticleNew",
-  "FireNew", "GameSave", "GameLoad", "PCReset", "Reset", "Sound", "EditNew", "MemoNew", "Terminate",
-  "DoEvent", "ClrRead", "MapImgNew", "WaveNew", "TileNew", "SliderNew", "ScrollbarNew", "GaugeNew",
-  "CGCaption", "MediaPlay", "PrevMenuNew", "PropMotion", "FormatHist", "SaveCabinet", "LoadCabinet",
+#define KOVA_COMMAND_KIND(Name, Code) #Name,
+#include "core/vocabulary/kinds.def"
 };
 static_assert(std::size(kCommandKindNames) == kCommandKindCount);
 

@@ -1,7 +1,8 @@
 // The memory budget of what a game makes, as a person meets it: pages of a few kilobytes that make
-// thousands of captions of long texts, captions of growing font heights, a thousand message
-// windows of long pages, image components of tiny pictures that decode large and many movies of
-// one large video, each run by the kovarun program at the real bounds. What passes a bound is
+// thousands of captions of long texts or of long names, memos of long texts, captions of growing
+// font heights, a thousand message windows of long pages, image components of tiny pictures that
+// decode large and many movies of one large video, each run by the kovarun program at the real
+// bounds. What passes a bound is
 // refused with the system's error, one command at a time, and the game goes on to its end; saves
 // of what fits stay within the bound of a slot.
 #include <gtest/gtest.h>
@@ -85,6 +86,32 @@ TEST_F(KovarunMemoryTest, CaptionsPastTheTextBudgetAreRefusedAndTheirSavesStayBo
   // as written, not on the file).
   EXPECT_FALSE(save.empty());
   EXPECT_LT(save.size(), size_t(2 * kMaxSaveSlotBytes));
+}
+
+// Captions whose names are 60,000 bytes long: a name is counted with its component, so those
+// that fit the components' budget are made and each one past it is refused.
+TEST_F(KovarunMemoryTest, ComponentsOfLongNamesPastTheBudgetAreRefused) {
+  const int32_t name_bytes = 60000;
+  // The name is held by the component, the scene's name index and a hint of it; "nnn...n" & i
+  // has at most three digits here.
+  const int64_t each = TMemoryBudget::kComponentBytes + 3 * HeldTextBytes(size_t(name_bytes) + 3);
+  const int32_t fit = int32_t(TMemoryBudget::kLimits[size_t(TMemoryKind::Components)] / each);
+  const Played p = Play("names", NamedCaptionsPage(fit + 30, name_bytes, 16), fit + 60);
+  EXPECT_EQ(p.status, 0) << p.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(p.err, Refusal(TMsg::MemoryComponentsFull, TMemoryKind::Components)), 30u)
+      << p.err.substr(0, 2000);
+  EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err.substr(0, 2000);
+}
+
+// Memos given texts of 60,000 bytes: the texts are counted (the field's and its painting's
+// copy), so those that fit the texts' budget are made and each one past it is refused.
+TEST_F(KovarunMemoryTest, MemosOfLongTextsPastTheBudgetAreRefused) {
+  const std::string text(60000, 'A');
+  const int32_t fit = int32_t(TMemoryBudget::kLimits[size_t(TMemoryKind::Texts)] / (2 * HeldTextBytes(text.size())));
+  const Played p = Play("memos", MemosPage(fit + 30, text, 16), fit + 60);
+  EXPECT_EQ(p.status, 0) << p.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(p.err, Refusal(TMsg::MemoryTextsFull, TMemoryKind::Texts)), 30u) << p.err.substr(0, 2000);
+  EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err.substr(0, 2000);
 }
 
 // Captions of a hundred kanji at font heights 8, 9, ...: heights past the bound are refused, and

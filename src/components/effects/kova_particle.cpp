@@ -65,10 +65,10 @@ TParticleImageList::~TParticleImageList() { Clear(); }
 
 TKovaParticleImages* TParticleImageList::Spawn(std::string name) {
   TKovaBaseList* root = owner_.Root();
-  if (!root || root->GetComponentCount() >= root->ComponentLimit() || root->Effects().ParticleRoom() <= 0) {
-    return nullptr;
-  }
+  if (!root || root->Effects().ParticleRoom() <= 0) return nullptr;
   if (name.empty()) name = root->UniqueName(root, "\x01" + owner_.GetName() + "\x01");
+  // A particle's name holds its field's: a field of a long name bears fewer.
+  if (!root->RoomForComponent(name)) return nullptr;
   auto* p = new TKovaParticleImages(root, std::move(name));
   root->Effects().ParticleBorn();
   p->budgeted_ = true;

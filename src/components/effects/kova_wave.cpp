@@ -12,7 +12,9 @@
 
 namespace kova {
 
-TKovaWave::TKovaWave(TKovaObject* owner) : TKovaControl(owner) {}
+TKovaWave::TKovaWave(TKovaObject* owner) : TKovaControl(owner) {
+  if (TKovaBaseList* root = Root()) row_charge_.SetBudget(root->Memory());
+}
 
 TKovaWave::~TKovaWave() { Invalidate(); }
 
@@ -23,11 +25,18 @@ void TKovaWave::SetAmp(int32_t v) {
   Invalidate();
 }
 
+int64_t TKovaWave::RowBytes(int32_t w, int32_t h) {
+  return SceneSurfaceSizeAllowed(w, h) ? int64_t(h) * int64_t(sizeof(int32_t)) : 0;
+}
+
 void TKovaWave::PlaceSurface() {
   const int32_t w = GetWidth(), h = GetHeight();
-  const bool allowed = SceneSurfaceSizeAllowed(w, h);
+  // A size checked before it was taken always fits; one loaded that does not shows no wave.
+  const bool allowed = SceneSurfaceSizeAllowed(w, h) && row_charge_.Fits(RowBytes(w, h));
   if (wave_.Width() != (allowed ? w : 0) || wave_.Height() != (allowed ? h : 0)) {
     wave_.SetSize(allowed ? w : 0, allowed ? h : 0, 0);
+    wave_.RowOffsets.shrink_to_fit();
+    row_charge_.Settle(int64_t(wave_.RowOffsets.capacity() * sizeof(int32_t)));
   }
   wave_.WaveOrigin = TPoint{GetScreenLeft(), GetScreenTop()};
 }
@@ -43,16 +52,19 @@ void TKovaWave::SetTop(int32_t v) {
 }
 
 void TKovaWave::SetWidth(int32_t v) {
+  row_charge_.Check(RowBytes(v, GetHeight()));
   TKovaControl::SetWidth(v);
   PlaceSurface();
 }
 
 void TKovaWave::SetHeight(int32_t v) {
+  row_charge_.Check(RowBytes(GetWidth(), v));
   TKovaControl::SetHeight(v);
   PlaceSurface();
 }
 
 void TKovaWave::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  row_charge_.Check(RowBytes(width, height));
   TKovaControl::SetBounds(left, top, width, height);
   PlaceSurface();
 }

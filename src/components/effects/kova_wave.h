@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/scene/kova_control.h"
+#include "core/budget/memory_budget.h"
 #include "core/vocabulary.h"
 #include "graphics/surfaces/dibx_wave.h"
 
@@ -35,6 +36,7 @@ class TKovaWave : public TKovaControl {
   void SetOnIdle(const std::string& v) override { on_idle_ = v; }
   bool GetPlaying() const override { return !paused_ && !GetAniPaused(); }
 
+  // A size whose row offsets do not fit the memory budget raises its error and changes nothing.
   void SetLeft(int32_t v) override;
   void SetTop(int32_t v) override;
   void SetWidth(int32_t v) override;
@@ -60,12 +62,16 @@ class TKovaWave : public TKovaControl {
   template <class IO, class R>
   static void Transfer(IO& io, R& r);
 
-  // The wave surface takes the control's size (none beyond the scene's pixel budget) and screen
-  // position.
+  // The wave surface takes the control's size (none beyond the scene's pixel budget, nor past the
+  // memory budget) and screen position.
   void PlaceSurface();
+  // What the wave surface of a control of w x h holds: four bytes a row.
+  static int64_t RowBytes(int32_t w, int32_t h);
   TCustomDIBX* LayerTarget() { return TKovaControl::GetTargetDIB(); }
 
   TDIBXWave wave_;
+  // The row offsets, counted with the components.
+  TMemoryCharge row_charge_{TMemoryKind::Components};
   int32_t amp_ = 10;
   int32_t wave_len_ = 200;
   int32_t phase_ = 0;

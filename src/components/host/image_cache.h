@@ -146,6 +146,9 @@ class TWexaCollection : public THashCollectionOf<TWexaItem> {
   ~TWexaCollection() override;
 
   IPictureSource* Source() const { return source_; }
+  // The budget the pictures are counted in (nullptr: none); the holders' own copies of frames
+  // (a picture shown brighter or darker) are counted there too.
+  TMemoryBudget* Memory() const { return memory_; }
   // Where the pixels of the pictures read are counted as work (nullptr: not counted).
   void CountWorkIn(TWorkMeter* meter) { work_ = meter; }
   TWorkMeter* Work() const { return work_; }

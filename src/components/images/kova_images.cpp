@@ -28,8 +28,13 @@ TKovaImage::~TKovaImage() = default;
 
 void TKovaImage::SetSource(const std::string& v) {
   if (v == source_) return;
-  source_ = v;
-  LoadPicture();
+  std::string old = std::exchange(source_, v);
+  try {
+    LoadPicture();
+  } catch (const EMemoryLimit&) {
+    source_ = std::move(old);  // the copy did not fit: the picture shown stays
+    throw;
+  }
 }
 
 void TKovaImage::SetBrightness(int32_t v) {
@@ -39,21 +44,32 @@ void TKovaImage::SetBrightness(int32_t v) {
   LoadPicture();
 }
 
-void TKovaImage::LoadPicture() {
+void TKovaImage::LoadPicture(bool raise) {
   Invalidate();
   TKovaBaseList* root = Root();
   TWexaCollection* cache = root ? root->ImageCache() : nullptr;
   TCustomDIBX* own = OwnSurface();
   if (!cache || !own) return;
+  copy_charge_.SetBudget(cache->Memory());
   TWexaItem* item = cache->Acquire(this, source_, false, false);
+  TDIBX* frame = item->GetFrameCount() > 0 ? &item->Frame(0).Surface() : nullptr;
+  const int64_t bytes = frame ? PixelBytes(frame->Width(), frame->Height(), frame->BitCount()) : 0;
+  if (!copy_charge_.Fits(bytes)) {
+    item->Release(this);
+    if (raise) copy_charge_.Check(bytes);
+    own->SetSize(1, 1, ScreenBitCount());
+    copy_charge_.Release();
+    return;
+  }
   // The size follows the zoom; an axis sized by hand (zoom 0) keeps its size.
   if (GetZoomX() != 0) TKovaControl::SetWidth(int32_t(int64_t(GetZoomX()) * item->Width / 256));
   if (GetZoomY() != 0) TKovaControl::SetHeight(int32_t(int64_t(GetZoomY()) * item->Height / 256));
-  if (item->GetFrameCount() > 0) {
-    own->CopyFrom(item->Frame(0).Surface());
+  if (frame) {
+    own->CopyFrom(*frame);
   } else {
     own->SetSize(1, 1, ScreenBitCount());
   }
+  copy_charge_.Settle(bytes);
   item->Release(this);
   if (!own->IsEmpty() && brightness_ < 255) ShiftSurfaceColors(*own, -(255 - brightness_));
   Invalidate();
@@ -88,7 +104,8 @@ void TKovaImage::SetupFromTrack(const TTrackFrame& f) {
 
 void TKovaImage::RecreateDIB() {
   TKovaCustomImage::RecreateDIB();
-  if (!GetDIB() || GetDIB() == OwnSurface()) LoadPicture();
+  copy_charge_.Release();
+  if (!GetDIB() || GetDIB() == OwnSurface()) LoadPicture(false);
 }
 
 template <class IO, class R>
@@ -111,18 +128,37 @@ void TKovaImage::LoadFromStream(TStream& stream, int32_t version) {
 
 // ---- TKovaImageData ----
 
+int64_t TKovaImageData::CopyBytes() const {
+  const TDIBX& frame = frame_->Surface();
+  return PixelBytes(frame.Width(), frame.Height(), frame.BitCount());
+}
+
 void TKovaImageData::BuildPrivate() {
+  const int64_t bytes = CopyBytes();
+  if (!charge_.Fits(bytes)) {
+    FreeDIB();  // shown as stored
+    return;
+  }
   if (!private_) private_ = std::make_unique<TDIBX>();
   TDIBX& frame = frame_->Surface();
   private_->CopyFrom(frame);
   private_->TransparentColor = frame_->TransparentColor < 0 ? -1 : frame.TransparentColor;
   ShiftSurfaceColors(*private_, shift_);
+  charge_.Settle(bytes);
+}
+
+void TKovaImageData::CheckShift(int32_t shift) const {
+  if (shift != 0 && !private_) charge_.Check(CopyBytes());
 }
 
 void TKovaImageData::SetShift(int32_t shift) {
   if (shift == shift_) return;
   shift_ = shift;
-  if (shift_ != 0) BuildPrivate();
+  if (shift_ != 0) {
+    BuildPrivate();
+  } else {
+    FreeDIB();
+  }
 }
 
 void TKovaImageData::RecreateDIB() {
@@ -191,7 +227,9 @@ void TKovaImageList::Load(TWexaCollection& cache, const void* owner, const std::
   Clear();
   item_ = cache.Acquire(owner, name, mask, false);
   owner_ = owner;
-  for (int32_t i = 0; i < item_->GetFrameCount(); ++i) items_.push_back(std::make_unique<TKovaImageData>(item_->Frame(i)));
+  for (int32_t i = 0; i < item_->GetFrameCount(); ++i) {
+    items_.push_back(std::make_unique<TKovaImageData>(item_->Frame(i), cache.Memory()));
+  }
   index_ = 0;
   if (!items_.empty()) remaining_ = items_[0]->FrameTime() + 1;
 }
@@ -301,12 +339,16 @@ void TKovaCustomImages::SetIndex(int32_t v) {
 
 void TKovaCustomImages::SetBrightness(int32_t v) {
   if (v == brightness_) return;
+  // The frame shown must have room for its copy; the others make theirs when they show, or show
+  // as stored when there is none.
+  if (ValidIndex(index_)) GetStateImage()->GetItem(index_)->CheckShift(v);
   brightness_ = v;
   if (ValidIndex(index_)) {
     TKovaImageData* entry = GetStateImage()->GetItem(index_);
-    entry->SetShift(brightness_);
-    // The shown surface may be the same object with new pixels: drop it first so it is taken anew.
+    // The shown surface may be the same object with new pixels, or a copy the new shift lets go:
+    // drop it first so it is taken anew.
     SetDIB(nullptr);
+    entry->SetShift(brightness_);
     SetDIB(entry->GetDIB());
     Invalidate();
   }

@@ -53,18 +53,25 @@ class TKovaImage : public TKovaCustomImage {
   template <class IO, class R>
   static void Transfer(IO& io, R& r);
 
-  void LoadPicture();
+  // Shows the source's first frame in the own surface. A copy that does not fit the pictures'
+  // budget raises its error before anything changes (with `raise`), else leaves the surface empty.
+  void LoadPicture(bool raise = true);
 
   std::string source_;
   int32_t brightness_ = 255;
+  // The own surface's copy of the picture, counted with the pictures.
+  TMemoryCharge copy_charge_{TMemoryKind::Pictures};
 };
 
 // ---- Picture sets ----
 
-// One frame of a picture set: the cached frame, or a private copy shifted in brightness.
+// One frame of a picture set: the cached frame, or a private copy shifted in brightness. The copy
+// is counted with the pictures in `memory`; one that does not fit is not made, and the frame then
+// shows as stored.
 class TKovaImageData {
  public:
-  explicit TKovaImageData(const TWexaItemFrame& frame) : frame_(&frame) {}
+  explicit TKovaImageData(const TWexaItemFrame& frame, TMemoryBudget* memory = nullptr)
+      : frame_(&frame), charge_(TMemoryKind::Pictures, memory) {}
   TKovaImageData(const TKovaImageData&) = delete;
   TKovaImageData& operator=(const TKovaImageData&) = delete;
 
@@ -76,9 +83,15 @@ class TKovaImageData {
   int32_t Shift() const { return shift_; }
 
   // A different shift is stored; a non-zero one makes a private copy of the frame with every
-  // colour channel moved by it (the colour key stays transparent).
+  // colour channel moved by it (the colour key stays transparent), when it fits the budget; shift
+  // 0 lets the copy go.
   void SetShift(int32_t shift);
-  void FreeDIB() { private_.reset(); }
+  // Raises the pictures' error when a copy for `shift` would not fit the budget.
+  void CheckShift(int32_t shift) const;
+  void FreeDIB() {
+    private_.reset();
+    charge_.Release();
+  }
   void RecreateDIB();
 
   // This frame drawn as the control draws its own surface (without the content-rectangle pass).
@@ -94,8 +107,12 @@ class TKovaImageData {
  private:
   void BuildPrivate();
 
+  // The bytes of a private copy of the frame.
+  int64_t CopyBytes() const;
+
   const TWexaItemFrame* frame_;
   std::unique_ptr<TDIBX> private_;
+  TMemoryCharge charge_;
   int32_t shift_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -251,9 +252,10 @@ void TComponentNames::Released(const std::string& name) {
   // many prefixes there are (every particle field has one of its own).
   if (!number_hint_.empty() && number_hint_.size() <= 18) {
     // Few prefixes (the usual "object"): each is tried against the name.
-    for (auto& [prefix, hint] : number_hint_) {
-      const int64_t k = NumberAfter(name, prefix);
-      if (k >= 0 && k < hint) hint = k;
+    for (auto it = number_hint_.begin(); it != number_hint_.end();) {
+      const int64_t k = NumberAfter(name, it->first);
+      if (k >= 0 && k < it->second) it->second = k;
+      it = it->second == 0 ? number_hint_.erase(it) : std::next(it);
     }
   } else if (!number_hint_.empty()) {
     size_t digits = name.size();
@@ -264,6 +266,7 @@ void TComponentNames::Released(const std::string& name) {
       if (k < 0) continue;
       auto it = number_hint_.find(prefix);
       if (it != number_hint_.end() && k < it->second) it->second = k;
+      if (it != number_hint_.end() && it->second == 0) number_hint_.erase(it);
     }
   }
   if (counter_hint_.empty()) return;
@@ -273,6 +276,7 @@ void TComponentNames::Released(const std::string& name) {
   if (base == name) return;
   auto it = counter_hint_.find(base);
   if (it != counter_hint_.end() && counter < it->second) it->second = counter;
+  if (it != counter_hint_.end() && it->second <= 2) counter_hint_.erase(it);
 }
 
 }  // namespace kova

@@ -75,6 +75,9 @@ class TComponentNames {
   // next changes.
   const TNameHolders* Holders(std::string_view name) const;
 
+  // The hints kept (tests).
+  size_t HintCount() const { return number_hint_.size() + counter_hint_.size(); }
+
   // The first number k >= 0 such that prefix + k is not held, where `held` tells whether a name is.
   template <typename Held>
   int64_t FirstFreeNumber(std::string_view prefix, Held held) {
@@ -88,7 +91,12 @@ class TComponentNames {
       candidate += std::to_string(k);
       if (!held(candidate)) break;
     }
-    it->second = k;
+    // A hint of 0 says nothing: it goes (a hint lasts only while its prefix's name 0 is held).
+    if (k == 0) {
+      number_hint_.erase(it);
+    } else {
+      it->second = k;
+    }
     return k;
   }
   // The first counter k >= start such that base + "_" + k is not held.
@@ -98,12 +106,18 @@ class TComponentNames {
     int64_t k = std::max(start, it->second);
     while (held(base + "_" + std::to_string(k))) ++k;
     // Every counter from the hint up to k is held now; k is about to be.
-    if (start <= it->second) it->second = k + 1;
+    if (start <= it->second) {
+      it->second = k + 1;
+    } else if (it->second == 2) {
+      counter_hint_.erase(it);  // says nothing
+    }
     return k;
   }
 
  private:
-  // A name given up may free a number below a hint: the hint moves back to it.
+  // A name given up may free a number below a hint: the hint moves back to it. A hint back at its
+  // start says nothing and goes, so that hints never outlast the names they speak of (a hint
+  // lasts only while the prefix's name 0, or the base's "_2", is held).
   void Released(const std::string& name);
 
   // Looked up by a view of the name, without making a string of it.

@@ -194,6 +194,12 @@ void TKovaBaseList::CheckComponentRoom() const {
   if (parts_.memory) parts_.memory->Check(TMemoryKind::Components, TMemoryBudget::kComponentBytes);
 }
 
+bool TKovaBaseList::RoomForComponent(std::string_view name) const {
+  if (GetComponentCount() >= component_limit_) return false;
+  return !parts_.memory ||
+         parts_.memory->Fits(TMemoryKind::Components, TMemoryBudget::kComponentBytes + NameBytes(name));
+}
+
 TKovaObject* TKovaBaseList::CreateComponent(uint8_t code) {
   CheckComponentRoom();
   return kinds_->Create(this, code);

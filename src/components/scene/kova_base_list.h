@@ -201,6 +201,9 @@ class TKovaBaseList : public TKovaComponent {
   // budget's error when one more does not fit it (the check of CreateComponent, for kinds that
   // make their parts themselves). Every listed component is counted in the budget.
   void CheckComponentRoom() const;
+  // True when one more component named `name` fits both the scene's limit and the memory budget
+  // (for parts a kind makes without a command: a particle field's particles).
+  bool RoomForComponent(std::string_view name) const;
   int32_t ComponentLimit() const { return component_limit_; }
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }
   // The i-th live component in creation order.

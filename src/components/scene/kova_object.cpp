@@ -16,6 +16,9 @@ namespace kova {
 TKovaObject::TKovaObject(TKovaObject* owner, TGivenName given)
     : owner_(owner), root_(owner ? owner->AsRoot() : nullptr), name_(std::move(given.name)) {
   if (!owner_) return;
+  // A name given at creation was checked by whoever made it (TKovaBaseList::RoomForComponent).
+  if (root_) text_charge_.SetBudget(root_->Memory());
+  text_charge_.Settle(NameBytes(name_));
   if (name_.empty() && owner_->GeneratesNames()) {
     if (TKovaBaseList* root = owner_->AsRoot()) name_ = root->UniqueName(owner_, "object");
   }
@@ -27,6 +30,9 @@ TKovaObject::~TKovaObject() = default;
 const std::string TKovaObject::kNoTag;
 
 void TKovaObject::SetTag(std::string tag) {
+  const int64_t bytes = NameBytes(name_) + TagBytes(tag);
+  text_charge_.Check(bytes);
+  text_charge_.Settle(bytes);
   if (tag.empty()) {
     tag_.reset();
   } else if (tag_) {
@@ -38,6 +44,7 @@ void TKovaObject::SetTag(std::string tag) {
 
 void TKovaObject::SetName(const std::string& name) {
   if (name == name_) return;
+  CheckNameRoom(name);
   if (TKovaBaseList* root = Root()) {
     if (TKovaObject* other = root->FindChildNamed(owner_, name, this)) other->RemoveFromOwner();
   }
@@ -45,6 +52,9 @@ void TKovaObject::SetName(const std::string& name) {
 }
 
 void TKovaObject::StoreName(std::string name) {
+  const int64_t bytes = NameBytes(name) + TagBytes(Tag());
+  text_charge_.Check(bytes);
+  text_charge_.Settle(bytes);
   TKovaBaseList* root = root_serial_ ? Root() : nullptr;
   SortKeyChanged();
   if (!root) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/budget/memory_budget.h"
 #include "core/object_handle.h"
 #include "core/streams/stream.h"
 #include "core/types.h"
@@ -49,6 +50,7 @@ class TKovaObject {
   TKovaObject* Owner() const { return owner_; }
   const std::string& GetName() const { return name_; }
   const std::string& Tag() const { return tag_ ? *tag_ : kNoTag; }
+  // A tag that does not fit the memory budget raises its error and changes nothing.
   void SetTag(std::string tag);
   int32_t Priority() const { return priority_; }
   int32_t Order() const { return order_; }
@@ -78,10 +80,21 @@ class TKovaObject {
 
   // ---- Identity and tree ----
   // A name another child of the owner holds is taken from it: that child loses its name and is
-  // scheduled for deletion (controls rename the other holder instead).
+  // scheduled for deletion (controls rename the other holder instead). A name that does not fit
+  // the memory budget raises its error first and changes nothing.
   virtual void SetName(const std::string& name);
-  // Stores the name as it is (loading; the root container's own renames).
+  // Stores the name as it is (loading; the root container's own renames); a name that does not
+  // fit the memory budget raises its error and changes nothing.
   void StoreName(std::string name);
+  // What the memory budget counts for a name and a tag beside the object itself (the root's
+  // kComponentBytes): a name's text is held by the object, by the root's name index and by at
+  // most one hint of the index (the prefix of a generated name or the base of a rename, which the
+  // name begins with); a tag by the object, in a string of its own. Names and tags of up to 15
+  // bytes live inside their strings.
+  static int64_t NameBytes(std::string_view name) { return 3 * HeldTextBytes(name.size()); }
+  static int64_t TagBytes(std::string_view tag) { return tag.empty() ? 0 : 32 + HeldTextBytes(tag.size()); }
+  // Raises the memory budget's error unless this object may take `name` (nothing changes).
+  void CheckNameRoom(std::string_view name) const { text_charge_.Check(NameBytes(name) + TagBytes(Tag())); }
   // The surface this object draws into: the parent's answer; nullptr without parent.
   virtual TCustomDIBX* GetTargetDIB();
   // The KT_ type code.
@@ -270,6 +283,8 @@ class TKovaObject {
   // Most objects have no tag: it is made when one is set.
   static const std::string kNoTag;
   std::unique_ptr<std::string> tag_;
+  // The name's and the tag's bytes as the memory budget counts them (NameBytes, TagBytes).
+  TMemoryCharge text_charge_{TMemoryKind::Components};
   int32_t priority_ = 0;
   int32_t order_ = 0;
 };

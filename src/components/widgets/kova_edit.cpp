@@ -17,6 +17,14 @@ TKovaEdit::TKovaEdit(TKovaObject* owner, plat::TTextFieldKind kind) : TKovaContr
   plat::ITextFieldHost& fields = root ? root->SceneHost().TextFields() : *own_fields_;
   field_ = fields.CreateField(kind);
   field_->SetListener(this);
+  if (root) text_charge_.SetBudget(root->Memory());
+}
+
+void TKovaEdit::SetText(const std::string& v) {
+  const int64_t bytes = 2 * HeldTextBytes(v.size());
+  text_charge_.Check(bytes);
+  field_->SetText(v);
+  text_charge_.Settle(bytes);
 }
 
 // The field goes first; the control's destruction then clears the focus when it was this one, and

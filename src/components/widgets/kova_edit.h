@@ -20,6 +20,7 @@
 #include <string>
 
 #include "components/scene/kova_control.h"
+#include "core/budget/memory_budget.h"
 #include "core/vocabulary.h"
 #include "platform/fields/text_field.h"
 
@@ -34,7 +35,8 @@ class TKovaEdit : public TKovaControl, private plat::ITextFieldListener {
 
   // ---- Properties (the field's) ----
   std::string GetText() const override { return field_->Text(); }
-  void SetText(const std::string& v) override { field_->SetText(v); }
+  // A text that does not fit the memory budget raises its error and changes nothing.
+  void SetText(const std::string& v) override;
   std::string GetFontName() const override { return field_->FontName(); }
   void SetFontName(const std::string& v) override { field_->SetFontName(v); }
   // The height's absolute value (a negative height is the characters' height, a positive one the
@@ -90,6 +92,9 @@ class TKovaEdit : public TKovaControl, private plat::ITextFieldListener {
   // The fields of a component made without a root container.
   std::unique_ptr<plat::ITextFieldHost> own_fields_;
   std::unique_ptr<plat::ITextField> field_;
+  // The text a script gave, counted with the texts twice (the field's, and the copy its painting
+  // takes).
+  TMemoryCharge text_charge_{TMemoryKind::Texts};
   std::string on_notify_;
 };
 

@@ -80,7 +80,11 @@ int32_t TKovaCustomListBox::Rows() const { return Limited(row_count_); }
 int32_t TKovaCustomListBox::Fh() const { return Limited(normal_.FontHeight); }
 
 TKovaCustomListBox::TKovaCustomListBox(TKovaObject* owner) : TKovaControl(owner) {
-  if (TKovaBaseList* root = Root()) text_charge_.SetBudget(root->Memory());
+  if (TKovaBaseList* root = Root()) {
+    text_charge_.SetBudget(root->Memory());
+    normal_.SetMemory(root->Memory());
+    hover_.SetMemory(root->Memory());
+  }
   SetColor(-1);
   UseGlyphCache();
 }
@@ -116,8 +120,9 @@ void TKovaCustomListBox::SetText(const std::string& v) {
   TStringList lines;
   lines.SetText(TrimControls(v));
   // The text is held three times over (the property and both label lists), with an item of each
-  // list for each line.
-  const int64_t bytes = 3 * int64_t(v.size()) + int64_t(lines.Count()) * kListItemBytes;
+  // list for each line and, once measured, a character width (four bytes) of each list for each
+  // character, at most one a byte. The rendered rows are counted with the glyphs as they render.
+  const int64_t bytes = (3 + 2 * 4) * int64_t(v.size()) + int64_t(lines.Count()) * kListItemBytes;
   text_charge_.Check(bytes);
   Invalidate();
   text_ = v;

@@ -16,14 +16,19 @@
 //   1.2 KB, a message window about 2.5 KB): some 21,800 of them fit, the 20,000 boxes or film
 //   sprites a large scene may hold among them. The scene's own bound of 1,000,000 components would
 //   otherwise let a page of a few hundred bytes take gigabytes. Real games hold a few hundred.
+//   What a component sizes from script values is counted with it: a name or tag of more than 15
+//   bytes (a name three times: the component's, the scene's name index's and a hint's; a tag
+//   once) and a wave's row offsets (four bytes a row).
 // - Texts, 24 MiB: the bytes of the captions, list items, message window markup, the pages the
-//   message windows keep to rebuild their text, and the history's entries, counted as the heap
-//   holds them. A game shows a few hundred kilobytes of text at most; 418 captions of 60,000 bytes
-//   fit.
+//   message windows keep to rebuild their text, the history's entries and the texts of edits and
+//   memos (the field's and the copy its painting takes), counted as the heap holds them. A game
+//   shows a few hundred kilobytes of text at most; 418 captions of 60,000 bytes fit.
 // - Glyphs, 48 MiB: the glyph lists of message windows, of the compiled texts they keep and of the
 //   history (kGlyphBytes a glyph: the glyph object with its share of rows and pages), and the
-//   surfaces rendered text is kept in (a label's colour and coverage surfaces, a message window's
-//   work surfaces: five bytes a pixel at 32 bits). A full-screen message window on a 1280 x 720
+//   surfaces rendered text is kept in (a label's colour and coverage surfaces, a list box's rendered
+//   rows, a message window's work surfaces: five bytes a pixel at 32 bits). A list box's row that
+//   does not fit lets the list's other rendered rows go first (they render again when shown), and
+//   one that still does not fit draws nothing. A full-screen message window on a 1280 x 720
 //   screen costs 4.6 MB, a page of 2,000 characters 1 MB (the window's list and the compiled
 //   text's).
 // - Films, 16 MiB: a film is counted at kFilmBytesPerFileByte bytes for each byte of its file (its
@@ -33,19 +38,35 @@
 // - Pictures, at most the pool: every picture the picture cache holds, once however many
 //   components show it, pending ones included; a load works within the room left, the copies of
 //   its frames in the screen's depth included, so that a picture that cannot fit is refused
-//   before it is decoded. 128 MiB holds 32 pictures of 1024 x 1024 at 32
-//   bits, or sixteen backgrounds of 1920 x 1080.
-// - Videos, at most the pool: a video is counted at kVideoBytesPerPixel bytes a pixel of its
-//   pictures (the pictures decoded ahead, the one shown, the component's surface and the
-//   decoder's own frames; 1920 x 1080 measures about 22), 41 MB for 1920 x 1080: three such videos
-//   play at once. A video of 3840 x 2160 (166 MB) does not fit.
+//   before it is decoded. The copies components make of a picture are counted beside it: an
+//   image's own surface, a frame of a picture set shown brighter or darker (one that does not fit
+//   shows as stored). 128 MiB holds 32 pictures of 1024 x 1024 at 32 bits, or sixteen
+//   backgrounds of 1920 x 1080.
+// - Videos, at most the pool: a video is counted at VideoBytesPerPixel(ahead) bytes a pixel of its
+//   pictures: four for each picture it holds decoded (those decoded ahead and the one shown) and
+//   kVideoFixedBytesPerPixel for the component's surface and the decoder's own frames. With three
+//   pictures ahead that is 24, 50 MB for 1920 x 1080; a video that does not fit so decodes fewer
+//   ahead, down to one (16 bytes a pixel), so that three videos of 1920 x 1080 play at once (the
+//   third with one ahead) and one of 3840 x 2160 (133 MB) has the pool to itself.
 // - kMediaPool, 128 MiB: the pictures and the videos together.
+//
+// Holders bounded on their own, outside this budget: the glyph cache (at most 16 MiB,
+// text/fonts/font_pixel.h); the interpreter's page cache, at most ten pages and, beside the
+// running page and the one just fetched, at most 4 MiB of page files (kPageCacheBytes,
+// script/interpreter/call_man.h); the sounds, at most 128 playing at once (TSoundLimit,
+// media/media_item.h), each voice a ring of 128 KB, a chunk of 16 KB and its decoder's state (a
+// WAVE reader a few hundred bytes, an Ogg Vorbis decoder some tens of kilobytes), so about 25 MB
+// at the bound, except that a WMA sound holds its whole file for each voice that plays it (a
+// file's honest bytes, but once a voice).
 //
 // The sum: the player's code and libraries take about 20 MB; a screen of the largest size allowed
 // 128 MiB (script/project.h); the script data 32 MiB; the effects about 40 MB
-// (components/scene/effect_budget.h); the glyph cache at most 16 MiB (text/fonts/font_pixel.h);
-// and this budget 248 MiB: about 505 MB with every bound at once, within the player's 512 MB (a
-// save written at that moment holds its slot twice over while it is written). A save is written
+// (components/scene/effect_budget.h); the glyph cache 16 MiB; the sounds about 25 MB; the pages
+// kept a few megabytes; and this budget 248 MiB: about 535 MB if every bound were reached at the
+// same moment, which passes the player's 512 MB by the sounds and the pages; a game that reaches
+// every bound of this budget at once on the largest screen measures far less (the flip's picture
+// of the screen is made only while a transition runs; see the README for the figures measured).
+// A save written at that moment holds its slot twice over while it is written. A save is written
 // from what these bounds allow (the texts, the component records and the script data), well under
 // the bound of one slot, kMaxSaveSlotBytes (script/project.h).
 //
@@ -87,8 +108,16 @@ class TMemoryBudget {
   static constexpr int64_t kComponentBytes = 1536;
   // What one glyph of a document costs: the glyph object and its share of rows and pages.
   static constexpr int64_t kGlyphBytes = 256;
-  // What a video costs for each pixel of its pictures.
-  static constexpr int64_t kVideoBytesPerPixel = 20;
+  // What a video costs for each pixel of its pictures beside the pictures it holds decoded: the
+  // component's surface (4) and the decoder's own frames (three or so at 1.5 bytes a pixel).
+  static constexpr int64_t kVideoFixedBytesPerPixel = 8;
+  // The most pictures a video decodes ahead of the one shown, and the fewest.
+  static constexpr int32_t kVideoMostAhead = 3;
+  static constexpr int32_t kVideoFewestAhead = 1;
+  // What a video costs for each pixel of its pictures with `ahead` pictures decoded ahead.
+  static constexpr int64_t VideoBytesPerPixel(int32_t ahead) {
+    return 4 * (int64_t(ahead) + 1) + kVideoFixedBytesPerPixel;
+  }
   // What a film costs for each byte of its file.
   static constexpr int64_t kFilmBytesPerFileByte = 4;
 

@@ -1,6 +1,7 @@
 #include "media/video/video_items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "core/errors.h"
@@ -71,18 +72,22 @@ class TDecodedVideoItem : public TVideoItem {
     if (!parts.codecs) return;
     if (!parts.codecs->CanDecodeVideo()) throw EMediaLibraryMissing();
     // A video is opened only when its pictures fit both the bound of one video and the room the
-    // memory budget has left for videos; it is counted there while it lives.
-    const int64_t room = parts.memory ? parts.memory->Room(TMemoryKind::Videos) / TMemoryBudget::kVideoBytesPerPixel
-                                      : parts.max_pixels;
+    // memory budget has left for videos, with the fewest pictures decoded ahead; it decodes as
+    // many ahead as the room allows, and is counted so while it lives.
+    const int64_t room = parts.memory ? parts.memory->Room(TMemoryKind::Videos) : INT64_MAX;
+    const auto cost = [](int64_t pixels, int32_t ahead) { return pixels * TMemoryBudget::VideoBytesPerPixel(ahead); };
     plat::TVideoSize too_large;
     plat::IThreadStarter& threads = parts.threads ? *parts.threads : plat::SystemThreads();
-    const int64_t most = std::max<int64_t>(1, std::min(parts.max_pixels, room));
+    const int64_t most = std::max<int64_t>(
+        1, std::min(parts.max_pixels, room / TMemoryBudget::VideoBytesPerPixel(TMemoryBudget::kVideoFewestAhead)));
     if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), most, &too_large)) {
-      const int64_t bytes = int64_t(decoder->Width()) * decoder->Height() * TMemoryBudget::kVideoBytesPerPixel;
+      const int64_t pixels = int64_t(decoder->Width()) * decoder->Height();
+      int32_t ahead = TMemoryBudget::kVideoMostAhead;
+      while (ahead > TMemoryBudget::kVideoFewestAhead && cost(pixels, ahead) > room) --ahead;
       try {
-        pictures_ = std::make_unique<TVideoPictures>(std::move(decoder), threads);
+        pictures_ = std::make_unique<TVideoPictures>(std::move(decoder), threads, size_t(ahead));
         end_at_ = pictures_->Length();
-        charge_.Settle(bytes);
+        charge_.Settle(cost(pixels, ahead));
       } catch (const EThreadError& e) {
         owner.SayNoThread(e);  // no pictures: the video ends at once
       }

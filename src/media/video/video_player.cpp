@@ -1,16 +1,18 @@
 #include "media/video/video_player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 namespace kova {
 
-TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads)
-    : decoder_(std::move(decoder)) {
+TVideoPictures::TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads,
+                               size_t ahead)
+    : ahead_(std::clamp<size_t>(ahead, 1, kAhead)), decoder_(std::move(decoder)) {
   width_ = decoder_->Width();
   height_ = decoder_->Height();
   length_ = std::max<int64_t>(decoder_->DurationMs(), 0);
-  spare_.resize(kAhead + 1);
+  spare_.resize(ahead_ + 1);
   worker_ = std::make_unique<TWorker<TWake>>(
       threads,
       [this](TCommandQueue<TWake>&) {
@@ -43,7 +45,7 @@ void TVideoPictures::Body() {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || seek_pending_ || (!ended_ && queue_.size() < kAhead); });
+      changed_.wait(lock, [&] { return stop_ || seek_pending_ || (!ended_ && queue_.size() < ahead_); });
       if (stop_) return;
       if (seek_pending_) {
         seek_pending_ = false;

@@ -20,14 +20,16 @@ namespace kova {
 
 class TVideoPictures {
  public:
-  // Pictures decoded ahead of the one shown.
+  // Pictures decoded ahead of the one shown, unless a video asks for fewer.
   static constexpr size_t kAhead = 3;
   // The longest the main thread waits for a picture that is due but not decoded yet.
   static constexpr int kWaitLimitMs = 5000;
 
   // `decoder` is read only by the worker from now on, a thread started through `threads`. The
-  // first pass starts at 0. Raises EThreadError when the thread cannot be made.
-  TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads);
+  // first pass starts at 0. At most `ahead` pictures (1 .. kAhead) are decoded ahead of the one
+  // shown, so that the video holds at most ahead + 1 pictures. Raises EThreadError when the thread
+  // cannot be made.
+  TVideoPictures(std::unique_ptr<plat::IVideoDecoder> decoder, plat::IThreadStarter& threads, size_t ahead = kAhead);
   // Stops the worker (it wakes at once, between two pictures) and frees the decoder.
   ~TVideoPictures();
   TVideoPictures(const TVideoPictures&) = delete;
@@ -36,6 +38,7 @@ class TVideoPictures {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int64_t Length() const { return length_; }
+  size_t Ahead() const { return ahead_; }
 
   // Main thread. The newest picture starting at or before `ms`, nullptr before the first. With
   // `wait`, a picture that is due but not decoded yet is waited for (up to kWaitLimitMs).
@@ -55,6 +58,7 @@ class TVideoPictures {
 
   int32_t width_ = 0, height_ = 0;
   int64_t length_ = 0;
+  size_t ahead_ = kAhead;
   std::unique_ptr<plat::IVideoDecoder> decoder_;  // the worker's
   std::atomic<bool> repeat_{false};
 

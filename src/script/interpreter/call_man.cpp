@@ -321,6 +321,18 @@ void TCallMan::TrimCache() {
     cache_.pop_back();
     ++cache_generation_;
   }
+  // Then the bytes: the oldest pages go, but never the running one or the one just fetched.
+  int64_t held = 0;
+  for (size_t i = 1; i < cache_.size(); ++i) {
+    if (cache_[i].get() != page_) held += cache_[i]->FileBytes;
+  }
+  for (size_t i = cache_.size(); held > cache_bytes_limit_ && i-- > 1;) {
+    if (cache_[i].get() == page_) continue;
+    held -= cache_[i]->FileBytes;
+    if (last_traced_ && cache_[i]->IndexOf(last_traced_) >= 0) last_traced_ = nullptr;
+    cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++cache_generation_;
+  }
 }
 
 bool TCallMan::HoldsEvents() const {

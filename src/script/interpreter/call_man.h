@@ -42,6 +42,10 @@ class IClock;
 
 // The most pages the cache keeps (more only while the current page is the oldest).
 inline constexpr int32_t kPageCacheLimit = 10;
+// The most bytes of page files the cache keeps beside the running page and the one just fetched:
+// the pages of a game are a few kilobytes each, and ten pages of a hundred megabytes would
+// otherwise stay held after they ran.
+inline constexpr int64_t kPageCacheBytes = int64_t(4) << 20;
 // The most frames the call stack holds: a Call (or an event handler) past it raises
 // "呼び出しが深すぎます" and pushes nothing, and a saved interpreter with more is refused. A
 // page that calls itself without end thus fails after this many levels instead of growing the
@@ -249,6 +253,8 @@ class TCallMan final : public IInterpreterPort {
   int32_t CacheCount() const override { return static_cast<int32_t>(cache_.size()); }
   // Cached page i, most recently used first.
   TPage* CachedPage(int32_t i) const override { return cache_.at(static_cast<size_t>(i)).get(); }
+  // A smaller bound on the bytes kept (tests).
+  void SetPageCacheBytes(int64_t bytes) { cache_bytes_limit_ = bytes; }
 
   // ---- Game save ----
   // The interpreter section: page name, pc, running, entered, state, sender name, arguments, the
@@ -321,6 +327,7 @@ class TCallMan final : public IInterpreterPort {
   uint64_t moment_ = 1;
   // Counts the pages that left the cache (see TPageHint); 0 is no hint's.
   uint64_t cache_generation_ = 1;
+  int64_t cache_bytes_limit_ = kPageCacheBytes;
   TMainThread main_;
 };
 

@@ -64,6 +64,7 @@ void TPage::LoadFromFile(TVrFileManager& files, std::string_view name) {
   Name.assign(name);
   TMemoryStream contents;
   files.LoadFile(contents, name);
+  FileBytes = contents.Size();
   LoadFromStream(contents);
 }
 

@@ -91,6 +91,8 @@ class TPage {
   std::string Name;
   TPropSets PropSets;
   int32_t Version = kPageNewVersion;
+  // The bytes of the file the page was read from.
+  int64_t FileBytes = 0;
   // True when the file read was older than this player reads.
   bool TooOld() const { return Version < kPageOldestVersion; }
 

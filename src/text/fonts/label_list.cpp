@@ -69,6 +69,21 @@ void MeasureWith(TXrLabelList& list, TXrLabelDIB& label, TTagValList& widths) {
 
 // ---- TXrLabelDIB ----
 
+TXrLabelDIB::~TXrLabelDIB() { owner_.Resize(*this, SurfaceBytes(), 0); }
+
+int64_t TXrLabelDIB::SurfaceBytes() const {
+  return PixelBytes(ColorSurface.Width(), ColorSurface.Height(), ColorSurface.BitCount()) +
+         PixelBytes(CoverSurface.Width(), CoverSurface.Height(), CoverSurface.BitCount());
+}
+
+void TXrLabelDIB::FreeSurfaces() {
+  const int64_t held = SurfaceBytes();
+  ColorSurface.SetSize(0, 0, ColorSurface.BitCount() > 0 ? ColorSurface.BitCount() : 32);
+  CoverSurface.SetSize(0, 0, 8);
+  Dirty = 1;
+  owner_.Resize(*this, held, SurfaceBytes());
+}
+
 void TXrLabelDIB::SetText(const std::string& text) {
   if (text == Text) return;
   Text = text;
@@ -86,6 +101,11 @@ void TXrLabelDIB::Render() {
   const int32_t h = Height > 0 && Width > 0 ? std::min(Height + s, kMaxLabelSide) : 0;
   const int32_t bits = owner_.Target ? owner_.Target->BitCount() : 32;
   if (ColorSurface.Width() != w || ColorSurface.Height() != h || ColorSurface.BitCount() != bits) {
+    const int64_t held = SurfaceBytes();
+    if (!owner_.Resize(*this, held, PixelBytes(w, h, bits) + PixelBytes(w, h, 8))) {
+      FreeSurfaces();  // no room: nothing to draw, and another try when drawn again
+      return;
+    }
     ColorSurface.SetSize(w, h, bits);
     CoverSurface.SetSize(w, h, 8);
   }
@@ -137,6 +157,18 @@ void TXrLabelDIB::Draw(int32_t x, int32_t y) {
 TXrLabelDIB* TXrLabelList::Add() {
   labels_.push_back(std::make_unique<TXrLabelDIB>(*this));
   return labels_.back().get();
+}
+
+bool TXrLabelList::Resize(const TXrLabelDIB& label, int64_t old_bytes, int64_t new_bytes) {
+  if (new_bytes > old_bytes && !charge_.Fits(surface_bytes_ - old_bytes + new_bytes)) {
+    for (auto& other : labels_) {
+      if (other.get() != &label && other->SurfaceBytes() > 0) other->FreeSurfaces();
+    }
+    if (!charge_.Fits(surface_bytes_ - old_bytes + new_bytes)) return false;
+  }
+  surface_bytes_ += new_bytes - old_bytes;
+  charge_.Settle(surface_bytes_);
+  return true;
 }
 
 TXrLabelDIB* TXrLabelList::Items(int i) const { return i >= 0 && i < Count() ? labels_[size_t(i)].get() : nullptr; }

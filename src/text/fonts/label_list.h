@@ -1,7 +1,10 @@
 // The label cache of list boxes and menus: one-line texts in one font setting, each kept as a
 // pre-rendered pair of surfaces (colour and coverage) drawn glyph by glyph from the glyph cache.
 // A label is measured with the font's character spacing, rendered again only when its text
-// changed or the target's depth differs, and drawn onto the list's target surface.
+// changed or the target's depth differs, and drawn onto the list's target surface. The surfaces
+// kept are counted in a memory budget with the glyphs: a label whose surfaces do not fit lets the
+// other labels' surfaces go (they render again when drawn), and draws nothing when even that
+// leaves too little room.
 #pragma once
 
 #include <array>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
 #include "graphics/surfaces/dibx.h"
 
@@ -24,6 +28,7 @@ inline constexpr char kLabelFontName[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x
 class TXrLabelDIB {
  public:
   explicit TXrLabelDIB(TXrLabelList& owner) : owner_(owner) {}
+  ~TXrLabelDIB();
   TXrLabelDIB(const TXrLabelDIB&) = delete;
   TXrLabelDIB& operator=(const TXrLabelDIB&) = delete;
 
@@ -41,6 +46,10 @@ class TXrLabelDIB {
   void Render();
   // Draws the label onto the list's target with its top-left at (x, y).
   void Draw(int32_t x, int32_t y);
+  // The bytes of the surfaces kept.
+  int64_t SurfaceBytes() const;
+  // Lets the surfaces go; the label renders again when drawn.
+  void FreeSurfaces();
 
  private:
   TXrLabelList& owner_;
@@ -68,6 +77,10 @@ class TXrLabelList {
 
   TFontPixelManager* Glyphs() const { return glyphs_; }
   void SetGlyphs(TFontPixelManager* glyphs) { glyphs_ = glyphs; }
+  // The budget the labels' surfaces are counted in (nullptr: none).
+  void SetMemory(TMemoryBudget* memory) { charge_.SetBudget(memory); }
+  // The bytes of the labels' surfaces.
+  int64_t SurfaceBytes() const { return surface_bytes_; }
 
   // A new empty label, appended.
   TXrLabelDIB* Add();
@@ -75,6 +88,10 @@ class TXrLabelList {
   TXrLabelDIB* Items(int i) const;
   int Count() const { return int(labels_.size()); }
   void Clear() { labels_.clear(); }
+  // A label's surfaces go from `old_bytes` to `new_bytes`: true when that fits the budget, after
+  // the other labels' surfaces went when it did not at first; false (nothing changed) when it
+  // still does not.
+  bool Resize(const TXrLabelDIB& label, int64_t old_bytes, int64_t new_bytes);
   // The widest measured label (0 when there is none).
   int32_t MaxWidth() const;
   void SetFontHeight(int32_t height);
@@ -90,6 +107,8 @@ class TXrLabelList {
 
  private:
   TFontPixelManager* glyphs_;
+  int64_t surface_bytes_ = 0;
+  TMemoryCharge charge_{TMemoryKind::Glyphs};  // the surfaces', at surface_bytes_
   std::vector<std::unique_ptr<TXrLabelDIB>> labels_;
 };
 

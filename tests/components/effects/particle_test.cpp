@@ -123,7 +123,8 @@ struct ParticleScene {
   TParamCollection store;
   test::MemoryPictures files;
   FakeFilms films;
-  test::SceneDriver scene{kDisplay8888, 64, 48, {.store = &store, .pictures = &files}};
+  TMemoryBudget memory;
+  test::SceneDriver scene{kDisplay8888, 64, 48, {.store = &store, .pictures = &files, .memory = &memory}};
   TKovaBaseList& root = scene.root;
 };
 
@@ -640,6 +641,18 @@ TEST(ParticleTest, BirthsAndParticlesAreBounded) {
     ParticleScene s;
     TKovaParticle* field = s.Field(PM_SNOW, 10, 0, 2);
     s.root.SetComponentLimit(s.root.GetComponentCount() + 5);
+    s.scene.Frame(3000);
+    s.scene.Frame(3000);
+    EXPECT_EQ(field->Particles().Count(), 5);
+  }
+  {
+    SCOPED_TRACE("a particle's name holds its field's: a field of a long name bears only what fits the budget");
+    ParticleScene s;
+    TKovaParticle* field = s.Field(PM_SNOW, 10, 0, 2);
+    field->SetSource("blink.wxa");  // a picture of two frames: the particles are components
+    field->SetName(std::string(20000, 'f'));
+    const int64_t each = TMemoryBudget::kComponentBytes + TKovaObject::NameBytes(std::string(20004, 'f'));
+    s.memory.SetLimit(TMemoryKind::Components, s.memory.Used(TMemoryKind::Components) + 5 * each);
     s.scene.Frame(3000);
     s.scene.Frame(3000);
     EXPECT_EQ(field->Particles().Count(), 5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "components/effects/kova_wave.h"
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream_records.h"
 #include "support/control_record_writer.h"
 #include "support/scene_driver.h"
@@ -127,6 +128,29 @@ TEST(WaveTest, MovingOrResizingPlacesTheSurface) {
   w->SetHeight(1 << 20);
   EXPECT_EQ(w->WaveSurface().RowOffsets.size(), 0u);
   scene.Frame(16);
+}
+
+// The row offsets are counted with the components: a height whose rows do not fit is refused
+// with the budget's error and changes nothing, and the rows go back when the wave shrinks or goes.
+TEST(WaveTest, RowsPastTheMemoryBudgetAreRefused) {
+  TMemoryBudget memory;
+  SceneDriver scene(test::SceneWiring{.memory = &memory});
+  auto* w = dynamic_cast<TKovaWave*>(scene.root.CreateComponent(KT_WAVE));
+  ASSERT_NE(w, nullptr);
+  w->SetParent(scene.root.ActiveBase());
+  w->SetBounds(0, 0, 16, 10);
+  const int64_t plain = memory.Used(TMemoryKind::Components) - 10 * 4;
+  memory.SetLimit(TMemoryKind::Components, plain + 1000 * 4);
+  w->SetHeight(1000);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), plain + 1000 * 4);
+  EXPECT_THROW(w->SetHeight(1001), EMemoryLimit);
+  EXPECT_THROW(w->SetBounds(0, 0, 16, 16384), EMemoryLimit);
+  EXPECT_EQ(w->GetHeight(), 1000);
+  EXPECT_EQ(w->WaveSurface().RowOffsets.size(), 1000u);
+  w->SetHeight(100);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), plain + 100 * 4);
+  scene.root.DeleteComponent(w);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), plain - TMemoryBudget::kComponentBytes);
 }
 
 TEST(WaveTest, TheFactoryMakesWavesWithTheirDefaults) {

@@ -12,6 +12,7 @@
 #include "components/assembly/scene_subsystem.h"
 #include "components/images/kova_images.h"
 #include "components/scene/kova_motion.h"
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "support/picture_fixtures.h"
@@ -263,6 +264,41 @@ TEST_F(ImageTest, BrightnessShiftsColoursButKeepsTheKeyTransparent) {
   scene.Frame();
   EXPECT_EQ(scene.Pixel(30, 0), 0u);
   EXPECT_EQ(scene.Pixel(31, 0), background);
+}
+
+// The copies components make of a picture are counted with the pictures: a single picture's own
+// surface, a frame shown brighter or darker. A copy that does not fit is refused with the
+// budget's error and the component keeps what it showed; a component that goes gives its copy back.
+TEST(ImageMemoryTest, CopiesOfPicturesPastTheBudgetAreRefused) {
+  test::MemoryPictures files;
+  TMemoryBudget memory;
+  test::SceneDriver scene(test::SceneWiring{.pictures = &files, .memory = &memory});
+  files.Add("big.wxa", LayeredPicture(100, 100, {{Solid(100, 100, 0x606060)}}));
+  files.Add("small.wxa", LayeredPicture(2, 1, {{Solid(2, 1, 0x606060)}}));
+  const int64_t copy = 100 * 100 * 4;
+  auto* first = new TKovaImage(&scene.root);
+  first->SetSource("big.wxa");
+  const int64_t held = memory.Used(TMemoryKind::Pictures);
+  EXPECT_GE(held, copy);
+  memory.SetPoolLimit(held + copy / 2);
+  auto* second = new TKovaImage(&scene.root);
+  second->SetSource("small.wxa");
+  EXPECT_THROW(second->SetSource("big.wxa"), EMemoryLimit);
+  EXPECT_EQ(second->GetSource(), "small.wxa");
+  EXPECT_EQ(second->GetWidth(), 2);
+  EXPECT_LE(memory.Used(TMemoryKind::Pictures), held + copy / 2);
+  // A picture set shows the cached frame; a brighter copy of it does not fit.
+  auto* set = static_cast<TKovaImages*>(scene.root.CreateComponent(KT_IMAGES));
+  set->SetSource("big.wxa");
+  const int64_t shown = memory.Used(TMemoryKind::Pictures);
+  EXPECT_THROW(set->SetBrightness(40), EMemoryLimit);
+  EXPECT_EQ(set->GetBrightness(), 0);
+  EXPECT_EQ(memory.Used(TMemoryKind::Pictures), shown);
+  // The single picture's copy goes with it, and the brighter frame then fits.
+  scene.root.DeleteComponent(first);
+  EXPECT_EQ(memory.Used(TMemoryKind::Pictures), shown - copy);
+  set->SetBrightness(40);
+  EXPECT_EQ(memory.Used(TMemoryKind::Pictures), shown);
 }
 
 TEST_F(ImageTest, OnlyLayeredPicturesAndMotionsAreSources) {

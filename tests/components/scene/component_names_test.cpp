@@ -63,6 +63,41 @@ TEST(ComponentNamesTest, HoldersMatchAPlainMapThroughAddsAndRemovals) {
   EXPECT_EQ(index.Holders(name), nullptr);
 }
 
+// The hints that find the first free number of a prefix (a particle field's, a film's) or the
+// next counter of a renamed base go with the names they speak of: a game that makes and frees
+// fields of a thousand names keeps no trace of them, and the numbers found stay the first free.
+TEST(ComponentNamesTest, HintsGoWithTheNamesTheySpeakOf) {
+  TComponentNames index;
+  const auto held = [&](const std::string& n) { return index.Holders(n) != nullptr; };
+  uint64_t serial = 1;
+  std::vector<std::pair<uint64_t, std::string>> names;
+  for (int field = 0; field < 1000; ++field) {
+    const std::string prefix = "\x01field" + std::to_string(field) + std::string(40, 'x') + "\x01";
+    for (int k = 0; k < 3; ++k) {
+      const int64_t number = index.FirstFreeNumber(prefix, held);
+      ASSERT_EQ(number, k);
+      names.emplace_back(serial, prefix + std::to_string(number));
+      index.Add(Object(serial), serial, names.back().second);
+      ++serial;
+    }
+    const std::string base = "btn" + std::to_string(field) + std::string(40, 'y');
+    for (int k = 2; k < 4; ++k) {
+      const int64_t counter = index.FirstFreeCounter(base, 2, held);
+      ASSERT_EQ(counter, k);
+      names.emplace_back(serial, base + "_" + std::to_string(counter));
+      index.Add(Object(serial), serial, names.back().second);
+      ++serial;
+    }
+  }
+  EXPECT_EQ(index.HintCount(), 2000u);
+  // A name freed in the middle moves its hint back; the next number found is that one.
+  index.Remove(Object(2), 2, names[1].second);
+  EXPECT_EQ(index.FirstFreeNumber(names[1].second.substr(0, names[1].second.size() - 1), held), 1);
+  index.Add(Object(2), 2, names[1].second);
+  for (const auto& [s, name] : names) index.Remove(Object(s), s, name);
+  EXPECT_EQ(index.HintCount(), 0u);
+}
+
 TEST(ComponentNamesTest, ObjectSetMatchesAPlainSetThroughInsertsAndErasures) {
   TObjectSet set;
   std::set<const TKovaObject*> expected;

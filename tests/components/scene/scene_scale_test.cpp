@@ -259,6 +259,41 @@ TEST(SceneScaleTest, ComponentsPastTheMemoryBudgetAreRefused) {
   EXPECT_NE(scene.root.CreateComponent(KT_BOX), nullptr);
 }
 
+// A component's name and tag are counted with it: a name held by the component and the index, a
+// tag by the component. A name or tag past the budget is refused with its error and changes
+// nothing (a control's rename of another holder included); renames and deletions give bytes back.
+TEST(SceneScaleTest, NamesAndTagsPastTheMemoryBudgetAreRefused) {
+  TMemoryBudget memory;
+  SceneDriver scene(SceneWiring{.memory = &memory});
+  StubBox* a = scene.Box("a", TRect{});
+  StubBox* b = scene.Box("b", TRect{});
+  const int64_t plain = memory.Used(TMemoryKind::Components);
+  const std::string long_name(10000, 'n'), long_tag(10000, 't');
+  const int64_t name_bytes = TKovaObject::NameBytes(long_name), tag_bytes = TKovaObject::TagBytes(long_tag);
+  EXPECT_GE(name_bytes, 3 * 10000);
+  memory.SetLimit(TMemoryKind::Components, plain + name_bytes + tag_bytes);
+  a->SetName(long_name);
+  a->SetTag(long_tag);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), plain + name_bytes + tag_bytes);
+  // No room for another: b keeps its name and tag, and the holder of the name asked for is not
+  // renamed aside.
+  EXPECT_THROW(b->SetName(long_name + "2"), EMemoryLimit);
+  EXPECT_THROW(b->SetName(long_name), EMemoryLimit);
+  EXPECT_THROW(b->SetTag(long_tag), EMemoryLimit);
+  EXPECT_EQ(b->GetName(), "b");
+  EXPECT_EQ(a->GetName(), long_name);
+  EXPECT_EQ(b->Tag(), "");
+  EXPECT_EQ(scene.root.FindControl(long_name), a);
+  // A short name costs nothing beside the component; a short tag only its string.
+  b->SetName("short name");
+  a->SetTag("");
+  b->SetTag("short tag");
+  EXPECT_EQ(memory.Used(TMemoryKind::Components), plain + name_bytes + TKovaObject::TagBytes("short tag"));
+  scene.root.DeleteComponent(a);
+  EXPECT_EQ(memory.Used(TMemoryKind::Components),
+            plain - TMemoryBudget::kComponentBytes + TKovaObject::TagBytes("short tag"));
+}
+
 TEST(SceneScaleTest, TreesGrowToTheDepthLimitAndNoFurther) {
   SceneDriver scene;
   TKovaControl* parent = scene.root.ActiveBase();

@@ -11,6 +11,7 @@
 
 #include "components/scene/prop_dispatch.h"
 #include "components/widgets/kova_edit.h"
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 #include "core/vocabulary.h"
@@ -290,6 +291,29 @@ TEST_F(EditTest, PropertiesAsScriptsSeeThem) {
   TKovaEdit* e = Edit("e");
   SetInt(*e, PR_HALIGN, 2);
   EXPECT_EQ(e->Field().Alignment(), plat::kFieldAlignLeft);
+}
+
+// A script's text is counted with the texts: past the budget it is refused with the budget's
+// error and the field keeps its text; a shorter text or the component's deletion gives it back.
+TEST(EditMemoryTest, TextsPastTheMemoryBudgetAreRefused) {
+  TMemoryBudget memory;
+  test::SceneDriver scene(test::SceneWiring{.memory = &memory});
+  auto* edit = dynamic_cast<TKovaEdit*>(scene.root.CreateComponent(KT_EDIT));
+  auto* memo = dynamic_cast<TKovaMemo*>(scene.root.CreateComponent(KT_MEMO));
+  ASSERT_TRUE(edit && memo);
+  const std::string text(10000, 'x');
+  const int64_t each = 2 * HeldTextBytes(text.size());
+  memory.SetLimit(TMemoryKind::Texts, each);
+  edit->SetText(text);
+  EXPECT_EQ(memory.Used(TMemoryKind::Texts), each);
+  memo->SetText("kept");
+  EXPECT_THROW(memo->SetText(text), EMemoryLimit);
+  EXPECT_EQ(memo->GetText(), "kept");
+  edit->SetText("short");
+  memo->SetText(text);
+  EXPECT_EQ(memo->GetText(), text);
+  scene.root.DeleteComponent(memo);
+  EXPECT_EQ(memory.Used(TMemoryKind::Texts), 0);
 }
 
 TEST_F(EditTest, TheSaveFormKeepsEveryPropertyAndTheMemosAlignmentByte) {

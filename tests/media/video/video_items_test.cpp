@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/memory_budget.h"
 #include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "graphics/surfaces/dibx.h"
@@ -83,7 +84,8 @@ class VideoItemsTest : public ::testing::Test {
       parts.backend = &backend;
       parts.clock_ms = [this] { return now; };
       parts.wait_for_pictures = wait;
-      parts.max_pixels = int64_t(1920) * 1080;
+      parts.max_pixels = max_pixels;
+      parts.memory = memory;
       parts.notice = [this](const std::string& text) { said.push_back(text); };
       parts.threads = &threads;
       manager = std::make_unique<TVideoManager>(parts);
@@ -103,6 +105,8 @@ class VideoItemsTest : public ::testing::Test {
   RecordingBackend backend;
   uint32_t now = 1000;
   bool wait = true;
+  int64_t max_pixels = int64_t(1920) * 1080;
+  TMemoryBudget* memory = nullptr;
   std::vector<std::string> said;
   ThreadFaults threads;
   std::unique_ptr<TVideoManager> manager;
@@ -221,6 +225,49 @@ TEST_F(VideoItemsTest, AVideoThatCannotBeDecodedShowsNothingAndEndsAtOnce) {
   const std::string text = MsgText(TMsg::VideoTooLarge);
   EXPECT_EQ(said, (std::vector<std::string>{Format(text.c_str(), "huge.avi", 4000, 4000, 1920 * 1080),
                                             Format(text.c_str(), "wide.avi", 3000, 1000, 1920 * 1080)}));
+}
+
+// In the memory budget a video decodes as many pictures ahead as the room left allows, down to
+// one: three videos of 1920 x 1080 play at once (the third with one ahead), and one of 3840 x 2160
+// on a screen of that size has the pool to itself; another beside it is refused, said once.
+TEST_F(VideoItemsTest, LargeVideosDecodeFewerPicturesAheadToFitTheBudget) {
+  TMemoryBudget budget;
+  memory = &budget;
+  max_pixels = int64_t(3840) * 2160;
+  tree.WriteFile("game/full.avi", "VID 1920 1080 2 100");
+  tree.WriteFile("game/uhd.avi", "VID 3840 2160 2 100");
+  const int64_t full = int64_t(1920) * 1080, uhd = int64_t(3840) * 2160;
+  const std::string refusal = [&] {
+    try {
+      budget.Refuse(TMemoryKind::Videos);
+    } catch (const EMemoryLimit& e) {
+      return e.Message();
+    }
+    return std::string();
+  }();
+  {
+    std::vector<TVideoItem*> items;
+    for (int i = 0; i < 4; ++i) items.push_back(&Add("full.avi"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(items[size_t(i)]->GetSourceWidth(), 1920) << i;
+    EXPECT_EQ(items[3]->GetSourceWidth(), 0);
+    EXPECT_EQ(budget.Used(TMemoryKind::Videos), full * (2 * TMemoryBudget::VideoBytesPerPixel(3) +
+                                                         TMemoryBudget::VideoBytesPerPixel(1)));
+    for (TVideoItem* item : items) Manager().Remove(item);
+  }
+  EXPECT_EQ(budget.Used(TMemoryKind::Videos), 0);
+  TVideoItem& first = Add("uhd.avi");
+  TVideoItem& second = Add("uhd.avi");
+  EXPECT_EQ(first.GetSourceWidth(), 3840);
+  EXPECT_EQ(budget.Used(TMemoryKind::Videos), uhd * TMemoryBudget::VideoBytesPerPixel(1));
+  EXPECT_LE(budget.Used(TMemoryKind::Videos), TMemoryBudget::kMediaPool);
+  first.Play();
+  now += 150;
+  EXPECT_EQ(Shown(first), PictureColour(1));
+  EXPECT_EQ(second.GetSourceWidth(), 0);
+  EXPECT_TRUE(second.IsEnd());
+  EXPECT_EQ(said, (std::vector<std::string>{refusal, refusal}));  // once for each name
+  manager.reset();  // the items' charges go back before the budget goes
+  EXPECT_EQ(budget.Used(TMemoryKind::Videos), 0);
 }
 
 // A video whose decoding thread cannot be made is one that cannot be decoded: it shows nothing

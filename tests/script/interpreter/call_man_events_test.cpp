@@ -397,6 +397,29 @@ TEST(PageCache, KeepsTenPagesButNeverTheCurrentOne) {
   EXPECT_EQ(d.callman.PC(), 0);
 }
 
+// Beside the running page and the one just fetched, the cache keeps pages of at most its bytes:
+// the oldest others go first, and a page fetched again is read anew.
+TEST(PageCache, KeepsPagesOfBoundedBytes) {
+  FrameDriver d;
+  PageWriter w;
+  for (int i = 0; i < 50; ++i) w.Calc(NoResult());
+  for (int i = 0; i < 6; ++i) d.AddPage(Format("p%d.ksb", i), w);
+  d.callman.Start("p0.ksb");
+  const int64_t each = d.callman.CachedPage(0)->FileBytes;
+  ASSERT_GT(each, 0);
+  d.callman.SetPageCacheBytes(2 * each + each / 2);
+  for (int i = 1; i < 6; ++i) d.callman.GetPage(Format("p%d.ksb", i), true);
+  // p5 (just fetched), p4 and p3 (two pages' bytes) and the running p0.
+  ASSERT_EQ(d.callman.CacheCount(), 4);
+  EXPECT_EQ(d.callman.CachedPage(0)->Name, "p5.ksb");
+  EXPECT_EQ(d.callman.CachedPage(2)->Name, "p3.ksb");
+  EXPECT_EQ(d.callman.CachedPage(3)->Name, "p0.ksb");
+  d.callman.GetPage("p1.ksb", true);
+  EXPECT_EQ(d.callman.CacheCount(), 4);
+  EXPECT_EQ(d.callman.CachedPage(0)->Name, "p1.ksb");
+  EXPECT_EQ(d.callman.CachedPage(3)->Name, "p0.ksb");
+}
+
 TEST(PageCache, ATooNewPageEndsAtOnce) {
   FrameDriver d;
   PageWriter w(110);

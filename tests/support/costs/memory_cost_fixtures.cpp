@@ -8,12 +8,12 @@ namespace kova::test {
 
 namespace {
 
-constexpr uint8_t kImgNew = 9, kMesNew = 10, kMovie = 12, kCaption = 24;
+constexpr uint8_t kImgNew = 9, kMesNew = 10, kMovie = 12, kCaption = 24, kMemoNew = 44;
 
 // The loop of `count` passes around `body` (which may use "i" and "name", the pass's name
 // `prefix` & i), then the wait and the end.
 template <class Body>
-PageWriter Loop(int32_t count, const char* prefix, int32_t body_commands, int32_t wait_ms, Body body) {
+PageWriter Loop(int32_t count, const std::string& prefix, int32_t body_commands, int32_t wait_ms, Body body) {
   PageWriter p;
   p.VarNew("i", 1, Value(I(0)));                                                        // 0
   p.VarNew("name", 4, Value(S("")));                                                    // 1
@@ -29,7 +29,8 @@ PageWriter Loop(int32_t count, const char* prefix, int32_t body_commands, int32_
 
 }  // namespace
 
-PageWriter CaptionsPage(int32_t count, const std::string& text, int32_t first_height, int32_t saves, int32_t wait_ms) {
+PageWriter CaptionsPage(int32_t count, const std::string& text, int32_t first_height, int32_t saves, int32_t wait_ms,
+                        bool end) {
   PageWriter p = Loop(count, "c", 1, wait_ms, [&](PageWriter& w) {
     std::map<int32_t, ExprBuilder> props{
         {PR_NAME, Value(V("name"))}, {PR_TEXT, Value(S(text))}, {PR_VISIBLE, Value(I(0))}};
@@ -42,7 +43,7 @@ PageWriter CaptionsPage(int32_t count, const std::string& text, int32_t first_he
     p.GameSave(Value(I(slot)), "", 0, Value(S("captions")));
     p.Wait(NoResult(), Value(I(16)));
   }
-  p.Terminate();
+  if (end) p.Terminate();
   return p;
 }
 
@@ -57,16 +58,16 @@ std::string LettersText(int32_t chars) {
   return std::string(b.begin(), b.end());
 }
 
-PageWriter MessageWindowsPage(int32_t count, const std::string& text, int32_t wait_ms) {
+PageWriter MessageWindowsPage(int32_t count, const std::string& text, int32_t wait_ms, bool end) {
   PageWriter p = Loop(count, "m", 2, wait_ms, [&](PageWriter& w) {
     w.Component(kMesNew, {{PR_NAME, Value(V("name"))}, {PR_WIDTH, Value(I(640))}, {PR_HEIGHT, Value(I(480))}});
     w.TextIns(text, Value(V("name")), NoResult(), NoResult());
   });
-  p.Terminate();
+  if (end) p.Terminate();
   return p;
 }
 
-PageWriter ImagesPage(int32_t count, int32_t wait_ms) {
+PageWriter ImagesPage(int32_t count, int32_t wait_ms, bool end) {
   PageWriter p = Loop(count, "i", 1, wait_ms, [&](PageWriter& w) {
     const ExprBuilder file = ExprBuilder()
                                  .Op(ExprBuilder::ComboStr, "____0", {S("p"), V("i")})
@@ -74,7 +75,7 @@ PageWriter ImagesPage(int32_t count, int32_t wait_ms) {
                                  .Result(V("____1"));
     w.Component(kImgNew, {{PR_NAME, Value(V("name"))}, {PR_SOURCE, file}});
   });
-  p.Terminate();
+  if (end) p.Terminate();
   return p;
 }
 
@@ -89,11 +90,27 @@ std::vector<uint8_t> BlankLayeredPicture(int32_t width, int32_t height) {
   return BuildWexa(desc);
 }
 
-PageWriter MoviesPage(int32_t count, const std::string& source, int32_t wait_ms) {
+PageWriter NamedCaptionsPage(int32_t count, int32_t name_bytes, int32_t wait_ms, bool end) {
+  PageWriter p = Loop(count, std::string(size_t(name_bytes), 'n'), 1, wait_ms, [&](PageWriter& w) {
+    w.Component(kCaption, {{PR_NAME, Value(V("name"))}, {PR_VISIBLE, Value(I(0))}});
+  });
+  if (end) p.Terminate();
+  return p;
+}
+
+PageWriter MemosPage(int32_t count, const std::string& text, int32_t wait_ms, bool end) {
+  PageWriter p = Loop(count, "e", 1, wait_ms, [&](PageWriter& w) {
+    w.Component(kMemoNew, {{PR_NAME, Value(V("name"))}, {PR_TEXT, Value(S(text))}, {PR_VISIBLE, Value(I(0))}});
+  });
+  if (end) p.Terminate();
+  return p;
+}
+
+PageWriter MoviesPage(int32_t count, const std::string& source, int32_t wait_ms, bool end) {
   PageWriter p = Loop(count, "v", 1, wait_ms, [&](PageWriter& w) {
     w.Component(kMovie, {{PR_NAME, Value(V("name"))}, {PR_SOURCE, Value(S(source))}, {PR_REPEAT, Value(I(1))}});
   });
-  p.Terminate();
+  if (end) p.Terminate();
   return p;
 }
 

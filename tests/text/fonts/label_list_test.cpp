@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
 #include "support/fake_glyph_fonts.h"
@@ -124,6 +127,44 @@ TEST(LabelList, ShadowsAreNotCut) {
   EXPECT_EQ(l->ColorSurface.Height(), 8 + 2);
   // 'a' covers columns 1..4; its shadow reaches column 6, past the measured width.
   EXPECT_EQ(rig.target.GetPixel(6, 4), 0x00FF00u);
+}
+
+// The surfaces kept are counted with the glyphs. A label that does not fit lets the others' go
+// (they render again when drawn); one that still does not fit draws nothing and holds nothing.
+TEST(LabelList, SurfacesAreCountedAndGiveWayPastTheBudget) {
+  LabelRig rig;
+  TMemoryBudget memory;
+  rig.list.SetMemory(&memory);
+  std::vector<TXrLabelDIB*> rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(rig.list.Add());
+    rows.back()->SetText("b");
+  }
+  rows[0]->Draw(0, 0);
+  const int64_t each = rows[0]->SurfaceBytes();
+  ASSERT_GT(each, 0);
+  EXPECT_EQ(memory.Used(TMemoryKind::Glyphs), each);
+  memory.SetLimit(TMemoryKind::Glyphs, 2 * each);
+  rows[1]->Draw(0, 6);
+  EXPECT_EQ(memory.Used(TMemoryKind::Glyphs), 2 * each);
+  rig.target.Fill(0);
+  rows[2]->Draw(10, 4);
+  EXPECT_EQ(rows[0]->SurfaceBytes() + rows[1]->SurfaceBytes(), 0);
+  EXPECT_EQ(rows[2]->SurfaceBytes(), each);
+  EXPECT_NE(rig.target.GetPixel(11, 5), 0u);
+  rows[0]->Draw(0, 0);  // renders again
+  EXPECT_EQ(memory.Used(TMemoryKind::Glyphs), 2 * each);
+  // Wider than the whole budget: nothing drawn, nothing held, and the budget never passed.
+  TXrLabelDIB* wide = rig.list.Add();
+  wide->SetText("bbbbbbbb");
+  rig.target.Fill(0);
+  wide->Draw(10, 4);
+  EXPECT_TRUE(wide->ColorSurface.IsEmpty());
+  EXPECT_EQ(rig.target.GetPixel(11, 5), 0u);
+  EXPECT_LE(memory.Used(TMemoryKind::Glyphs), 2 * each);
+  EXPECT_EQ(memory.Used(TMemoryKind::Glyphs), rig.list.SurfaceBytes());
+  rig.list.Clear();
+  EXPECT_EQ(memory.Used(TMemoryKind::Glyphs), 0);
 }
 
 TEST(LabelList, StoredSettingsAcrossVersions) {

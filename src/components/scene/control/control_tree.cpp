@@ -203,6 +203,7 @@ void TKovaControl::SetParent(TKovaControl* p) {
 
 void TKovaControl::SetName(const std::string& name) {
   if (name == GetName()) return;
+  CheckNameRoom(name);
   TKovaBaseList* root = Root();
   TKovaObject* other = root ? root->FindChildNamed(Owner(), name, this) : nullptr;
   if (other) {

@@ -12,7 +12,7 @@
 #include "components/scene/prop_dispatch.h"
 #include "components/widgets/kova_edit.h"
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 #include "platform/fields/text_fields.h"
 #include "script/values/params.h"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
 #include "support/fake_glyph_fonts.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"

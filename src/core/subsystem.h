@@ -1,5 +1,5 @@
-// The contract every subsystem of a session comes in through (the scene and its components, text,
-// motion, media, net, the player).
+// The contract every subsystem of a session comes in through (the scene and its components,
+// motion, media, net; text has none, see below).
 //
 // A subsystem is one folder plus one class deriving from TSubsystem. The session makes the
 // subsystems once, in layer order, each from the parts it needs (given at construction, never set

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/messages.h"
+#include "platform/media/cdio_drives.h"
 
 namespace kova {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/media/cdio_drives.h"
+#include "platform/cd_audio.h"
 #include "platform/media/cdio_library.h"
 #include "platform/media/ffmpeg_library.h"
 #include "platform/media/media_codecs.h"

@@ -1,11 +1,8 @@
 // The script engine's bounds as a person meets them: hostile pages of a few hundred bytes, each
-// run by the kovarun program, end with the system's error or a bounded result (the test build
-// checks the errors and results; docs/design.md gives the Release figures of time and memory).
+// run by the kovarun program, end with the system's error or a bounded result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,53 +10,19 @@
 #include "core/format.h"
 #include "core/messages.h"
 #include "core/streams/stream_records.h"
+#include "kovarun/page_game_test.h"
 #include "script/interpreter/call_man.h"
 #include "script/project.h"
 #include "script/test_game.h"
 #include "script/values/data_budget.h"
 #include "support/game_tree.h"
 #include "support/page_writer.h"
-#include "support/run_program.h"
 #include "support/script_cost_fixtures.h"
 
 namespace kova::test {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-class KovarunBoundsTest : public ::testing::Test {
- protected:
-  struct Played {
-    int status = -1;
-    std::string err;  // standard error
-  };
-
-  // Writes the game `folder` with `start` as its start page and runs it for `frames` frames.
-  Played Play(const std::string& folder, const PageWriter& start, int frames,
-              const ProjectBuilder& project = TestGameProject()) {
-    tree.WriteFile(folder + "/kova.kpb", project.Build());
-    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
-    tree.WriteFile(folder + "/start.ksb", start.Bytes());
-    Played p;
-    const std::string err = tree.Path(folder + ".err");
-    p.status = RunProgram(KOVARUN_PATH, {"--no-logo", tree.Path(folder), "--frames", std::to_string(frames)}, "", err);
-    p.err = ReadText(err);
-    return p;
-  }
-
-  GameTree tree;
-};
+class KovarunBoundsTest : public PageGameTest {};
 
 // A page that calls itself after a comment fails at the call depth with the system's error, and
 // the calls made return in turn.

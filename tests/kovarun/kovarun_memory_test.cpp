@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +15,11 @@
 #include "core/format.h"
 #include "core/messages.h"
 #include "core/vocabulary.h"
+#include "kovarun/page_game_test.h"
 #include "script/project.h"
 #include "script/test_game.h"
 #include "support/costs/memory_cost_fixtures.h"
 #include "support/game_tree.h"
-#include "support/run_program.h"
 #include "support/video_writer.h"
 #include "text/text_limits.h"
 
@@ -30,45 +28,12 @@ namespace {
 
 constexpr int32_t kImgNew = 9, kMesNew = 10;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The message of a kind's refusal, as standard error shows it.
 std::string Refusal(TMsg msg, TMemoryKind kind) {
   return Format(MsgTextUtf8(msg), static_cast<int32_t>(TMemoryBudget().Bound(kind)));
 }
 
-class KovarunMemoryTest : public ::testing::Test {
- protected:
-  struct Played {
-    int status = -1;
-    std::string err;  // standard error
-  };
-
-  // Writes the game `folder` with `start` as its start page and runs it for `frames` frames.
-  Played Play(const std::string& folder, const PageWriter& start, int frames) {
-    tree.WriteFile(folder + "/kova.kpb", TestGameProject().Build());
-    tree.WriteFile(folder + "/install.dat", TestGameInstallSet());
-    tree.WriteFile(folder + "/start.ksb", start.Bytes());
-    Played p;
-    const std::string err = tree.Path(folder + ".err");
-    p.status = RunProgram(KOVARUN_PATH, {"--no-logo", tree.Path(folder), "--frames", std::to_string(frames)}, "", err);
-    p.err = ReadText(err);
-    return p;
-  }
-
-  GameTree tree;
-};
+class KovarunMemoryTest : public PageGameTest {};
 
 // Captions of 60,000 bytes each: those that fit the texts' budget are made, each one past it is
 // refused, and two saves of them hold the texts within the bound of a slot.
@@ -187,22 +152,17 @@ TEST_F(KovarunMemoryTest, AGameOfTheUsualKindOnALargeScreenIsNotRefused) {
   ProjectBuilder project = TestGameProject();
   project.screen_width = 1600;
   project.screen_height = 1200;
-  tree.WriteFile("usual/kova.kpb", project.Build());
-  tree.WriteFile("usual/install.dat", TestGameInstallSet());
   tree.WriteFile("usual/bg.wxa", BlankLayeredPicture(1600, 1200));
+  tree.WriteFile("usual/captions.ksb", CaptionsPage(300, "\x82\xa0\x82\xa2\x82\xa4 caption", 0, 0, 500).Bytes());
   PageWriter start;
   start.Component(kImgNew, {{PR_NAME, Value(S("bg"))}, {PR_SOURCE, Value(S("bg.wxa"))}});
   start.Component(kMesNew, {{PR_NAME, Value(S("mes"))}, {PR_WIDTH, Value(I(1600))}, {PR_HEIGHT, Value(I(1200))}});
   start.TextIns(LettersText(2000), Value(S("mes")), NoResult(), NoResult());
   start.Call("captions.ksb");  // it ends the game
-  tree.WriteFile("usual/start.ksb", start.Bytes());
-  tree.WriteFile("usual/captions.ksb", CaptionsPage(300, "\x82\xa0\x82\xa2\x82\xa4 caption", 0, 0, 500).Bytes());
-  const std::string err = tree.Path("usual.err");
-  const int status = RunProgram(KOVARUN_PATH, {"--no-logo", tree.Path("usual"), "--frames", "60"}, "", err);
-  const std::string text = ReadText(err);
-  EXPECT_EQ(status, 0) << text;
-  EXPECT_EQ(text.find("多すぎます"), std::string::npos) << text;
-  EXPECT_NE(text.find("terminated"), std::string::npos) << text;
+  const Played p = Play("usual", start, 60, project);
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.err.find("多すぎます"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("terminated"), std::string::npos) << p.err;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "core/streams/stream.h"
 #include "media/audio/sound_decoders.h"
 #include "platform/media/ffmpeg_library.h"
-#include "platform/media/media_codecs.h"
 #include "platform/media/video_decoder.h"
 #include "support/sound_writer.h"
 #include "support/video_writer.h"

@@ -9,8 +9,8 @@
 
 #include "core/messages.h"
 #include "player/headless_desktop.h"
-#include "player_test_util.h"
 #include "support/fake_glyph_fonts.h"
+#include "support/game_tree.h"
 
 namespace kova::test {
 namespace {

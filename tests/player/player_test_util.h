@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/archive_builder.h"
 #include "support/expr_builder.h"
 #include "support/game_tree.h"
 #include "support/install_set_builder.h"

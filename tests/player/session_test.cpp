@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/vocabulary.h"
@@ -160,22 +161,33 @@ class LeapingClock : public plat::IClock {
   uint32_t tick_ = 0;
 };
 
-TEST(SessionStep, TheTimeBudgetRunsOnThePlatformsClock) {
-  // The budget is spent at its first look at the clock: the step gives the frame back after one
-  // stride of turns, long before the real clock would have moved by the budget.
+// Runs `page`, saved as "p.ksb", for one step of a session on the leaping clock, with the script's
+// time budget, and gives the turns the page counted in the global "n" (-1 where the step ended the
+// game); `prepare` declares what else the page uses. The step must end with the budget spent.
+int32_t TurnsInTheFirstStep(const PageWriter& page, const std::function<void(TSession&)>& prepare = {}) {
   LeapingClock clock;
   plat::THeadlessServices services;
   services.clock = &clock;
   GameTree tree;
   TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
   session.Files().SetFolder(tree.Root());
-  tree.WriteFile("p.ksb", EndlessPages()[0].page.Bytes());
+  tree.WriteFile("p.ksb", page.Bytes());
   session.Store().Declare("n", PT_INT, TVarScope::Global);
+  if (prepare) prepare(session);
   session.Interpreter().SetTimeBudget(TSession::kScriptTimeBudgetMs);
   session.Interpreter().Start("p.ksb");
-  ASSERT_TRUE(session.Step(16));
+  if (!session.Step(16)) {
+    ADD_FAILURE() << "the step ended the game";
+    return -1;
+  }
   EXPECT_TRUE(session.Interpreter().OutOfTime());
-  const int32_t turns = session.Store().FindParam("n")->GetInt();
+  return session.Store().FindParam("n")->GetInt();
+}
+
+TEST(SessionStep, TheTimeBudgetRunsOnThePlatformsClock) {
+  // The budget is spent at its first look at the clock: the step gives the frame back after one
+  // stride of turns, long before the real clock would have moved by the budget.
+  const int32_t turns = TurnsInTheFirstStep(EndlessPages()[0].page);
   EXPECT_GT(turns, 0);
   EXPECT_LE(turns, 1024);
 }
@@ -216,22 +228,11 @@ TEST(SessionStep, ACommandThatDoesMuchWorkHasTheClockReadRightAfterIt) {
   cases[3].page.Calc(Inc("n")).Jump("p.ksb", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LeapingClock clock;
-    plat::THeadlessServices services;
-    services.clock = &clock;
-    GameTree tree;
-    TSession session(services, {}, TVrFileManagerOptions{{}, std::vector<std::string>{}});
-    session.Files().SetFolder(tree.Root());
-    tree.WriteFile("p.ksb", c.page.Bytes());
-    session.Store().Declare("n", PT_INT, TVarScope::Global);
-    session.Store().Declare("t", PT_STR, TVarScope::Global);
-    session.Store().Declare("s", PT_STR, TVarScope::Global);
-    session.Store().FindParam("s")->SetStr(std::string(size_t(1) << 20, 'a'));
-    session.Interpreter().SetTimeBudget(TSession::kScriptTimeBudgetMs);
-    session.Interpreter().Start("p.ksb");
-    ASSERT_TRUE(session.Step(16));
-    EXPECT_TRUE(session.Interpreter().OutOfTime());
-    const int32_t turns = session.Store().FindParam("n")->GetInt();
+    const int32_t turns = TurnsInTheFirstStep(c.page, [](TSession& session) {
+      session.Store().Declare("t", PT_STR, TVarScope::Global);
+      session.Store().Declare("s", PT_STR, TVarScope::Global);
+      session.Store().FindParam("s")->SetStr(std::string(size_t(1) << 20, 'a'));
+    });
     EXPECT_GE(turns, c.least);
     EXPECT_LE(turns, c.most);
   }

@@ -13,7 +13,7 @@
 #include "script/interpreter/call_man.h"
 #include "script/interpreter/event_queue.h"
 #include "script/tables/db_manager.h"
-#include "script/tables/db_table.h"
+#include "script/values/data_budget.h"
 #include "script/variables/param_collection.h"
 #include "support/archive_builder.h"
 #include "support/cd_image_writer.h"

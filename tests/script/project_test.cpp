@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/archive.h"
-#include "core/errors.h"
 #include "core/files/disc_lookup.h"
 #include "core/files/file_manager.h"
+#include "core/format.h"
 #include "core/messages.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "player/session.h"
 #include "script/interpreter/call_man.h"
 #include "script/test_game.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
 #include "core/streams/stream.h"
 #include "script/expressions/parser.h"
 #include "support/expr_builder.h"

@@ -9,7 +9,8 @@
 #include "components/scene/kova_base_list.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 #include "script/variables/param_collection.h"
 

@@ -4,7 +4,8 @@
 #include "components/scene/kova_base_list.h"
 #include "components/scene/kova_motion.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 
 namespace kova {

@@ -6,7 +6,8 @@
 #include "components/host/image_cache.h"
 #include "core/errors.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 #include "graphics/surfaces/dibx.h"
 

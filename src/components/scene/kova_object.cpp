@@ -8,7 +8,8 @@
 #include "core/sjis/utils.h"
 #include "core/streams/array_string.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 
 namespace kova {

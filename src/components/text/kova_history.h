@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "core/streams/stream.h"
-#include "core/types.h"
 #include "script/ports/history_state.h"
 #include "text/document/page.h"
 #include "text/document/xr_word.h"

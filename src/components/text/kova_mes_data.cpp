@@ -4,11 +4,11 @@
 #include <span>
 #include <utility>
 
-#include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "core/sjis/sjis.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "script/commands/subsystem_commands.h"
 #include "script/interpreter/commands.h"
 #include "script/interpreter/page.h"

@@ -7,7 +7,8 @@
 #include "core/sjis/sjis.h"
 #include "core/sjis/string_list.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "graphics/surfaces/dibx.h"
 #include "text/text_limits.h"
 

@@ -5,7 +5,8 @@
 #include "components/scene/kova_base_list.h"
 #include "core/streams/array_string.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "platform/fields/text_fields.h"
 
 namespace kova {

@@ -8,7 +8,8 @@
 #include "components/widgets/kova_slider.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "graphics/surfaces/dibx.h"
 
 namespace kova {

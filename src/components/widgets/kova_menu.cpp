@@ -3,7 +3,8 @@
 #include "components/scene/kova_base.h"
 #include "components/scene/kova_base_list.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 
 namespace kova {
 namespace {

@@ -9,7 +9,8 @@
 #include "core/sjis/utils.h"
 #include "core/streams/array_string.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "graphics/surfaces/dibx.h"
 
 namespace kova {

@@ -2,7 +2,7 @@
 
 #include "components/scene/kova_base_list.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

@@ -9,7 +9,6 @@
 
 #include "core/archive/archive.h"
 #include "core/archive/archive_internal.h"
-#include "core/errors.h"
 #include "core/streams/big_stream.h"
 #include "core/xr_random.h"
 

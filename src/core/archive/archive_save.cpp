@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "core/archive/archive.h"
-#include "core/errors.h"
 #include "core/streams/big_stream.h"
 #include "core/streams/replace_file.h"
-#include "platform/text/text_codec.h"
 
 namespace kova {
 

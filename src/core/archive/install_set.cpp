@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
 #include "core/sjis/sjis.h"
 #include "core/streams/record_io.h"
 

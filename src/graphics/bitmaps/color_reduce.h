@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "graphics/bitmaps/fast_dib.h"
-#include "graphics/bitmaps/palette_index.h"
 
 namespace kova {
 

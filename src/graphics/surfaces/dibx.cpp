@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sjis/utils.h"
+#include "core/types.h"
 #include "graphics/bitmaps/dib.h"
 #include "graphics/surfaces/dibx_draw.h"
 

@@ -9,7 +9,6 @@
 #include <deque>
 #include <mutex>
 
-#include "core/errors.h"
 #include "core/streams/stream.h"
 #include "core/threads/worker.h"
 #include "media/audio/audio_bus.h"

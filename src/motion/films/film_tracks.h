@@ -14,7 +14,6 @@
 #include <string>
 
 #include "core/object_handle.h"
-#include "motion/films/film_image_frame.h"
 #include "motion/films/film_track.h"
 
 namespace kova {

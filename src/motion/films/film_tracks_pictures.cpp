@@ -7,6 +7,7 @@
 #include "components/images/kova_tile.h"
 #include "components/scene/kova_base_list.h"
 #include "core/sjis/string_list.h"
+#include "motion/films/film_image_frame.h"
 #include "motion/films/film_sprites.h"
 #include "motion/films/film_tracks.h"
 

@@ -21,7 +21,8 @@
 
 #include "platform/text/glyph_fonts.h"
 #include "platform/fields/text_fields.h"
-#include "platform/window/video.h"
+#include "platform/window/geometry.h"
+#include "platform/window/image_argb.h"
 
 namespace kova::plat {
 

@@ -13,7 +13,7 @@
 
 #include "platform/text/glyph_fonts.h"
 #include "platform/window/geometry.h"
-#include "platform/window/video.h"
+#include "platform/window/image_argb.h"
 
 namespace kova::plat {
 

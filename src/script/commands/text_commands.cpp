@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "script/commands/subsystem_commands.h"
 #include "script/interpreter/call_man.h"
 #include "script/interpreter/page.h"

@@ -1,6 +1,5 @@
 #include "script/expressions/expr_calc.h"
 
-#include "core/format.h"
 #include "script/sysfuncs/sysfunc_util.h"
 
 namespace kova::expr {

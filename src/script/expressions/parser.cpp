@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "core/vocabulary.h"
 #include "script/expressions/expr_calc.h"
 #include "script/expressions/expr_fast.h"

@@ -10,7 +10,7 @@
 #include "core/lists.h"
 #include "core/sjis/utils.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "platform/clock.h"
 #include "script/interpreter/commands.h"
 #include "script/interpreter/event_queue.h"

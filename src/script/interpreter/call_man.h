@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/object_handle.h"
-#include "core/streams/array_string.h"
 #include "core/streams/stream.h"
 #include "core/threads/main_thread.h"
 #include "script/values/arg_list.h"

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
 #include "core/lists.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

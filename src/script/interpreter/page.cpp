@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/files/file_manager.h"
 #include "core/lists.h"
+#include "core/streams/stream.h"
 #include "core/streams/stream_records.h"
-#include "script/interpreter/call_man.h"
 #include "script/interpreter/commands.h"
 
 namespace kova {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/vocabulary.h"
 #include "script/sysfuncs/sysfunc_procs.h"
 #include "script/values/script_errors.h"
 #include "script/values/value_text.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/vocabulary.h"
 #include "script/ports/script_ports.h"
 #include "script/sysfuncs/sysfunc_procs.h"
 #include "script/sysfuncs/sysfunc_random.h"

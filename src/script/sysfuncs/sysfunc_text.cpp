@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/sjis/sjis.h"
-#include "core/vocabulary.h"
 #include "script/sysfuncs/sysfunc_procs.h"
 #include "script/sysfuncs/sysfunc_util.h"
 #include "script/variables/param_collection.h"

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 
 namespace kova {
 

@@ -6,7 +6,7 @@
 
 #include "core/sjis/sjis.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "script/values/script_errors.h"
 #include "script/values/value_text.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/sjis/sjis.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "script/ports/script_ports.h"
 #include "script/values/script_errors.h"
 #include "script/variables/param_system.h"

@@ -5,7 +5,8 @@
 
 #include "core/sjis/tab_strings.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "text/document/xr_word.h"
 
 namespace kova {

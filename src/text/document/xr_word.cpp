@@ -5,7 +5,8 @@
 #include <unordered_set>
 
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "graphics/surfaces/dibx.h"
 #include "text/text_errors.h"
 #include "text/text_limits.h"

@@ -5,7 +5,8 @@
 
 #include "core/sjis/sjis.h"
 #include "core/streams/record_io.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "text/fonts/font_pixel.h"
 
 namespace kova {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "components/assembly/scene_services.h"
-#include "components/widgets/kova_cabinet.h"
+#include "components/scene/kova_control.h"
+#include "core/vocabulary.h"
 #include "script/values/params.h"
 #include "support/scene_driver.h"
 

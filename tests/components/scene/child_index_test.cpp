@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "components/scene/child_index.h"
 #include "components/widgets/kova_box.h"
 #include "core/sjis/utils.h"
+#include "core/types.h"
 #include "support/scene_driver.h"
 
 namespace kova {

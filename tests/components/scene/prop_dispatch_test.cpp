@@ -8,7 +8,7 @@
 
 #include "components/scene/prop_dispatch.h"
 #include "core/messages.h"
-#include "core/sjis/utils.h"
+#include "core/types.h"
 #include "script/values/params.h"
 #include "script/values/prop_types.h"
 #include "script/values/script_errors.h"

@@ -13,7 +13,7 @@
 #include "components/widgets/kova_edit.h"
 #include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 #include "platform/fields/text_fields.h"
 #include "script/values/params.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
+#include "core/types.h"
 #include "core/vocabulary.h"
 #include "script/variables/param_collection.h"
 #include "support/fake_glyph_fonts.h"

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "core/archive/archive.h"
-#include "core/streams/stream.h"
 #include "support/archive_builder.h"
 #include "support/fake_platform.h"
 #include "support/game_tree.h"

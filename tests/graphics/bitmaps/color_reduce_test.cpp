@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/bitmaps/dib_surface.h"
+#include "graphics/bitmaps/palette_index.h"
 
 namespace kova {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/wexa_probe.h"
-#include "graphics/graphics_test_util.h"
+#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/wexa_header.h"
 #include "graphics/pictures/wexa_test_util.h"
 

@@ -10,7 +10,8 @@
 
 #include <zlib.h>
 
-#include "graphics/pictures/picture_loader.h"
+#include "core/streams/stream.h"
+#include "graphics/bitmaps/dib_surface.h"
 #include "graphics/pictures/wexa_test_util.h"
 #include "graphics/surfaces/dibx.h"
 #include "support/bmp_writer.h"

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/streams/stream.h"
-#include "graphics/bitmaps/graphics_errors.h"
 #include "graphics/pictures/wexa_frame_list.h"
 #include "support/wexa_writer.h"
 

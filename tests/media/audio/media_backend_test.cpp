@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/format.h"
+#include "core/messages.h"
 #include "core/streams/stream.h"
 #include "media/audio/audio_bus.h"
 #include "media/audio/fake_decoders.h"

@@ -261,6 +261,24 @@ class SoundItemsTest : public ::testing::Test {
     return samples;
   }
 
+  // A backend of its own and a manager's parts on it, on the voices or through the mixer; what
+  // either of them says is kept in `said`.
+  struct NoticedParts {
+    NoticedParts(SoundItemsTest& test, bool mixer)
+        : backend(test.bus_, test.Decoders(), [this](const std::string& text) { said.push_back(text); }),
+          parts(test.parts_) {
+      parts.backend = &backend;
+      parts.use_direct_sound = !mixer;
+      parts.notice = [this](const std::string& text) { said.push_back(text); };
+    }
+    NoticedParts(const NoticedParts&) = delete;
+    NoticedParts& operator=(const NoticedParts&) = delete;
+
+    std::vector<std::string> said;
+    TMediaBackend backend;
+    TSoundManagerParts parts;
+  };
+
   GameTree tree_;
   TVrFileManager files_;
   plat::TNullAudioDevice device_;
@@ -449,26 +467,21 @@ TEST_F(MixerItemsTest, TheManagerFreesItsItemsBeforeItsMixer) {
 TEST_F(SoundItemsTest, AtTheBoundOnSoundsNothingIsMadeAndTheBoundIsSaidOnce) {
   for (const bool mixer : {false, true}) {
     SCOPED_TRACE(mixer ? "mixer" : "voices");
-    std::vector<std::string> said;
-    TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
-    TSoundManagerParts parts = parts_;
-    parts.backend = &backend;
-    parts.use_direct_sound = !mixer;
-    parts.notice = [&](const std::string& text) { said.push_back(text); };
-    TOggManager ogg(parts);
-    TWmpManager wmp(parts);
+    NoticedParts noticed(*this, mixer);
+    TOggManager ogg(noticed.parts);
+    TWmpManager wmp(noticed.parts);
     for (size_t i = 0; i < TSoundLimit::kMaxSounds; ++i) ASSERT_NE(ogg.Add("short.ogg"), nullptr) << i;
-    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(noticed.said.empty());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ogg.Add("music.ogg"), nullptr);
     EXPECT_EQ(ogg.Items().size(), TSoundLimit::kMaxSounds);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], Format(MsgText(TMsg::TooManySounds).c_str(), int(TSoundLimit::kMaxSounds)));
+    ASSERT_EQ(noticed.said.size(), 1u);
+    EXPECT_EQ(noticed.said[0], Format(MsgText(TMsg::TooManySounds).c_str(), int(TSoundLimit::kMaxSounds)));
     // WMA sound takes a voice too: it shares the voices' bound, not the mixer's.
     EXPECT_EQ(wmp.Add("voice.wma") != nullptr, mixer);
     ogg.Remove(ogg.Items().front().get());
     EXPECT_NE(ogg.Add("music.ogg"), nullptr);
     EXPECT_EQ(ogg.Add("music.ogg"), nullptr);
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(noticed.said.size(), 1u);
   }
 }
 
@@ -479,13 +492,8 @@ TEST_F(SoundItemsTest, AtTheBoundOnSoundsNothingIsMadeAndTheBoundIsSaidOnce) {
 TEST_F(SoundItemsTest, OnlyTheSoundsThatPlayOrArePausedCountAtTheBound) {
   for (const bool mixer : {false, true}) {
     SCOPED_TRACE(mixer ? "mixer" : "voices");
-    std::vector<std::string> said;
-    TMediaBackend backend(bus_, Decoders(), [&](const std::string& text) { said.push_back(text); });
-    TSoundManagerParts parts = parts_;
-    parts.backend = &backend;
-    parts.use_direct_sound = !mixer;
-    parts.notice = [&](const std::string& text) { said.push_back(text); };
-    TOggManager ogg(parts);
+    NoticedParts noticed(*this, mixer);
+    TOggManager ogg(noticed.parts);
     const auto play_out = [&](size_t frames) {
       if (mixer) ogg.Mixer().Pump();
       std::vector<int16_t> out = Pull(frames);
@@ -501,8 +509,8 @@ TEST_F(SoundItemsTest, OnlyTheSoundsThatPlayOrArePausedCountAtTheBound) {
       ASSERT_TRUE(item->IsEnd()) << i;
       ended.push_back(item);
     }
-    EXPECT_TRUE(said.empty());
-    EXPECT_EQ(mixer ? ogg.Mixer().SourceCount() : backend.VoiceCount(), 0u);  // all given back
+    EXPECT_TRUE(noticed.said.empty());
+    EXPECT_EQ(mixer ? ogg.Mixer().SourceCount() : noticed.backend.VoiceCount(), 0u);  // all given back
     std::vector<TDMediaItem*> paused;
     for (size_t i = 0; i < TSoundLimit::kMaxSounds; ++i) {
       paused.push_back(ogg.Add("music.ogg"));
@@ -513,12 +521,12 @@ TEST_F(SoundItemsTest, OnlyTheSoundsThatPlayOrArePausedCountAtTheBound) {
     TDMediaItem* again = ended.front();
     again->SetPosition(0);
     EXPECT_FALSE(again->IsPlaying());
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(noticed.said.size(), 1u);
     ogg.Remove(paused.back());
     again->SetPosition(0);
     EXPECT_TRUE(again->IsPlaying());
     EXPECT_EQ(play_out(4410)[0], TFakeDecoder::RampAt(0));
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(noticed.said.size(), 1u);
   }
 }
 

@@ -5,6 +5,7 @@
 // `delay_ms`) or fail with an exception at a picture, and every decoder counts its seeks.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/scene/kova_base_list.h"
-#include "motion/films/film_tracks.h"
+#include "motion/films/film_track.h"
 
 namespace kova::test {
 

@@ -14,6 +14,7 @@
 #include "core/sjis/utils.h"
 #include "film_scene.h"
 #include "motion/films/film_manager.h"
+#include "motion/films/film_tracks.h"
 #include "support/film_writer.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"

@@ -7,6 +7,7 @@
 #include "components/images/kova_images.h"
 #include "components/images/kova_tile.h"
 #include "film_scene.h"
+#include "motion/films/film_tracks.h"
 #include "support/picture_fixtures.h"
 #include "support/scene_driver.h"
 

@@ -6,6 +6,7 @@
 #include "components/widgets/kova_box.h"
 #include "components/widgets/kova_label.h"
 #include "film_scene.h"
+#include "motion/films/film_tracks.h"
 #include "support/fake_glyph_fonts.h"
 #include "support/scene_driver.h"
 #include "text/fonts/font_pixel.h"

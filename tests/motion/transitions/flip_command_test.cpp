@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "components/images/kova_custom_image.h"
-#include "components/widgets/kova_cabinet.h"
+#include "components/scene/kova_control.h"
 #include "core/errors.h"
 #include "core/streams/stream.h"
 #include "core/streams/stream_records.h"

@@ -11,7 +11,6 @@
 #include "platform/window/mouse_filter.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/text/text_codec.h"
 
 namespace kova::plat {
 namespace {

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/format.h"
-#include "script/commands/flow_commands.h"
 #include "script/interpreter/call_man.h"
 #include "script/interpreter/page.h"
 #include "script/script_test_util.h"

@@ -21,7 +21,6 @@
 
 #include "core/vocabulary.h"
 #include "script/interpreter/call_man.h"
-#include "script/sysfuncs/sysfunc.h"
 #include "script/values/value_text.h"
 #include "script/variables/param_collection.h"
 #include "support/frame_driver.h"

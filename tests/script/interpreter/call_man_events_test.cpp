@@ -9,7 +9,6 @@
 #include "script/interpreter/page.h"
 #include "script/script_test_util.h"
 #include "script/values/data_budget.h"
-#include "script/values/script_errors.h"
 #include "support/frame_driver.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "core/files/file_manager.h"
+#include "core/vocabulary.h"
 #include "script/ports/script_ports.h"
 #include "script/script_test_util.h"
-#include "script/sysfuncs/sysfunc.h"
 #include "script/tables/db_manager.h"
 #include "script/tables/db_test_util.h"
+#include "script/values/params.h"
 #include "script/variables/param_collection.h"
 #include "support/game_tree.h"
 

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "script/ports/script_ports.h"
-#include "script/sysfuncs/sysfunc_random.h"
 #include "script/sysfuncs/sysfunc_rig.h"
 
 namespace kova {

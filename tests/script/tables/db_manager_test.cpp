@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
 #include "script/script_test_util.h"
 #include "script/tables/db_test_util.h"
 #include "support/le_writer.h"

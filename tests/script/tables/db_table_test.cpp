@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 
-#include "core/streams/stream_records.h"
 #include "script/tables/db_test_util.h"
 
 namespace kova {

@@ -8,7 +8,6 @@
 
 #include "core/errors.h"
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
 #include "script/script_test_util.h"
 #include "script/values/script_errors.h"
 #include "script/values/value_text.h"

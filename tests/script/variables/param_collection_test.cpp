@@ -7,8 +7,8 @@
 #include "core/streams/stream.h"
 #include "script/script_test_util.h"
 #include "script/values/data_budget.h"
+#include "script/values/params.h"
 #include "script/values/script_errors.h"
-#include "script/variables/param_system.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"
 

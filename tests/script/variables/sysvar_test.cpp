@@ -1,5 +1,3 @@
-#include "script/variables/param_system.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "core/streams/stream_records.h"
 #include "script/values/datetime.h"
+#include "script/values/params.h"
 #include "script/values/script_errors.h"
 #include "script/variables/param_collection.h"
 #include "support/fake_script_host.h"

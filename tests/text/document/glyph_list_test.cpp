@@ -5,14 +5,15 @@
 #include <functional>
 
 #include "components/text/store_text_port.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "script/ports/script_ports.h"
 #include "script/variables/param_collection.h"
 #include "support/glyph_list_writer.h"
 #include "support/page_writer.h"
 #include "support/record_round_trip.h"
+#include "text/document/xr_word.h"
 #include "text/text_errors.h"
-#include "text/text_test_util.h"
 
 namespace kova {
 namespace {

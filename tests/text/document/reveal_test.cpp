@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "core/streams/stream_records.h"
+#include "core/streams/stream.h"
+#include "core/types.h"
 #include "support/glyph_list_writer.h"
 #include "support/record_round_trip.h"
 #include "text/text_test_util.h"

@@ -8,7 +8,6 @@
 
 #include "core/budget/memory_budget.h"
 #include "core/streams/stream.h"
-#include "core/streams/stream_records.h"
 #include "support/fake_glyph_fonts.h"
 #include "support/le_writer.h"
 #include "support/record_round_trip.h"

@@ -19,10 +19,10 @@
 //   What a component sizes from script values is counted with it: a name or tag of more than 15
 //   bytes (a name three times: the component's, the scene's name index's and a hint's; a tag
 //   once) and a wave's row offsets (four bytes a row).
-// - Texts, 24 MiB: the bytes of the captions, list items, message window markup, the pages the
+// - Texts, 16 MiB: the bytes of the captions, list items, message window markup, the pages the
 //   message windows keep to rebuild their text, the history's entries and the texts of edits and
 //   memos (the field's and the copy its painting takes), counted as the heap holds them. A game
-//   shows a few hundred kilobytes of text at most; 418 captions of 60,000 bytes fit.
+//   shows a few hundred kilobytes of text at most; 278 captions of 60,000 bytes fit.
 // - Glyphs, 48 MiB: the glyph lists of message windows, of the compiled texts they keep and of the
 //   history (kGlyphBytes a glyph: the glyph object with its share of rows and pages), and the
 //   surfaces rendered text is kept in (a label's colour and coverage surfaces, a list box's rendered
@@ -50,9 +50,9 @@
 //   third with one ahead) and one of 3840 x 2160 (133 MB) has the pool to itself.
 // - kMediaPool, 128 MiB: the pictures and the videos together.
 //
-// Holders bounded on their own, outside this budget: the glyph cache (at most 16 MiB,
+// Holders bounded on their own, outside this budget: the glyph cache (at most 4 MiB,
 // text/fonts/font_pixel.h); the interpreter's page cache, at most ten pages and, beside the
-// running page and the one just fetched, at most 4 MiB of page files (kPageCacheBytes,
+// running page and the one just fetched, at most 2 MiB of page files (kPageCacheBytes,
 // script/interpreter/call_man.h); the sounds, at most 128 playing at once (TSoundLimit,
 // media/media_item.h), each voice a ring of 128 KB, a chunk of 16 KB and its decoder's state (a
 // WAVE reader a few hundred bytes, an Ogg Vorbis decoder some tens of kilobytes), so about 25 MB
@@ -61,11 +61,11 @@
 //
 // The sum: the player's code and libraries take about 20 MB; a screen of the largest size allowed
 // 128 MiB (script/project.h); the script data 32 MiB; the effects about 40 MB
-// (components/scene/effect_budget.h); the glyph cache 16 MiB; the sounds about 25 MB; the pages
-// kept a few megabytes; and this budget 248 MiB: about 535 MB if every bound were reached at the
-// same moment, which passes the player's 512 MB by the sounds and the pages; a game that reaches
-// every bound of this budget at once on the largest screen measures far less (the flip's picture
-// of the screen is made only while a transition runs; see the README for the figures measured).
+// (components/scene/effect_budget.h); the glyph cache 4 MiB; the sounds about 25 MB; the pages
+// kept about 2 MB; and this budget 240 MiB: about 511 MB if every bound were reached at the same
+// moment, within the player's 512 MB. A game that reaches every bound of this budget at once
+// on the largest screen measures far less (the flip's picture of the screen is made only while a
+// transition runs; see the README for the figures measured).
 // A save written at that moment holds its slot twice over while it is written. A save is written
 // from what these bounds allow (the texts, the component records and the script data), well under
 // the bound of one slot, kMaxSaveSlotBytes (script/project.h).
@@ -88,7 +88,7 @@ namespace kova {
 
 // The kinds of memory the budget counts.
 enum class TMemoryKind : uint8_t { Components, Texts, Glyphs, Pictures, Videos, Films };
-inline constexpr size_t kMemoryKinds = 6;
+inline constexpr size_t kMemoryKinds = size_t(TMemoryKind::Films) + 1;
 
 // The budget's error: the growing operation fails with the system's message of the kind.
 class EMemoryLimit : public EKovaError {
@@ -100,8 +100,9 @@ class TMemoryBudget {
  public:
   static constexpr int64_t kMiB = int64_t(1) << 20;
   // By kind: components, texts, glyphs, pictures, videos, films.
-  static constexpr std::array<int64_t, kMemoryKinds> kLimits = {32 * kMiB, 24 * kMiB,  48 * kMiB,
-                                                                128 * kMiB, 128 * kMiB, 16 * kMiB};
+  static constexpr auto kLimits =
+      std::to_array<int64_t>({32 * kMiB, 16 * kMiB, 48 * kMiB, 128 * kMiB, 128 * kMiB, 16 * kMiB});
+  static_assert(kLimits.size() == kMemoryKinds, "a bound for every kind");
   // The pictures and the videos together.
   static constexpr int64_t kMediaPool = 128 * kMiB;
   // What one component costs: its object, name, handle, list places and event names.

@@ -44,7 +44,7 @@ inline constexpr int32_t kPageCacheLimit = 10;
 // The most bytes of page files the cache keeps beside the running page and the one just fetched:
 // the pages of a game are a few kilobytes each, and ten pages of a hundred megabytes would
 // otherwise stay held after they ran.
-inline constexpr int64_t kPageCacheBytes = int64_t(4) << 20;
+inline constexpr int64_t kPageCacheBytes = int64_t(2) << 20;
 // The most frames the call stack holds: a Call (or an event handler) past it raises
 // "呼び出しが深すぎます" and pushes nothing, and a saved interpreter with more is refused. A
 // page that calls itself without end thus fails after this many levels instead of growing the

@@ -153,7 +153,7 @@ using TFontPixelRef = std::shared_ptr<const TFontPixel>;
 class TFontPixelManager {
  public:
   static constexpr size_t kMaxGlyphs = 256;
-  static constexpr size_t kMaxCoverageBytes = size_t(16) << 20;
+  static constexpr size_t kMaxCoverageBytes = size_t(4) << 20;
 
   // `font` must outlive the manager.
   explicit TFontPixelManager(TTextFont& font);

@@ -189,6 +189,11 @@ int32_t TKovaBaseList::IndexOfComponent(const TKovaObject* c) const {
                                [](const TKovaObject* o) { return o != nullptr; }));
 }
 
+bool TKovaBaseList::HasComponentRoom() const noexcept {
+  return GetComponentCount() < component_limit_ &&
+         (!parts_.memory || parts_.memory->Fits(TMemoryKind::Components, TMemoryBudget::kComponentBytes));
+}
+
 void TKovaBaseList::CheckComponentRoom() const {
   if (GetComponentCount() >= component_limit_) Raise<EListError>(TMsg::TooManyComponents, int(component_limit_));
   if (parts_.memory) parts_.memory->Check(TMemoryKind::Components, TMemoryBudget::kComponentBytes);

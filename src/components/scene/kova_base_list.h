@@ -201,6 +201,9 @@ class TKovaBaseList : public TKovaComponent {
   // budget's error when one more does not fit it (the check of CreateComponent, for kinds that
   // make their parts themselves). Every listed component is counted in the budget.
   void CheckComponentRoom() const;
+  // Whether one more component fits both bounds: the same test without raising, for makers that
+  // go without what does not fit (a film's sprites).
+  bool HasComponentRoom() const noexcept;
   int32_t ComponentLimit() const { return component_limit_; }
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }
   // The i-th live component in creation order.

@@ -546,9 +546,9 @@ void TProject::ListSaves() {
   }
   for (int32_t i = 0; i < save.EntryCount(); ++i) {
     const TVrFile& file = *save.Files(i);
-    const std::string& name = file.Name();
+    const std::string_view name = file.Name();
     if (!StartsWithText(name, kGameEntryPrefix)) continue;
-    const std::optional<int32_t> slot = ParseSlot(std::string_view(name).substr(kGameEntryPrefix.size()));
+    const std::optional<int32_t> slot = ParseSlot(name.substr(kGameEntryPrefix.size()));
     if (!slot) continue;
     // The version (not tested here) and the caption's length, then the caption. An entry too
     // damaged to give its caption is left out; the others are listed.

@@ -2095,15 +2095,32 @@ TEST_F(KovarunTest, LongPagesWithoutEndGiveEachFrameBackInTime) {
 }
 
 // Cinemas of a film of many box tracks, made by one page: the film's sprites join the scene in the
-// update pass, all of them in the first frames.
+// update pass, all of them in the first frames. Five hundred such cinemas pass the memory budget:
+// the films and the sprites that do not fit are refused before they are made, the page's failed
+// command is said at most once a frame, and the two frames end at once.
 TEST_F(KovarunTest, CinemasOfManyBoxTracksPlay) {
-  tree.WriteFile("cinemas/kova.kpb", TestGameProject().Build());
-  tree.WriteFile("cinemas/install.dat", TestGameInstallSet());
-  tree.WriteFile("cinemas/f.kmt", BoxTracksFilm(2000, 600));
-  tree.WriteFile("cinemas/start.ksb", CinemasPage(10, "f.kmt", 64).Bytes());
-  const RunResult r = Run({tree.Path("cinemas"), "--frames", "12"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
+  struct Case {
+    int32_t cinemas;
+    const char* frames;
+  };
+  for (const Case c : {Case{10, "12"}, Case{500, "2"}}) {
+    SCOPED_TRACE(c.cinemas);
+    GameTree tree;
+    tree.WriteFile("cinemas/kova.kpb", TestGameProject().Build());
+    tree.WriteFile("cinemas/install.dat", TestGameInstallSet());
+    tree.WriteFile("cinemas/f.kmt", BoxTracksFilm(2000, 600));
+    tree.WriteFile("cinemas/start.ksb", CinemasPage(c.cinemas, "f.kmt", 64).Bytes());
+    const RunResult r = Run({tree.Path("cinemas"), "--frames", c.frames});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.cinemas == 10) {
+      EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_NE(r.err.find(std::string(c.frames) + " frames run"), std::string::npos) << r.err;
+    // At most one failed command a frame (how far the page gets in a frame goes by the machine's
+    // speed), and the last line.
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  }
 }
 
 // Many boxes and deep chains: twenty thousand boxes are made and drawn in one run; a chain of

@@ -1144,7 +1144,7 @@ std::map<std::string, std::string> RunningGame(TSession& s) {
   for (int32_t i = 0; i < store.Count(); ++i) {
     const TParamCollectionItem& item = *store.Items(i);
     if (item.IsSystem()) continue;
-    form("variable " + item.Name() + " " + std::to_string(item.StatusFlag) + std::to_string(item.LocalFlag) + " " +
+    form("variable " + std::string(item.Name()) + " " + std::to_string(item.StatusFlag) + std::to_string(item.LocalFlag) + " " +
              std::to_string(item.FrameDepth),
          [&](TStream& m) { item.Value().SaveToStream(m); });
   }

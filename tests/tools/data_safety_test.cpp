@@ -136,7 +136,7 @@ TEST_F(ToolTest, PackFollowsNoLinkAndLeavesOtherFilesAlone) {
   TVrFileCollection packed;
   packed.OpenEx(Path("OUT.dat"), true);
   std::vector<std::string> names;
-  for (int32_t i = 0; i < packed.EntryCount(); ++i) names.push_back(packed.Files(i)->Name());
+  for (int32_t i = 0; i < packed.EntryCount(); ++i) names.emplace_back(packed.Files(i)->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
 }
 

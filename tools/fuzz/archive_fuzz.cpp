@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (int32_t i = 0; i < arc.EntryCount(); ++i) {
-    const std::string name = arc.Files(i)->Name();
+    const std::string name(arc.Files(i)->Name());
     try {
       TMemoryStream whole;
       arc.ReadFile(whole, name);

@@ -29,7 +29,7 @@ using namespace kova;
 
 void ReadEverything(TVrFileCollection& arc) {
   for (int32_t i = 0; i < arc.EntryCount(); ++i) {
-    const std::string name = arc.Files(i)->Name();
+    const std::string name(arc.Files(i)->Name());
     try {
       TMemoryStream whole;
       arc.ReadEntry(whole, *arc.Files(i));

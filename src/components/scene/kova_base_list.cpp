@@ -195,7 +195,7 @@ void TKovaBaseList::CheckComponentRoom() const {
   if (parts_.memory) parts_.memory->Check(TMemoryKind::Components, TMemoryBudget::kComponentBytes);
 }
 
-bool TKovaBaseList::RoomForComponent(std::string_view name) const {
+bool TKovaBaseList::RoomForComponent(std::string_view name) const noexcept {
   if (GetComponentCount() >= component_limit_) return false;
   return !parts_.memory ||
          parts_.memory->Fits(TMemoryKind::Components, TMemoryBudget::kComponentBytes + NameBytes(name));

@@ -201,9 +201,10 @@ class TKovaBaseList : public TKovaComponent {
   // budget's error when one more does not fit it (the check of CreateComponent, for kinds that
   // make their parts themselves). Every listed component is counted in the budget.
   void CheckComponentRoom() const;
-  // True when one more component named `name` fits both the scene's limit and the memory budget
-  // (for parts a kind makes without a command: a particle field's particles).
-  bool RoomForComponent(std::string_view name) const;
+  // True when one more component named `name` fits both the scene's limit and the memory budget:
+  // the check of CreateComponent without raising, for parts a kind makes without a command and
+  // goes without when they do not fit (a particle field's particles, a film's sprites).
+  bool RoomForComponent(std::string_view name = {}) const noexcept;
   int32_t ComponentLimit() const { return component_limit_; }
   int32_t GetComponentCount() const override { return int32_t(live_.size()); }
   // The i-th live component in creation order.

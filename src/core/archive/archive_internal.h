@@ -34,17 +34,20 @@ inline constexpr std::array<uint8_t, kNameKeyPeriod + 7> kNameKeys = [] {
 class TNameKeystream {
  public:
   // XORs the next `n` bytes of the keystream into `bytes`.
-  void Apply(char* bytes, size_t n) noexcept {
-    for (; n >= 8; bytes += 8, n -= 8) {
+  void Apply(char* bytes, size_t n) noexcept { Copy(bytes, bytes, n); }
+  // Writes the `n` bytes at `from` XORed with the next `n` bytes of the keystream to `to` (the
+  // same place, or one that does not overlap it).
+  void Copy(const char* from, char* to, size_t n) noexcept {
+    for (; n >= 8; from += 8, to += 8, n -= 8) {
       uint64_t word, key;
-      std::memcpy(&word, bytes, 8);
+      std::memcpy(&word, from, 8);
       std::memcpy(&key, &kNameKeys[at_], 8);
       word ^= key;
-      std::memcpy(bytes, &word, 8);
+      std::memcpy(to, &word, 8);
       at_ = (at_ + 8) % kNameKeyPeriod;
     }
-    for (; n > 0; ++bytes, --n) {
-      *bytes = static_cast<char>(static_cast<uint8_t>(*bytes) ^ kNameKeys[at_]);
+    for (; n > 0; ++from, ++to, --n) {
+      *to = static_cast<char>(static_cast<uint8_t>(*from) ^ kNameKeys[at_]);
       at_ = (at_ + 1) % kNameKeyPeriod;
     }
   }

@@ -27,18 +27,35 @@ uint64_t LoadU64(const uint8_t* p) {
   return static_cast<uint64_t>(LoadU32(p)) | (static_cast<uint64_t>(LoadU32(p + 4)) << 32);
 }
 
-// The names of a directory as they are stored, each after its 4-byte length, in one pool: name i
-// ends at ends[i] and begins 4 bytes after the end of name i - 1. The end marker follows them.
+// The names of a directory as they are stored, each after its 4-byte length, in one run: the
+// directory's own bytes when it lies in memory, else a copy read out of the stream. The lengths
+// have been checked against the run. Each name is placed (unscrambled when `scrambled`) once, in
+// order; the end marker follows them.
 struct TNamePool {
-  std::string bytes;
-  std::unique_ptr<size_t[]> ends;
-  size_t count = 0;  // names in the pool
+  std::string copy;               // the run, when read out of the stream
+  const char* run = nullptr;
+  size_t count = 0;               // names in the run
+  size_t name_bytes = 0;          // their lengths together
+  bool scrambled = false;
+  size_t next = 0;                // where the length of the next name stands in the run
+  archive_detail::TNameKeystream keystream;
 
   size_t size() const { return count + 1; }
-  std::string_view operator[](size_t i) const {
-    if (i == count) return kVrEofName;
-    const size_t at = (i == 0 ? 0 : ends[i - 1]) + 4;
-    return std::string_view(bytes).substr(at, ends[i] - at);
+  size_t TotalBytes() const { return name_bytes + kVrEofName.size(); }
+  size_t Place(size_t i, char* to) noexcept {
+    if (i == count) {
+      std::memcpy(to, kVrEofName.data(), kVrEofName.size());
+      return kVrEofName.size();
+    }
+    const size_t n = LoadU32(reinterpret_cast<const uint8_t*>(run + next));
+    const char* from = run + next + 4;
+    next += 4 + n;
+    if (scrambled) {
+      keystream.Copy(from, to, n);
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
+    }
+    return n;
   }
 };
 
@@ -98,16 +115,16 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
     return at;
   };
 
-  // Names, with their lengths, into one pool as they are stored; unscrambled in place after.
+  // Names, with their lengths, as they are stored: in place, or read into one pool. They are
+  // unscrambled as the entries take them.
   const size_t count = static_cast<size_t>(n);
   TNamePool names;
-  names.ends = std::make_unique_for_overwrite<size_t[]>(count);
   names.count = count;
-  std::string& pool = names.bytes;
+  names.scrambled = scrambled;
+  size_t used = 0;
   if (memory) {
-    // Walk the lengths in place, then take the whole run at once.
+    // Walk the lengths in place; the run stays where it is.
     const uint8_t* const run = memory + dir.GetPosition();
-    size_t used = 0;
     for (size_t i = 0; i < count; ++i) {
       if (left < 4) RaiseCorrupt();
       left -= 4;
@@ -115,14 +132,13 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
       if (length < 0 || length > left) RaiseCorrupt();
       left -= length;
       used += 4 + static_cast<size_t>(length);
-      names.ends[i] = used;
     }
-    pool.assign(reinterpret_cast<const char*>(run), used);
+    names.run = reinterpret_cast<const char*>(run);
     dir.Seek(static_cast<int64_t>(used), TSeekOrigin::Current);
   } else {
     // Through the block reader; the pool grows by doubling ahead of the names (never past the
     // bytes that are there), not once per name.
-    size_t used = 0;
+    std::string& pool = names.copy;
     auto room = [&](size_t need) {
       if (need > pool.size()) pool.resize(std::max(need, std::min(2 * pool.size() + 4096, used + static_cast<size_t>(left))));
     };
@@ -138,15 +154,12 @@ void TVrFileCollection::ReadDirectory(TStream& dir, int64_t data_size) {
       if (reader.Read(pool.data() + used + 4, length) != length) RaiseCorrupt();
       left -= length;
       used += 4 + static_cast<size_t>(length);
-      names.ends[i] = used;
     }
     reader.Release();
     pool.resize(used);
+    names.run = pool.data();
   }
-  if (scrambled) {
-    archive_detail::TNameKeystream keystream;
-    for (size_t i = 0, at = 4; i < count; at = names.ends[i++] + 4) keystream.Apply(pool.data() + at, names.ends[i] - at);
-  }
+  names.name_bytes = used - 4 * count;
   // The names may have used up what the count check left for the arrays.
   if ((n + 1) * offset_size + n * array_bytes > left) RaiseCorrupt();
 

@@ -132,7 +132,7 @@ TVrWritten TVrFile::WriteData(TStream& target) const {
     throw;
   } catch (const EStreamError& e) {
     // The old bytes cannot be read (any more): the caller may leave the entry out.
-    throw EVrUnreadableEntry(e.Message(), Name());
+    throw EVrUnreadableEntry(e.Message(), std::string(Name()));
   }
   w.Size = Size;
   w.Stored = Stored;
@@ -160,7 +160,7 @@ bool TVrFileCollection::SaveToStream(TStream& stream) {
   {
     TNameKeystream keys;
     for (const TVrFile* entry : entries) {
-      const std::string& name = entry->Name();
+      const std::string_view name = entry->Name();
       PutU32(head, static_cast<uint32_t>(name.size()));
       const size_t at = head.size();
       head.insert(head.end(), name.begin(), name.end());

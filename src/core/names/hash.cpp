@@ -1,7 +1,9 @@
 #include "core/names/hash.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "core/errors.h"
 #include "core/lists.h"
@@ -100,18 +102,13 @@ int32_t AsciiBucket(std::string_view name) noexcept {
   return static_cast<int32_t>(h & 255u);
 }
 
-// The name index's code of a name without regard to case (that of its folded bytes), and its
-// bucket when `bucket` is given, from one look at the name.
-size_t NameKeyHash(std::string_view name, int32_t* bucket = nullptr) {
+// The name index's code of a name without regard to case (that of its folded bytes).
+size_t NameKeyHash(std::string_view name) {
   // One pass: the hash of the name folded as ASCII, kept when every byte is below 0x80.
   uint64_t seen = 0;
   const size_t ascii_hash = HashWords(name, FoldAsciiWord, &seen);
-  if ((seen & kHighBits) == 0) {
-    if (bucket) *bucket = AsciiBucket(name);
-    return ascii_hash;
-  }
+  if ((seen & kHighBits) == 0) return ascii_hash;
   const std::string folded = SjisLowerCase(name);
-  if (bucket) *bucket = FoldedBucket(folded);
   return HashWords(folded, [](uint64_t w) { return w; }, &seen);
 }
 
@@ -232,18 +229,25 @@ int32_t HashName(std::string_view name) {
 
 // ---- THashCollectionItem ----
 
+THashCollectionItem::~THashCollectionItem() { FreeName(); }
+
+void THashCollectionItem::FreeName() noexcept {
+  if (name_owned_) delete[] name_data_;
+  name_data_ = nullptr;
+  name_size_ = 0;
+  name_owned_ = false;
+}
+
 THashCollection* THashCollectionItem::LinkedTo() const noexcept {
   return linked_ ? static_cast<THashCollection*>(Collection()) : nullptr;
 }
 
 void THashCollectionItem::OnAdded() {
   if (auto* hash = dynamic_cast<THashCollection*>(Collection())) {
-    key_hash_ = NameKeyHash(name_, &bucket_);
+    const size_t key_hash = NameKeyHash(Name());
     hash->ReserveSlots(hash->used_ + 1);
-    hash->Link(this);
+    hash->Link(this, key_hash);
     linked_ = true;
-  } else {
-    bucket_ = HashName(name_);
   }
 }
 
@@ -255,23 +259,30 @@ void THashCollectionItem::OnRemoving() noexcept {
 }
 
 void THashCollectionItem::SetName(std::string_view name) {
-  if (name == name_) return;
+  if (name == Name()) return;
   // Everything that can throw comes first, so a failure leaves the item as it was.
-  std::string new_name(name);
-  const int32_t bucket = HashName(new_name);
+  if (name.size() > UINT32_MAX) throw std::bad_alloc();
+  std::unique_ptr<char[]> bytes;
+  if (!name.empty()) {
+    bytes = std::make_unique_for_overwrite<char[]>(name.size());
+    std::memcpy(bytes.get(), name.data(), name.size());
+  }
+  auto take = [&] {
+    FreeName();
+    name_data_ = bytes.release();
+    name_size_ = static_cast<uint32_t>(name.size());
+    name_owned_ = name_data_ != nullptr;
+  };
   THashCollection* hash = LinkedTo();
   if (!hash) {
-    name_.swap(new_name);
-    bucket_ = bucket;
+    take();
     return;
   }
-  const size_t key_hash = NameKeyHash(new_name);
+  const size_t key_hash = NameKeyHash(name);
   hash->ReserveSlots(hash->used_ + 1);
   hash->Unlink(this);
-  name_.swap(new_name);
-  bucket_ = bucket;
-  key_hash_ = key_hash;
-  hash->Link(this);
+  take();
+  hash->Link(this, key_hash);
 }
 
 void THashCollectionItem::Assign(const TCollectionItem& source) {
@@ -283,7 +294,7 @@ void THashCollectionItem::Assign(const TCollectionItem& source) {
 }
 
 std::string THashCollectionItem::GetDisplayName() const {
-  return name_.empty() ? TCollectionItem::GetDisplayName() : name_;
+  return name_size_ == 0 ? TCollectionItem::GetDisplayName() : std::string(Name());
 }
 
 // ---- THashCollection ----
@@ -307,19 +318,22 @@ THashCollectionItem* THashCollection::Add(std::string_view name) {
   return item;
 }
 
-THashCollectionItem* THashCollection::AddLoaded(std::string&& name) {
+THashCollectionItem* THashCollection::AddLoaded(std::string_view name) {
   std::unique_ptr<THashCollectionItem> item = CreateHashItem();
-  item->name_ = std::move(name);
+  // Named before it joins: unlinked, SetName only stores the name (and a derived item's checks
+  // are not run).
+  item->THashCollectionItem::SetName(name);
   return static_cast<THashCollectionItem*>(Append(std::move(item)));
 }
 
-size_t THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name) {
-  // The steps that can throw come first: the item is not the collection's yet.
-  const size_t hash = NameKeyHash(name, &item->bucket_);
-  item->name_.assign(name);
+size_t THashCollection::AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name,
+                                    const char* stored) {
+  // The step that can throw comes first: the item is not the collection's yet.
+  const size_t hash = NameKeyHash(name);
+  item->name_data_ = stored;
+  item->name_size_ = static_cast<uint32_t>(name.size());
   AppendAdopted(item, block);
   item->linked_ = true;
-  item->key_hash_ = hash;
   return hash;
 }
 
@@ -343,7 +357,7 @@ void THashCollection::LinkLoaded(std::byte* first, size_t stride, const size_t* 
     const size_t hash = hashes[i];
     auto* item = reinterpret_cast<THashCollectionItem*>(first + i * stride);
     size_t at = hash & mask;
-    while (slots_[at].head && !(slots_[at].hash == hash && SameFoldedName(slots_[at].head->name_, item->name_)))
+    while (slots_[at].head && !(slots_[at].hash == hash && SameFoldedName(slots_[at].head->Name(), item->Name())))
       at = (at + 1) & mask;
     TSlot& slot = slots_[at];
     if (slot.head) {
@@ -376,19 +390,19 @@ size_t THashCollection::Probe(std::string_view name, size_t hash) const noexcept
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   for (; slots_[i].head; i = (i + 1) & mask) {
-    if (slots_[i].hash == hash && SameFoldedName(slots_[i].head->name_, name)) break;
+    if (slots_[i].hash == hash && SameFoldedName(slots_[i].head->Name(), name)) break;
   }
   return i;
 }
 
-void THashCollection::Link(THashCollectionItem* item) noexcept {
-  TSlot& slot = slots_[Probe(item->name_, item->key_hash_)];
+void THashCollection::Link(THashCollectionItem* item, size_t hash) noexcept {
+  TSlot& slot = slots_[Probe(item->Name(), hash)];
   item->previous_ = nullptr;
   item->next_ = slot.head;
   if (slot.head) {
     slot.head->previous_ = item;
   } else {
-    slot.hash = item->key_hash_;
+    slot.hash = hash;
     ++used_;
   }
   slot.head = item;
@@ -399,9 +413,9 @@ void THashCollection::Unlink(THashCollectionItem* item) noexcept {
     item->previous_->next_ = item->next_;
     if (item->next_) item->next_->previous_ = item->previous_;
   } else {
-    // The first of its name: its slot points at it.
+    // The first of its name: its slot points at it, found from the name's code.
     const size_t mask = slots_.size() - 1;
-    size_t i = item->key_hash_ & mask;
+    size_t i = NameKeyHash(item->Name()) & mask;
     while (slots_[i].head != item) i = (i + 1) & mask;
     if (item->next_) {
       item->next_->previous_ = nullptr;

@@ -6,13 +6,16 @@
 // core/sjis/sjis.h), while the items keep their order and indexes.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kova {
@@ -117,13 +120,17 @@ int32_t HashName(std::string_view name);
 
 class THashCollectionItem : public TCollectionItem {
  public:
-  // The name in the case in which it was set.
-  const std::string& Name() const { return name_; }
+  THashCollectionItem() = default;
+  ~THashCollectionItem() override;
+
+  // The name in the case in which it was set. Valid until the name is set again or the item is
+  // destroyed.
+  std::string_view Name() const noexcept { return {name_data_, name_size_}; }
   // When `name` differs from the current name (case-sensitive), stores it and makes the item the
   // first of the items sharing its name without regard to case. Derived items check names here.
   virtual void SetName(std::string_view name);
   // HashName(Name()).
-  int32_t Bucket() const { return bucket_; }
+  int32_t Bucket() const { return HashName(Name()); }
   // The next item whose name equals this one's without regard to case (named less recently), or
   // nullptr.
   THashCollectionItem* NextSameName() const { return next_; }
@@ -144,13 +151,19 @@ class THashCollectionItem : public TCollectionItem {
 
   // The collection whose name index holds the item, or nullptr.
   THashCollection* LinkedTo() const noexcept;
+  // Frees the name when the item owns it.
+  void FreeName() noexcept;
 
-  std::string name_;
-  size_t key_hash_ = 0;  // the name index's code of the folded name
+  // The name's bytes: the item's own allocation (name_owned_), or, for an item of a bulk load, a
+  // part of the load's shared allocation, which outlives the item. An item is one of many (an
+  // archive directory holds hundreds of thousands), so it keeps no copy of the name index's code
+  // (worked out again from the name when the item leaves) and no bucket (worked out on demand).
+  const char* name_data_ = nullptr;
   THashCollectionItem* previous_ = nullptr;
   THashCollectionItem* next_ = nullptr;
-  int32_t bucket_ = 0;
-  bool linked_ = false;  // in the name index of its collection
+  uint32_t name_size_ = 0;
+  bool linked_ = false;      // in the name index of its collection
+  bool name_owned_ = false;  // name_data_ is the item's own
   // (last, so that a derived item's small fields can share the padding after them)
 };
 
@@ -177,14 +190,16 @@ class THashCollection : public TCollection {
  protected:
   // The factory of the collection's item class.
   virtual std::unique_ptr<THashCollectionItem> CreateHashItem();
-  // Appends a new item already bearing `name` (taken over), linked into the name index once.
-  // SetName is not run, so only collections whose items check no names load through here.
-  THashCollectionItem* AddLoaded(std::string&& name);
-  // Appends an item of a bulk load, made in `block`, bearing `name`; returns the name's code in
-  // the name index, for LinkLoaded. OnAdded is not run and the item is not yet in the name index.
-  // Raises only when the name cannot be stored (out of memory); the item is then not the
-  // collection's. Room in the item list must have been made (ReserveItems).
-  size_t AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name);
+  // Appends a new item already bearing `name`, linked into the name index once. SetName is not
+  // run, so only collections whose items check no names load through here.
+  THashCollectionItem* AddLoaded(std::string_view name);
+  // Appends an item of a bulk load, made in `block`, bearing `name`, whose bytes it keeps at
+  // `stored` (a copy that lives as long as the block; `name` itself is what is read, so that the
+  // copy, just written, need not be read back); returns the name's code in the name index, for
+  // LinkLoaded. OnAdded is not run and
+  // the item is not yet in the name index. Raises only when there is no memory; the item is then
+  // not the collection's. Room in the item list must have been made (ReserveItems).
+  size_t AdoptLoaded(THashCollectionItem* item, TItemBlock* block, std::string_view name, const char* stored);
   // Makes room in the name index for the `count` items of a bulk load, item i at first + i *
   // stride with the code hashes[i], and links them into it as AddLoaded would one by one. The
   // room is made last, just before it is filled, so that it is still in the cache. Raises only
@@ -210,8 +225,9 @@ class THashCollection : public TCollection {
   void ReserveSlots(size_t count);
   // The slot holding `name` (with code `hash`), or the free slot where it would go.
   size_t Probe(std::string_view name, size_t hash) const noexcept;
-  // Links an item (name and code set) as the first of its name. Room for it must have been made.
-  void Link(THashCollectionItem* item) noexcept;
+  // Links an item (name set, `hash` its code) as the first of its name. Room for it must have
+  // been made.
+  void Link(THashCollectionItem* item, size_t hash) noexcept;
   // Takes an item out of its name's chain, dropping the slot when it was the last of its name.
   void Unlink(THashCollectionItem* item) noexcept;
   void EraseSlot(size_t index) noexcept;
@@ -219,6 +235,16 @@ class THashCollection : public TCollection {
   std::vector<TSlot> slots_;
   size_t used_ = 0;  // slots in use
   bool clearing_ = false;  // Clear runs: the index is gone, the items leave without unlinking
+};
+
+// Names a bulk load takes in another form than the one it keeps (scrambled, say): TotalBytes() is
+// the sum of their lengths, and Place(i, to) writes name i as kept at `to` and returns its length.
+// Place is called once for each name, in order.
+template <class TNames>
+concept TPlacedNames = requires(TNames& names, size_t i, char* to) {
+  { names.size() } -> std::convertible_to<size_t>;
+  { names.TotalBytes() } -> std::convertible_to<size_t>;
+  { names.Place(i, to) } -> std::convertible_to<size_t>;
 };
 
 // A hash collection whose items are of class TItem (default-constructible), with typed access.
@@ -232,36 +258,45 @@ class THashCollectionOf : public THashCollection {
 
  protected:
   std::unique_ptr<THashCollectionItem> CreateHashItem() override { return std::make_unique<TItem>(); }
-  TItem* AddLoaded(std::string&& name) { return static_cast<TItem*>(THashCollection::AddLoaded(std::move(name))); }
+  TItem* AddLoaded(std::string_view name) { return static_cast<TItem*>(THashCollection::AddLoaded(name)); }
   // Appends one new item per name (names[0 .. names.size() - 1], each viewable as a
-  // std::string_view), in order, all made in one allocation; returns the index of the first.
+  // std::string_view, or placed: TPlacedNames), in order, all made in one allocation that holds
+  // their names too; returns the index of the first.
   // Same rules as AddLoaded, and the items' class must add nothing to OnAdded. `fill(item, i)`
   // (which must not throw) sets the rest of item i as it is made, while it is still in the cache.
   // On failure (out of memory) the collection is left as it was.
   template <class TNames, class TFill>
-  int32_t AddLoadedAll(const TNames& names, TFill fill);
+  int32_t AddLoadedAll(TNames&& names, TFill fill);
   template <class TNames>
-  int32_t AddLoadedAll(const TNames& names) {
-    return AddLoadedAll(names, [](TItem&, size_t) noexcept {});
+  int32_t AddLoadedAll(TNames&& names) {
+    return AddLoadedAll(std::forward<TNames>(names), [](TItem&, size_t) noexcept {});
   }
 };
 
 template <class TItem>
 template <class TNames, class TFill>
-int32_t THashCollectionOf<TItem>::AddLoadedAll(const TNames& names, TFill fill) {
+int32_t THashCollectionOf<TItem>::AddLoadedAll(TNames&& names, TFill fill) {
   static_assert(alignof(TItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(std::is_nothrow_default_constructible_v<TItem>);
   static_assert(std::is_nothrow_invocable_v<TFill&, TItem&, size_t>);
   const int32_t first_index = Count();
   const size_t count = names.size();
   if (count == 0) return first_index;
+  constexpr bool kPlaced = TPlacedNames<std::remove_reference_t<TNames>>;
+  size_t name_bytes = 0;
+  if constexpr (kPlaced) {
+    name_bytes = names.TotalBytes();
+  } else {
+    for (size_t i = 0; i < count; ++i) name_bytes += std::string_view(names[i]).size();
+  }
   ReserveItems(count);
   const auto hashes = std::make_unique_for_overwrite<size_t[]>(count);  // each written below
   constexpr size_t kHead = (sizeof(TItemBlock) + alignof(TItem) - 1) / alignof(TItem) * alignof(TItem);
-  void* memory = ::operator new(kHead + count * sizeof(TItem));
+  void* memory = ::operator new(kHead + count * sizeof(TItem) + name_bytes);
   auto* block = new (memory) TItemBlock;
   block->live = count;
   std::byte* first = static_cast<std::byte*>(memory) + kHead;
+  char* name_at = reinterpret_cast<char*>(first + count * sizeof(TItem));
   // Each item is made, filled, named and adopted in one visit, while it and its name are in the
   // cache; default-initialised, as every member has its own initialiser.
   size_t made = 0;
@@ -269,12 +304,23 @@ int32_t THashCollectionOf<TItem>::AddLoadedAll(const TNames& names, TFill fill) 
     for (; made < count; ++made) {
       TItem* item = new (first + made * sizeof(TItem)) TItem;
       fill(*item, made);
-      hashes[made] = AdoptLoaded(item, block, std::string_view(names[made]));
+      size_t length;
+      if constexpr (kPlaced) {
+        length = names.Place(made, name_at);
+        hashes[made] = AdoptLoaded(item, block, std::string_view(name_at, length), name_at);
+      } else {
+        const std::string_view name(names[made]);
+        length = name.size();
+        if (length != 0) std::memcpy(name_at, name.data(), length);
+        hashes[made] = AdoptLoaded(item, block, name, name_at);
+      }
+      name_at += length;
     }
     LinkLoaded(first, sizeof(TItem), hashes.get(), count);
   } catch (...) {
-    // Storing a name (item `made` is then made but not adopted) or making room in the name index
-    // failed: the items adopted so far leave again, and the block goes with the last of them.
+    // Working out a name's code or making room in the name index failed (out of memory; item
+    // `made` is then made but not adopted): the items adopted so far leave again, and the block
+    // goes with the last of them.
     const bool unadopted = made < count;
     block->live = made + (unadopted ? 1 : 0);
     DropLoaded(first_index);

@@ -34,12 +34,15 @@ inline TKovaObject* LiveSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSprit
 }
 
 // The live sprite, or a new one of type T in the owner container, named on the film's sprite
-// prefix; nullptr without an owner.
+// prefix; nullptr without an owner or without room for one more component.
 template <class T>
 TKovaObject* EnsureSprite(IFilmOfTracks* film, TKovaObject*& sprite, TSpriteHandle& handle) {
   if (LiveSprite(film, sprite, handle)) return sprite;
   TKovaBaseList* root = film ? film->Owner() : nullptr;
-  if (!root) return nullptr;
+  // A sprite the scene has no room for (its bound of components, or the memory budget's) is not
+  // made, before anything is spent on it: the track shows nothing while the scene is full, and
+  // nothing is said, as a film plays on its own and would say it every tick.
+  if (!root || !root->RoomForComponent()) return nullptr;
   auto* made = new T(root);
   made->SetName(root->UniqueName(root, FilmSpritePrefix(*film)));
   sprite = made;

@@ -69,7 +69,7 @@ void TKovaReadList::Transfer(IO& io, L& marks) {
   if (!io.Since(100)) return;
   // A page: its file (the item's name), its marks.
   const auto page = [](auto& io, auto& item) {
-    io.Str(item.Name());
+    io.Str(std::string(item.Name()));
     TransferPairs(io, item);
   };
   int32_t pages = marks.Count();

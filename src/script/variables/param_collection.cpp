@@ -45,7 +45,7 @@ struct TLoadedRecord {
 // One store item as it is written.
 struct TSavedRecord {
   uint8_t type;
-  const std::string& name;
+  std::string name;
   const TCustomParam* value;
   const uint8_t& status;
   const uint8_t& reserved;
@@ -54,7 +54,7 @@ struct TSavedRecord {
 };
 
 TSavedRecord SavedRecord(const TParamCollectionItem& item) {
-  return {RecordType(item), item.Name(),       &item.Value(),   item.StatusFlag,
+  return {RecordType(item), std::string(item.Name()), &item.Value(), item.StatusFlag,
           item.ReservedByte, item.LocalFlag, item.FrameDepth};
 }
 
@@ -181,11 +181,11 @@ int32_t TParamCollectionItem::SystemId() const {
 int32_t CheckedElementIndex(const TParamCollectionItem& target, std::span<const int32_t> indices) {
   const int32_t dim_count = target.DimCount();
   if (static_cast<int32_t>(indices.size()) != dim_count) {
-    Raise<EScriptError>(TMsg::VarBadSubscript, target.Name().c_str(), IndexList(indices).c_str());
+    Raise<EScriptError>(TMsg::VarBadSubscript, std::string(target.Name()).c_str(), IndexList(indices).c_str());
   }
   const int64_t flat = FlatIndexBy(indices, [&target](size_t k) { return target.Dim(static_cast<int32_t>(k)); });
   if (flat < 0 || flat >= target.Count()) {
-    Raise<EScriptError>(TMsg::VarSubscriptRange, target.Name().c_str(), IndexList(indices).c_str());
+    Raise<EScriptError>(TMsg::VarSubscriptRange, std::string(target.Name()).c_str(), IndexList(indices).c_str());
   }
   return static_cast<int32_t>(flat);
 }

@@ -117,7 +117,7 @@ void TParamVar::CopyMem(const TCustomParam& source) {
 
 void TParamVar::SaveToStream(TStream& stream) const {
   TRecordSaver io(stream);
-  const std::string bound_name = bound_ ? bound_->Name() : std::string();
+  const std::string bound_name(bound_ ? bound_->Name() : std::string_view());
   TransferReference(io, dims_, VarName, bound_name, RefFlag, ElementIndex);
 }
 

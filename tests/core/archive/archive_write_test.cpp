@@ -305,7 +305,7 @@ TEST(ArchiveWrite, ProgressReportsEachEntryAndCanCancel) {
   arc.OnProgress = [&](TVrFileCollection& sender, TVrFile& entry, int64_t bytes, int32_t index,
                        int32_t count, bool& cancel) {
     EXPECT_EQ(&sender, &arc);
-    seen.push_back(entry.Name() + ":" + std::to_string(bytes > 0) + ":" + std::to_string(index) + "/" +
+    seen.push_back(std::string(entry.Name()) + ":" + std::to_string(bytes > 0) + ":" + std::to_string(index) + "/" +
                    std::to_string(count));
     (void)cancel;
   };

@@ -262,7 +262,7 @@ std::vector<std::string>* g_destroyed = nullptr;
 class TCheckedItem : public THashCollectionItem {
  public:
   ~TCheckedItem() override {
-    if (g_destroyed) g_destroyed->push_back(Name());
+    if (g_destroyed) g_destroyed->emplace_back(Name());
   }
   void SetName(std::string_view name) override {
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') Raise<EKovaError>(TMsg::IllegalIndex);

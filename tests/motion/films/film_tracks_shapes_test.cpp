@@ -5,6 +5,7 @@
 
 #include "components/widgets/kova_box.h"
 #include "components/widgets/kova_label.h"
+#include "core/budget/memory_budget.h"
 #include "film_scene.h"
 #include "motion/films/film_tracks.h"
 #include "support/fake_glyph_fonts.h"
@@ -99,6 +100,34 @@ TEST(FilmBoxTrack, ASpriteLeavingBetweenTicksIsNoticed) {
   EXPECT_EQ(a.Sprite->GetLeft(), 2);
   EXPECT_EQ(b.Sprite, first_b);
   EXPECT_EQ(first_b->GetLeft(), 2);
+}
+
+// A box the scene has no room for is not made: the film shows the boxes that fit, the components
+// budget is never passed, and a box left out gets its sprite once another has gone.
+TEST(FilmBoxTrack, BoxesPastTheComponentsBudgetAreNotMade) {
+  TMemoryBudget memory;
+  test::SceneDriver scene{kDisplay8888, 64, 48, {.memory = &memory}};
+  SceneFilm film{scene.root};
+  memory.SetLimit(TMemoryKind::Components, memory.Used(TMemoryKind::Components) + 2 * TMemoryBudget::kComponentBytes);
+  std::vector<TBoxFrameList*> boxes;
+  for (int i = 0; i < 3; ++i) {
+    auto& box = film.Add<TBoxFrameList>();
+    box.Duration = 10;
+    box.WidthStart = box.WidthEnd = box.HeightStart = box.HeightEnd = 4;
+    boxes.push_back(&box);
+  }
+  for (int64_t tick : {0, 1}) {
+    for (TBoxFrameList* box : boxes) EXPECT_TRUE(box->Update(tick));
+    EXPECT_NE(boxes[0]->Sprite, nullptr);
+    EXPECT_NE(boxes[1]->Sprite, nullptr);
+    EXPECT_EQ(boxes[2]->Sprite, nullptr);
+    EXPECT_EQ(film.Sprites().size(), 2u);
+    EXPECT_LE(memory.Used(TMemoryKind::Components), memory.Limit(TMemoryKind::Components));
+  }
+  scene.root.DeleteComponent(boxes[0]->Sprite);
+  boxes[2]->Update(2);
+  EXPECT_NE(boxes[2]->Sprite, nullptr);
+  EXPECT_EQ(film.Sprites().size(), 2u);
 }
 
 TEST(FilmBoxTrack, ALinkedBoxStartsFromItsPredecessorsEnd) {

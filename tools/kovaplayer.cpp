@@ -14,7 +14,8 @@
 //
 // Exit status: 0 when the game ended (its Terminate command or the window closed), the settings
 // dialog closed, or the game runs already (said on standard error); 1 when the game could not
-// start or stopped on an error; 2 for a bad command line (an unknown option); 3 when there is no
+// start or stopped on an error; 2 for a bad command line (an unknown option, a second folder
+// for the settings); 3 when there is no
 // display (said in one line on standard error; kovarun plays a game without one).
 #include <unistd.h>
 
@@ -175,6 +176,12 @@ int main(int argc, char** argv) {
   if (command_line.help) {
     Usage(stdout);
     return 0;
+  }
+  if (command_line.config && command_line.params.size() > 1) {
+    std::fprintf(stderr, "kovaplayer: the settings take one game folder at most (a second one: %s)\n",
+                 command_line.params[1].c_str());
+    Usage(stderr);
+    return 2;
   }
   // Only the drivers of a display that is there, unless the environment names one (the tests'
   // dummy driver): SDL would fall back to a window that nobody sees.

@@ -94,14 +94,15 @@ TEST_F(ProgramOptionsTest, AnUnknownOptionIsRefusedWithTheUsageOnStandardError) 
   }
 }
 
-// A malformed command line of kovarun, kovalogo, kovademo and kvarc is refused with what is wrong
+// A malformed command line of kovarun, kovalogo, kovademo, kvarc and kovaplayer is refused with what is wrong
 // in it.
 TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
-  const struct {
+  struct Case {
     std::string program;
     std::vector<std::string> args;
     std::string said;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {KOVARUN_PATH, {"game", "--frames", "abc"}, "kovarun: --frames needs a whole number of 0 or more, not \"abc\"\n"},
       {KOVARUN_PATH, {"game", "--frames"}, "kovarun: --frames needs a value\n"},
       {KOVARUN_PATH, {"game", "--shot-at", "3,x", "--shot", "s.png"}, "kovarun: --shot-at needs frame numbers"},
@@ -117,7 +118,12 @@ TEST_F(ProgramOptionsTest, AMalformedCommandLineSaysWhatIsWrong) {
       {KVARC_PATH, {"list"}, "kvarc: list takes ARCHIVE (1 argument), not 0\n"},
       {KVARC_PATH, {"extract", "a.dat", "x"}, "kvarc: extract takes ARCHIVE NAME OUTFILE (3 arguments), not 2\n"},
   };
-  for (const auto& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifdef KOVAPLAYER_PATH
+  all.push_back({KOVAPLAYER_PATH, {"--config", "a", "b"},
+                 "kovaplayer: the settings take one game folder at most (a second one: b)\n"});
+#endif
+  for (const auto& c : all) {
     const RunResult r = RunIn(dir_, c.program, c.args);
     const std::string what = fs::path(c.program).filename().string() + " " + testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 2) << what;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -284,6 +285,9 @@ void TKovaCustomImage::RenderUnturned(TCustomDIBX& target_surface, TPoint at, in
                                       TCustomDIBX& surface, TCustomDIBX* mask, int32_t alpha, bool flip_h,
                                       bool flip_v, bool content_pass) {
   if (alpha <= 0 || width <= 0 || height <= 0) return;
+  // A rectangle whose right or bottom edge the drawing's coordinates cannot hold (a position and a
+  // size near the int range, from a script or a save) is not drawn.
+  if (int64_t(at.X) + width > INT32_MAX || int64_t(at.Y) + height > INT32_MAX) return;
   TCustomDIBX* target = &target_surface;
   const bool key = surface.TransparentColor != -1;
   const TRect whole = surface.BoundsRect();

@@ -15,6 +15,7 @@
 #include "script/interpreter/page.h"
 #include "script/ports/hist_data.h"
 #include "text/document/page.h"
+#include "text/document/xr_word.h"
 
 namespace kova {
 
@@ -22,7 +23,6 @@ class IGameFiles;
 class TTextScriptPort;
 class TVrFileManager;
 class TWorkMeter;
-class TXrWord;
 
 // Fills `word` (which should be empty) with the compiled text of command `command_index` of the
 // page. False, and nothing read, when the index is out of range or names another kind of

@@ -29,7 +29,6 @@ TMediaSubsystem::TMediaSubsystem(TMediaInputs inputs) : inputs_(std::move(inputs
     inputs_.midi = &no_midi_;
     warn_no_midi_ = false;  // a session that plays no MIDI at all
   }
-  if (!inputs_.threads) inputs_.threads = &plat::SystemThreads();
 }
 
 TMediaSubsystem::~TMediaSubsystem() { Stop(); }

@@ -64,7 +64,7 @@ struct TMediaInputs {
   TMediaNotice notice;
   // Where the media threads come from (the voices' decoders, the mixer's pump, the sequencer's
   // timer, the videos' decoders); nullptr: the system's.
-  plat::IThreadStarter* threads = nullptr;
+  plat::IThreadStarter* threads = &plat::SystemThreads();
   // The memory budget the videos are counted in (nullptr: none).
   TMemoryBudget* memory = nullptr;
 };

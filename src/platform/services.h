@@ -54,7 +54,7 @@ struct TServices {
   TCurlLibrary* curl = nullptr;
   // Where the session's threads come from (the decoders', the mixer's, the sequencer's, the HTTP
   // requests').
-  IThreadStarter* threads = nullptr;
+  IThreadStarter* threads = &SystemThreads();
 };
 
 // The headless services: the system's clock, boxes answered from a script, a window that records its caption and its
@@ -75,7 +75,6 @@ class THeadlessServices : public TServices {
     urls = &recorded_urls;
     file_calls = &SystemFileCalls();
     audio = &no_audio;
-    threads = &SystemThreads();
   }
   THeadlessServices(const THeadlessServices&) = delete;
   THeadlessServices& operator=(const THeadlessServices&) = delete;

@@ -20,9 +20,8 @@ void TPointerShape::Show(plat::IWindow& window, TVrFileManager& files, const std
     return;
   }
   try {
-    // A name no source holds would otherwise come back as a path of its own.
-    if (!files.FileExists(name)) Raise<EReadError>(TMsg::FileNotFound, name.c_str());
-    const std::unique_ptr<TRangeStream> file = files.OpenRealFile(files.GetRealFileName(name));
+    // Read in place wherever it lies (the folder, an archive, a disc), in one lookup.
+    const std::unique_ptr<TRangeStream> file = files.OpenRangeStream(name);
     const int64_t size = file->GetSize();
     if (size > kMaxFileBytes) Raise<EDIBError>(TMsg::CursorInvalid);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));

@@ -14,7 +14,6 @@ namespace {
 
 plat::TServices WithWindow(plat::TServices services, plat::IMainWindow* window) {
   services.window = window;
-  if (!services.threads) services.threads = &plat::SystemThreads();
   return services;
 }
 

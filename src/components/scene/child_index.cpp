@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/scene/kova_control.h"
+#include "core/sjis/utils.h"
 
 namespace kova {
 
@@ -10,10 +11,6 @@ namespace {
 
 // The gap between neighbours' order stamps when they are dealt out afresh.
 constexpr uint64_t kOrderGap = uint64_t(1) << 32;
-
-bool Meets(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
 
 int32_t CellOf(int32_t v) { return v >> TChildIndex::kCellShift; }
 
@@ -45,7 +42,6 @@ void TChildIndex::Add(TKovaControl* child) {
   }
   entries_[e].child = child;
   child->index_entry_ = e;
-  ++live_;
   // Loose until it is filed, so that no query passes it by meanwhile.
   MakeLoose(e);
   entries_[e].stale = true;
@@ -59,7 +55,6 @@ void TChildIndex::Remove(TKovaControl* child) {
   entries_[e] = TEntry{};
   free_entries_.push_back(e);
   child->index_entry_ = kNone;
-  --live_;
 }
 
 void TChildIndex::Changed(TKovaControl* child) {
@@ -72,24 +67,27 @@ void TChildIndex::Changed(TKovaControl* child) {
 
 void TChildIndex::Unfile(uint32_t e) {
   TEntry& entry = entries_[e];
-  const TRect& r = entry.rect;
-  const int32_t cx0 = CellOf(r.Left), cx1 = entry.in_cells ? CellOf(r.Right - 1) : cx0 - 1;
-  const int32_t cy0 = CellOf(r.Top), cy1 = CellOf(r.Bottom - 1);
-  for (int32_t cy = cy0; cy <= cy1; ++cy) {
-    for (int32_t cx = cx0; cx <= cx1; ++cx) {
-      const auto cell = cells_.find(CellKey(cx, cy));
-      if (cell == cells_.end()) continue;
-      std::vector<TCellItem>& items = cell->second;
-      for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].entry != e) continue;
-        items[i] = items.back();
-        items.pop_back();
-        break;
+  if (entry.in_cells) {
+    // Only an entry filed in the cells walks them (a loose one's rectangle may span millions).
+    const TRect& r = entry.rect;
+    const int32_t cx0 = CellOf(r.Left), cx1 = CellOf(r.Right - 1);
+    const int32_t cy0 = CellOf(r.Top), cy1 = CellOf(r.Bottom - 1);
+    for (int32_t cy = cy0; cy <= cy1; ++cy) {
+      for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        const auto cell = cells_.find(CellKey(cx, cy));
+        if (cell == cells_.end()) continue;
+        std::vector<TCellItem>& items = cell->second;
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (items[i].entry != e) continue;
+          items[i] = items.back();
+          items.pop_back();
+          break;
+        }
+        if (items.empty()) cells_.erase(cell);
       }
-      if (items.empty()) cells_.erase(cell);
     }
+    entry.in_cells = false;
   }
-  entry.in_cells = false;
   if (entry.loose_at != kNone) {
     const uint32_t last = loose_.back();
     loose_[entry.loose_at] = last;
@@ -167,13 +165,13 @@ bool TChildIndex::Query(const TRect& area, std::vector<TKovaControl*>& out) {
     query_ = 1;
   }
   found_.clear();
-  const size_t most = live_ / 4 + 64;
+  const size_t most = (entries_.size() - free_entries_.size()) / 4 + 64;
   for (int32_t cy = cy0; cy <= cy1; ++cy) {
     for (int32_t cx = cx0; cx <= cx1; ++cx) {
       const auto cell = cells_.find(CellKey(cx, cy));
       if (cell == cells_.end()) continue;
       for (const TCellItem& item : cell->second) {
-        if (!Meets(item.rect, area)) continue;
+        if (!RectsOverlap(item.rect, area)) continue;
         TEntry& entry = entries_[item.entry];
         if (entry.mark == query_) continue;
         entry.mark = query_;
@@ -184,7 +182,7 @@ bool TChildIndex::Query(const TRect& area, std::vector<TKovaControl*>& out) {
   }
   for (const uint32_t e : loose_) {
     const TEntry& entry = entries_[e];
-    if (entry.placed && !Meets(entry.rect, area)) continue;
+    if (entry.placed && !RectsOverlap(entry.rect, area)) continue;
     found_.push_back(e);
   }
   if (found_.size() > most) return false;

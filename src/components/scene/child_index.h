@@ -61,8 +61,6 @@ class TChildIndex {
   // that a walk of the list costs less.
   bool Query(const TRect& area, std::vector<TKovaControl*>& out);
 
-  size_t Count() const { return live_; }
-
  private:
   struct TEntry {
     TKovaControl* child = nullptr;
@@ -89,7 +87,6 @@ class TChildIndex {
 
   std::vector<TEntry> entries_;
   std::vector<uint32_t> free_entries_;
-  size_t live_ = 0;
   std::unordered_map<uint64_t, std::vector<TCellItem>> cells_;
   std::vector<uint32_t> loose_;
   std::vector<uint32_t> stale_;

@@ -31,9 +31,7 @@ TKovaObject::~TKovaObject() = default;
 const std::string TKovaObject::kNoTag;
 
 void TKovaObject::SetTag(std::string tag) {
-  const int64_t bytes = NameBytes(name_) + TagBytes(tag);
-  text_charge_.Check(bytes);
-  text_charge_.Settle(bytes);
+  text_charge_.Take(NameBytes(name_) + TagBytes(tag));
   if (tag.empty()) {
     tag_.reset();
   } else if (tag_) {
@@ -53,9 +51,7 @@ void TKovaObject::SetName(const std::string& name) {
 }
 
 void TKovaObject::StoreName(std::string name) {
-  const int64_t bytes = NameBytes(name) + TagBytes(Tag());
-  text_charge_.Check(bytes);
-  text_charge_.Settle(bytes);
+  text_charge_.Take(NameBytes(name) + TagBytes(Tag()));
   TKovaBaseList* root = root_serial_ ? Root() : nullptr;
   SortKeyChanged();
   if (!root) {

@@ -220,8 +220,6 @@ class TVrFileManager {
   // A further folder whose files game names may reach (one of the folders the player was given);
   // Folder, the archives' folders and the disc roots count without it.
   void AddRoot(const std::string& host_folder);
-  // The folders game names may reach.
-  const THostRoots& Roots() const { return roots_; }
 
   // The root folders of optical discs (host folders ending in "/").
   const std::vector<std::string>& CdRoots() const { return cd_roots_; }

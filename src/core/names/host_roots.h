@@ -29,14 +29,12 @@ class THostRoots {
   // Replaces the folders (host paths). A folder's real path is taken when it is first needed, so a
   // folder made later counts from then on.
   void Set(std::vector<std::string> host_folders);
-  const std::vector<std::string>& Folders() const { return folders_; }
 
   // The regular file at `host_path` when it lies inside one of the folders, opened for reading
   // when asked; nothing otherwise.
   std::optional<plat::TContainedFile> Find(const std::string& host_path, bool open_for_reading) const;
   // The file opened for reading, or nothing.
   std::optional<plat::TFile> Open(const std::string& host_path) const;
-  bool Holds(const std::string& host_path) const { return Find(host_path, false).has_value(); }
 
  private:
   // One folder: as given (without "/" at its end, "" for "/") and held open.

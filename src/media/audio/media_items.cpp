@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <utility>
 
 #include "core/errors.h"
@@ -321,7 +320,7 @@ std::unique_ptr<TDMediaItem> TWmpManager::CreateItem(const std::string& name) {
 TOggManager::TOggManager(const TSoundManagerParts& parts) : parts_(parts), mixer_limit_(parts.notice) {
   if (parts_.wave_out) {
     mixer_ = std::make_unique<TWavOut>(*parts_.wave_out, parts_.clock_ms, parts_.delay_time, parts_.mixer_thread,
-                                       parts_.threads ? *parts_.threads : plat::SystemThreads());
+                                       *parts_.threads);
   }
 }
 

@@ -17,7 +17,7 @@ TMidiManager::TMidiManager(const TMidiParts& parts) : parts_(parts) {
     for (std::string& name : parts_.devices->Names()) names_.push_back(std::move(name));
   }
   sequencer_ = std::make_unique<TMidiPlayV>(parts_.devices, parts_.clock_ms, parts_.timer_thread, parts_.sleep,
-                                            parts_.threads ? *parts_.threads : plat::SystemThreads());
+                                            *parts_.threads);
 }
 
 TMidiManager::~TMidiManager() {

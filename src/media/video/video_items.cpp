@@ -77,7 +77,7 @@ class TDecodedVideoItem : public TVideoItem {
     const int64_t room = parts.memory ? parts.memory->Room(TMemoryKind::Videos) : INT64_MAX;
     const auto cost = [](int64_t pixels, int32_t ahead) { return pixels * TMemoryBudget::VideoBytesPerPixel(ahead); };
     plat::TVideoSize too_large;
-    plat::IThreadStarter& threads = parts.threads ? *parts.threads : plat::SystemThreads();
+    plat::IThreadStarter& threads = *parts.threads;
     const int64_t most = std::max<int64_t>(
         1, std::min(parts.max_pixels, room / TMemoryBudget::VideoBytesPerPixel(TMemoryBudget::kVideoFewestAhead)));
     if (auto decoder = parts.codecs->OpenVideo(source.Open(*parts.files), most, &too_large)) {

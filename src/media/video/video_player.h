@@ -38,7 +38,6 @@ class TVideoPictures {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int64_t Length() const { return length_; }
-  size_t Ahead() const { return ahead_; }
 
   // Main thread. The newest picture starting at or before `ms`, nullptr before the first. With
   // `wait`, a picture that is due but not decoded yet is waited for (up to kWaitLimitMs).

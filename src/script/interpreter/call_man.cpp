@@ -315,11 +315,15 @@ TPage* TCallMan::FetchPage(std::string_view name) {
   return loaded;
 }
 
+void TCallMan::DropCached(size_t i) {
+  if (last_traced_ && cache_[i]->IndexOf(last_traced_) >= 0) last_traced_ = nullptr;
+  cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
+  ++cache_generation_;
+}
+
 void TCallMan::TrimCache() {
   while (static_cast<int32_t>(cache_.size()) > kPageCacheLimit && cache_.back().get() != page_) {
-    if (last_traced_ && cache_.back()->IndexOf(last_traced_) >= 0) last_traced_ = nullptr;
-    cache_.pop_back();
-    ++cache_generation_;
+    DropCached(cache_.size() - 1);
   }
   // Then the bytes: the oldest pages go, but never the running one or the one just fetched.
   int64_t held = 0;
@@ -329,9 +333,7 @@ void TCallMan::TrimCache() {
   for (size_t i = cache_.size(); held > cache_bytes_limit_ && i-- > 1;) {
     if (cache_[i].get() == page_) continue;
     held -= cache_[i]->FileBytes;
-    if (last_traced_ && cache_[i]->IndexOf(last_traced_) >= 0) last_traced_ = nullptr;
-    cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
-    ++cache_generation_;
+    DropCached(i);
   }
 }
 

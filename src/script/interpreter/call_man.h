@@ -271,6 +271,8 @@ class TCallMan final : public IInterpreterPort {
 
  private:
   void TrimCache();
+  // Drops the cached page at `i` (and the trace into it).
+  void DropCached(size_t i);
   // A page read anew through the file manager; a page too old for this player stops the
   // script (see TPage::LoadFromStream).
   std::unique_ptr<TPage> LoadPage(std::string_view name);
